@@ -1,0 +1,49 @@
+#include "runtime/AlertLog.h"
+
+#include "platform/DateUtils.h"
+#include "platform/FileUtils.h"
+#include "platform/Registry.h"
+#include "runtime/MarvestINI.h"
+
+namespace {
+
+std::string PeriodStamp(const std::string& period, double now) {
+    if (period == "M")
+        return FormatDateTime("yyyymm", now);
+    if (period == "Y")
+        return FormatDateTime("yyyy", now);
+    return FormatDateTime("yyyymmdd", now);
+}
+
+std::string LogRoot() {
+    std::string root = GetMarvestPath();
+    return root.empty() ? ExtractFilePath(GetModuleFileName()) : root;
+}
+
+} // namespace
+
+std::string GetMarvestPath() {
+    TRegistry registry;
+    registry.RootKey = HKEY_LOCAL_MACHINE;
+    if (!registry.OpenKeyReadOnly(MarvestRegistryKey))
+        return "";
+    std::string path = registry.ReadString("ClientPath");
+    return path.empty() ? registry.ReadString("ServerPath") : path;
+}
+
+bool WriteAlertLog(const std::string& logName, const std::string& text, const std::string& period) {
+    try {
+        std::string folder = IncludeTrailingPathDelimiter(LogRoot()) + "Log";
+        if (!DirectoryExists(folder) && !ForceDirectories(folder))
+            return false;
+        double now = Now();
+        std::string fileName = "Alert_" + logName + "_" + PeriodStamp(period, now);
+        if (logName.find('.') == std::string::npos)
+            fileName += ".log";
+        // Lines end in CR LF: the appender adds the LF.
+        std::string line = "[" + FormatDateTime("yyyy/mm/dd hh:nn:ss:zzz", now) + "] " + text + "\r";
+        return AppendLineToFile(folder + "/" + fileName, line);
+    } catch (...) {
+        return false; // logging never raises to the caller
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The alert log: errors the program handles by itself are appended, one line each, to a
+// dated text file in the Log folder under the client root, and the program goes on.
+#include <string>
+
+/// Appends "[yyyy/mm/dd hh:nn:ss:zzz] text" to Log/Alert_<name>_<stamp>[.log]. Period "M"
+/// stamps the month, "Y" the year, anything else the day. False when it could not write.
+bool WriteAlertLog(const std::string& logName, const std::string& text, const std::string& period);
+
+/// The client root from the registry, else the server root; empty when the key is missing.
+std::string GetMarvestPath();
