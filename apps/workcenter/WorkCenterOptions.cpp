@@ -1,0 +1,124 @@
+#include "apps/workcenter/WorkCenterOptions.h"
+
+#include "apps/workcenter/ProgramModules.h"
+#include "apps/workcenter/WorkCenterDriver.h"
+#include "platform/FileUtils.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+int ParseInteger(const std::string& option, const std::string& text, int low, int high) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        throw EUsageError(option + " takes a number from " + std::to_string(low) + " to " +
+                          std::to_string(high) + ", not \"" + text + "\"");
+    return value;
+}
+
+/// Program codes are letters and digits only, so a code never leads out of the programs folder.
+std::string ProgramCodeOf(const std::string& text) {
+    bool valid = !text.empty() && std::all_of(text.begin(), text.end(),
+                                              [](unsigned char c) { return std::isalnum(c); });
+    if (!valid)
+        throw EUsageError("A program code is letters and digits, such as CLNI07, not \"" + text +
+                          "\"");
+    return UpperCase(text);
+}
+
+} // namespace
+
+TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
+    TWorkCenterOptions options;
+    options.UserID = GetUserName();
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            options.Help = true;
+            continue;
+        }
+        if (argument == "--modal") {
+            options.Modal = true;
+            continue;
+        }
+        if (argument.rfind("--", 0) != 0) {
+            if (!options.ProgramCode.empty())
+                throw EUsageError("Only one program can be started, not also \"" + argument + "\"");
+            options.ProgramCode = ProgramCodeOf(argument);
+            continue;
+        }
+        // --name value, or --name=value.
+        std::string name = argument;
+        std::string value;
+        if (std::size_t equals = argument.find('='); equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            throw EUsageError(name + " needs a value");
+        }
+        if (name == "--user")
+            options.UserID = value;
+        else if (name == "--company")
+            options.CompanyID = value;
+        else if (name == "--database")
+            options.Database = value;
+        else if (name == "--rights")
+            options.Rights = ParseInteger(name, value, 0, 255);
+        else if (name == "--mode")
+            options.Mode = ParseInteger(name, value, 0, 13);
+        else if (name == "--mode-param")
+            options.ModeParam = value;
+        else if (name == "--condition") {
+            options.HasCondition = true;
+            options.Condition = value;
+        } else if (name == "--extra") {
+            options.HasExtra = true;
+            options.Extra = value;
+        } else if (name == "--programs")
+            options.ProgramsFolder = value;
+        else
+            throw EUsageError("Unknown option " + name + " (see --help)");
+    }
+    if (options.ProgramCode.empty() && !options.Help)
+        throw EUsageError("Which program? Name its code, such as CLNI07 (see --help)");
+    return options;
+}
+
+std::string UsageText() {
+    return "Usage: CorvaneWorkCenter [options] PROGRAM\n"
+           "\n"
+           "Starts the program PROGRAM (a program code such as CLNI07) from its module\n"
+           "lib<PROGRAM>C.so in the programs folder, shows its screen and, when the screen is\n"
+           "closed, reports the result code and return value the program handed back.\n"
+           "\n"
+           "Options:\n"
+           "  --user CODE        user code (default: the login name)\n"
+           "  --company CODE     company code\n"
+           "  --database NAME    database name\n"
+           "  --rights N         the rights granted, 0..255 (default 255, all): 1 add, 2 delete,\n"
+           "                     4 query, 8 edit, 16 print, 32 approve, 64 unapprove, 128 void\n"
+           "  --mode N           start mode (default 0, normal): 1..5 as given, 7 and 8 with\n"
+           "                     --mode-param, 10 (with --mode-param), 12, 13\n"
+           "  --mode-param TEXT  the parameter of start modes 7, 8 and 10\n"
+           "  --condition TEXT   a query condition the screen opens with\n"
+           "  --extra TEXT       a further start value handed to the program\n"
+           "  --modal            run the screen modally\n"
+           "  --programs FOLDER  the programs folder (default: " +
+           DefaultProgramsFolder() +
+           ")\n"
+           "  --help             this text\n"
+           "\n"
+           "Display: " +
+           WorkCenterDriverDescription() +
+           ".\n"
+           "\n"
+           "Exit status: 0 when the program ran and closed, 1 when it could not be loaded or\n"
+           "started, 2 for a bad command line.\n";
+}

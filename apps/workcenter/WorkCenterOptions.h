@@ -1,0 +1,39 @@
+#pragma once
+// The work center's command line: which program to start, for whom, with which rights and
+// start mode, and where the program modules are.
+#include "platform/Exceptions.h"
+
+#include <string>
+
+/// A command line the work center cannot run.
+class EUsageError : public Exception {
+    using Exception::Exception;
+};
+
+struct TWorkCenterOptions {
+    /// The program code, upper case ("CLNI07").
+    std::string ProgramCode;
+    std::string UserID;
+    std::string CompanyID;
+    std::string Database;
+    /// The host's rights bits (1 add, 2 delete, 4 query, 8 edit, 16 print, 32 approve,
+    /// 64 unapprove, 128 void); all of them unless narrowed.
+    int Rights = 255;
+    /// The host's start mode code; 0 starts normally.
+    int Mode = 0;
+    std::string ModeParam;
+    bool HasCondition = false;
+    std::string Condition;
+    /// Element 4 of the start array; Empty unless given.
+    bool HasExtra = false;
+    std::string Extra;
+    bool Modal = false;
+    /// Empty: the default programs folder.
+    std::string ProgramsFolder;
+    bool Help = false;
+};
+
+/// Reads the arguments after the program name; raises EUsageError for a bad command line.
+TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv);
+/// The --help text.
+std::string UsageText();

@@ -1,0 +1,59 @@
+#pragma once
+// The host manager "CorvaneWorkCenter.Manager": the automation object a host hands to the
+// module's controller (and that a screen running without a host creates itself). The module
+// checks its DependencyVersion, obtains the validator, look-up window and counter from it,
+// and asks it to start other programs, print and show help.
+//
+// What only the running host can do - start another program, show help, know the message
+// texts - it asks of the host through THostServices; a service the host did not supply
+// answers with an automation error, as do printing and the three objects for now.
+#include "platform/Dispatch.h"
+
+#include <functional>
+#include <string>
+
+inline constexpr const char* HostManagerClassName = "CorvaneWorkCenter.Manager";
+/// The version of the host contract this manager keeps; the module runs only with 8000.
+inline constexpr int HostDependencyVersion = 8000;
+/// The product number look-up requests carry.
+inline constexpr int HostProductID = 3;
+
+/// ExecWork's options: element 0 says what is asked.
+inline constexpr int ExecWorkStartProgram = 0;
+inline constexpr int ExecWorkPrint = 6;
+inline constexpr int ExecWorkRenderImages = 11;
+
+struct THostServices {
+    /// Starts the program named by context element 2 with the task argument; returns the
+    /// status (0 started, -1 no program file, -2 not loadable, -6 refused its start, -7 other).
+    std::function<int(const Variant& context, const Variant& task, const Variant& options, int mode,
+                      Variant& result)>
+        StartProgram;
+    /// Shows the help topic of a program prefix ("CLN", "1107").
+    std::function<void(const std::string& prefix, const std::string& topic)> ShowHelp;
+    /// The text of a message (kind letter, six-digit code).
+    std::function<std::string(const std::string& kind, const std::string& code)> MessageText;
+};
+
+class THostManager : public DispatchTable {
+public:
+    explicit THostManager(THostServices services = {});
+    /// Whether Connect was called (a screen running without a host connects its manager).
+    bool Connected() const { return connected_; }
+
+private:
+    THostServices services_;
+    bool connected_ = false;
+    DispatchPtr validator_;
+    DispatchPtr lookupWindow_;
+    DispatchPtr counter_;
+
+    Variant GetMessage(const DispatchArgs& args);
+    Variant ExecWork(DispatchArgs& args);
+    Variant CallHelp(const DispatchArgs& args);
+    /// The object, made on first use and kept for the manager's life.
+    static Variant Kept(DispatchPtr& object, DispatchPtr (*create)());
+};
+
+/// Registers HostManagerClassName, so CreateOleObject makes managers with these services.
+void RegisterHostManagerClass(THostServices services = {});

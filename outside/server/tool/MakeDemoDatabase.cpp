@@ -1,0 +1,79 @@
+// Makes the demo site's SQLite database, or fills a PostgreSQL database with the site:
+//   MakeDemoDatabase [--rebuild] [--last-day YYYYMMDD] [--company CODE] [--database NAME]
+//                    [--seed N] (FILE | --postgresql CONNINFO)
+// The inspection documents cover the year up to --last-day (default today). A database that
+// already holds the site is refused unless --rebuild is given.
+#include "outside/server/DemoDatabase.h"
+#include "outside/server/PgConnection.h"
+
+#include "platform/Exceptions.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: MakeDemoDatabase [--rebuild] [--last-day YYYYMMDD] "
+                         "[--company CODE] [--database NAME] [--seed N] "
+                         "(FILE | --postgresql CONNINFO)\n");
+    return 2;
+}
+
+bool ParseSeed(const char* text, std::uint64_t& seed) {
+    char* end = nullptr;
+    seed = std::strtoull(text, &end, 10);
+    return *text && *end == '\0';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TDemoOptions options;
+    bool rebuild = false;
+    std::string file, connInfo;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (argument == "--rebuild")
+            rebuild = true;
+        else if (argument == "--last-day" && hasValue)
+            options.LastDay = argv[++i];
+        else if (argument == "--company" && hasValue)
+            options.Company = argv[++i];
+        else if (argument == "--postgresql" && hasValue)
+            connInfo = argv[++i];
+        else if (argument == "--database" && hasValue)
+            options.Database = argv[++i];
+        else if (argument == "--seed" && hasValue && ParseSeed(argv[++i], options.Seed))
+            continue;
+        else if (file.empty() && !argument.starts_with("--"))
+            file = argument;
+        else
+            return Usage();
+    }
+    if (file.empty() == connInfo.empty())
+        return Usage();
+    try {
+        auto started = std::chrono::steady_clock::now();
+        if (connInfo.empty()) {
+            WriteDemoDatabase(file, options, rebuild);
+        } else {
+            TPgConnection connection(connInfo);
+            WriteDemoSite(connection, options, rebuild);
+        }
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+        std::printf("Demo site written to %s in %.1f s\n",
+                    connInfo.empty() ? file.c_str() : "PostgreSQL", seconds.count());
+        return 0;
+    } catch (const ESiteExists& error) {
+        std::fprintf(stderr, "MakeDemoDatabase: %s; --rebuild replaces it\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "MakeDemoDatabase: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,162 @@
+// The work center as a user runs it: a process started with a command line, loading program
+// modules from a programs folder. The test program TSTI01 (the test screen library) traces
+// what its screen goes through on standard error.
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+ChildResult RunWorkCenter(std::vector<std::string> arguments,
+                          const std::string& programs = CLN_TEST_PROGRAMS) {
+    std::vector<std::string> argv{CLN_WORKCENTER, "--programs", programs};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunChild(argv, {"CLN_TEST_SCREEN_TRACE=1"});
+}
+
+/// Whether `text` holds the parts in this order.
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
+    std::size_t at = 0;
+    for (const std::string& part : parts) {
+        std::size_t found = text.find(part, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure()
+                   << "\"" << part << "\" missing after position " << at << " in:\n"
+                   << text;
+        at = found + part.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WorkCenterTest, HelpDescribesTheCommandLineAndTheDisplay) {
+    ChildResult run = RunChild({CLN_WORKCENTER, "--help"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_THAT(run.Out, StartsWith("Usage: CorvaneWorkCenter [options] PROGRAM"));
+    EXPECT_THAT(run.Out, HasSubstr("--programs FOLDER"));
+    EXPECT_THAT(run.Out, HasSubstr("Display: none (headless)"));
+}
+
+TEST(WorkCenterTest, RunsAProgramThroughItsWholeLifecycleAndReportsWhatItHandedBack) {
+    ChildResult run =
+        RunWorkCenter({"--user", "U01", "--company", "C01", "--database", "DB01", "tsti01"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "TSTI01: ResultCode=2 ReturnValue=Empty\n");
+    EXPECT_TRUE(InOrder(run.Err, {
+                                     "[host] display: none (headless)",
+                                     "[host] loading " CLN_TEST_PROGRAMS "/libTSTI01C.so",
+                                     "[TSTI01] event 256: screen created",
+                                     "[test screen] StartProgram",
+                                     "[TSTI01] opened: session [\"U01\", \"C01\",",
+                                     "[test screen] UpdateButtons mask=511 mode=0",
+                                     "[test screen] screen OnShow",
+                                     "[TSTI01] event 272: screen shown",
+                                     "closing it",
+                                     "[test screen] screen OnClose",
+                                     "[TSTI01] event 320: screen closed",
+                                     "[test screen] screen OnDestroy",
+                                     "[TSTI01] event 304: screen destroyed",
+                                 }));
+}
+
+TEST(WorkCenterTest, RightsModeAndConditionFromTheCommandLineReachTheScreen) {
+    ChildResult run = RunWorkCenter({"--rights", "2", "--mode", "10", "--mode-param", "K-1",
+                                     "--condition", "GMPTA.TA001='A'", "TSTI01"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("[test screen] UpdateButtons mask=264 mode=0"));
+    EXPECT_THAT(run.Err, HasSubstr("screen OnShow mask=264 mode=9 param=\"K-1\" "
+                                   "condition=\"GMPTA.TA001='A'\""));
+
+    ChildResult edit = RunWorkCenter({"--mode", "7", "TSTI01"});
+    EXPECT_EQ(edit.Out, "TSTI01: ResultCode=1 ReturnValue=Empty\n");
+}
+
+TEST(WorkCenterTest, RunsAProgramModally) {
+    ChildResult run = RunWorkCenter({"--modal", "TSTI01"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "TSTI01: ResultCode=2 ReturnValue=Empty\n");
+    EXPECT_TRUE(InOrder(run.Err, {"[display] modal form TTestScreen \"Test screen\": no display, "
+                                  "closed with Cancel",
+                                  "[TSTI01] event 320", "[TSTI01] event 304",
+                                  "[TSTI01] modal run returned Empty"}));
+}
+
+TEST(WorkCenterTest, AScreenCanStartAnotherProgramThroughTheHostManager) {
+    ChildResult run = RunWorkCenter({"--extra", "launch:TSTI01", "TSTI01"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("[host] program TSTI01 asked for"));
+    EXPECT_THAT(run.Err, HasSubstr("[test screen] ExecWork TSTI01 answered 0"));
+    EXPECT_EQ(run.Out, "TSTI01: ResultCode=2 ReturnValue=Empty\n"
+                       "TSTI01: ResultCode=2 ReturnValue=Empty\n");
+
+    ChildResult missing = RunWorkCenter({"--extra", "launch:NOPE01", "TSTI01"});
+    EXPECT_EQ(missing.ExitCode, 0) << missing.Err;
+    EXPECT_THAT(missing.Err, HasSubstr("[test screen] ExecWork NOPE01 answered -1"));
+}
+
+struct FailureCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    const char* Message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class WorkCenterFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(WorkCenterFailureTest, ExitsNonZeroWithAClearMessage) {
+    const FailureCase& c = GetParam();
+    ChildResult run = RunWorkCenter(c.Arguments);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("CorvaneWorkCenter: " + std::string(c.Message)));
+    EXPECT_EQ(run.Out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WorkCenterFailureTest,
+    ::testing::Values(
+        FailureCase{"NoModuleFile",
+                    {"TSTZ99"},
+                    1,
+                    "There is no module file " CLN_TEST_PROGRAMS "/libTSTZ99C.so"},
+        FailureCase{"NoExport",
+                    {"TSTX01"},
+                    1,
+                    "The module " CLN_TEST_PROGRAMS "/libTSTX01C.so has no GetController export"},
+        FailureCase{"OpenRaises",
+                    {"--extra", "throw", "TSTI01"},
+                    1,
+                    "Program TSTI01 could not be opened: The test screen refuses to start"},
+        FailureCase{"OpenRefuses",
+                    {"--extra", "refuse", "TSTI01"},
+                    1,
+                    "Program TSTI01 refused its start parameters"},
+        FailureCase{"BadRights",
+                    {"--rights", "300", "TSTI01"},
+                    2,
+                    "--rights takes a number from 0 to 255, not \"300\""},
+        FailureCase{"BadProgramCode", {"../TSTI01"}, 2, "A program code is letters and digits"},
+        FailureCase{"NoProgram", {}, 2, "Which program?"},
+        FailureCase{"UnknownOption", {"--colour", "red", "TSTI01"}, 2, "Unknown option --colour"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
+
+TEST(WorkCenterTest, ABadModuleFileIsReportedAndNothingCrashes) {
+    TempFolder programs;
+    programs.Write("libTSTB01C.so", "this is no shared library\n");
+    ChildResult run = RunWorkCenter({"TSTB01"}, programs.Path());
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("CorvaneWorkCenter: The module " + programs.Path() +
+                                   "libTSTB01C.so cannot be loaded"));
+}
+
+} // namespace

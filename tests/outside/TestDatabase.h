@@ -1,0 +1,65 @@
+#pragma once
+// An empty database of one engine for a test, removed at its end: an SQLite file in a
+// temporary folder, or a database of its own on the PostgreSQL test server.
+#include "PgTestServer.h"
+
+#include "outside/server/PgConnection.h"
+#include "outside/server/SqlDialect.h"
+#include "platform/SqliteConnection.h"
+#include "support/TempFolder.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+class TTestDatabase {
+public:
+    explicit TTestDatabase(TSqlEngine engine) : engine_(engine) {
+        if (engine_ == TSqlEngine::sePostgreSql) {
+            static std::atomic<int> counter;
+            name_ = "cln_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+            TPgConnection(TPgTestServer::ConnInfo()).Execute("CREATE DATABASE " + name_);
+        }
+        connection_ = Connect();
+    }
+
+    ~TTestDatabase() {
+        connection_.reset();
+        if (engine_ == TSqlEngine::sePostgreSql)
+            TPgConnection(TPgTestServer::ConnInfo()).Execute("DROP DATABASE " + name_);
+    }
+
+    TTestDatabase(const TTestDatabase&) = delete;
+    TTestDatabase& operator=(const TTestDatabase&) = delete;
+
+    TSqlEngine Engine() const { return engine_; }
+    TSqlConnection& Connection() { return *connection_; }
+
+    /// Another connection to the same database.
+    std::unique_ptr<TSqlConnection> Connect() const {
+        if (engine_ == TSqlEngine::sePostgreSql)
+            return std::make_unique<TPgConnection>(TPgTestServer::ConnInfo() + " dbname=" + name_);
+        return std::make_unique<TSqliteConnection>(folder_.Path() + "site.db");
+    }
+
+private:
+    TSqlEngine engine_;
+    TempFolder folder_;
+    std::string name_;
+    std::unique_ptr<TSqlConnection> connection_;
+};
+
+/// The engines persistence tests run on, as test parameters.
+inline const TSqlEngine TestEngines[] = {TSqlEngine::seSqlite, TSqlEngine::sePostgreSql};
+
+inline std::string EngineName(const testing::TestParamInfo<TSqlEngine>& info) {
+    return info.param == TSqlEngine::seSqlite ? "SQLite" : "PostgreSQL";
+}
+
+/// Skips the test on PostgreSQL when its server programs are not installed.
+#define CLN_REQUIRE_ENGINE(engine)                                                                 \
+    do {                                                                                           \
+        if ((engine) == TSqlEngine::sePostgreSql)                                                  \
+            CLN_REQUIRE_POSTGRESQL();                                                              \
+    } while (false)

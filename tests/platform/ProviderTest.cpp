@@ -1,0 +1,471 @@
+#include "platform/Provider.h"
+
+#include "platform/DBClient.h"
+#include "platform/DateUtils.h"
+#include "platform/SqliteConnection.h"
+
+#include "DataSetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+const char* const schema[] = {
+    "CREATE TABLE CLNTA (TA001 VARCHAR(4) NOT NULL, TA002 VARCHAR(11) NOT NULL, TA003 VARCHAR(8),"
+    " TA004 INT CHECK (TA004 >= 0), TA005 DECIMAL(12,2), TA006 VARCHAR(6), FLAG INT,"
+    " PRIMARY KEY (TA001, TA002))",
+    "CREATE TABLE CLNTB (TB001 VARCHAR(4) NOT NULL, TB002 VARCHAR(11) NOT NULL,"
+    " TB003 VARCHAR(4) NOT NULL, TB004 INT, FLAG INT, PRIMARY KEY (TB001, TB002, TB003))",
+    "CREATE TABLE ROOMS (CODE VARCHAR(6) PRIMARY KEY, NAME VARCHAR(20), GRADE VARCHAR(1))",
+};
+
+/// The providers of one session: documents with nested lines, rooms (a table without FLAG),
+/// and documents joined with the name of their room.
+std::shared_ptr<TProviderServer> MakeServer(TSqlConnection& connection) {
+    auto server = std::make_shared<TProviderServer>(connection);
+    auto lines = std::make_shared<TProviderDef>();
+    lines->Name = "pvdBody";
+    lines->TableName = "CLNTB";
+    TProviderDef main;
+    main.Name = "pvdMain";
+    main.TableName = "CLNTA";
+    main.Details.push_back({"qryBody1", lines, "TA001,TA002", "TB001,TB002"});
+    server->AddProvider(main);
+    TProviderDef rooms;
+    rooms.Name = "pvdRooms";
+    rooms.TableName = "ROOMS";
+    server->AddProvider(rooms);
+    TProviderDef joined;
+    joined.Name = "pvdJoined";
+    joined.TableName = "CLNTA";
+    joined.Columns =
+        "CLNTA.TA001, CLNTA.TA002, CLNTA.TA003, CLNTA.TA006, ROOMS.NAME AS ROOMNAME, CLNTA.FLAG";
+    joined.Joins = "LEFT JOIN ROOMS ON ROOMS.CODE = CLNTA.TA006";
+    joined.KeyFields = "TA001,TA002";
+    server->AddProvider(joined);
+    return server;
+}
+
+/// A client session: its own connection to the shared database file, a provider server and
+/// the client datasets of the documents and their lines.
+struct TSession {
+    TSqliteConnection Connection;
+    std::shared_ptr<TProviderServer> Server;
+    TClientDataSet Main{nullptr};
+    TClientDataSet Body{nullptr};
+
+    explicit TSession(const std::string& path) : Connection(path), Server(MakeServer(Connection)) {
+        Main.SetAppServer(Variant(TProviderServer::CreateDispatch(Server)));
+        Main.SetProviderName("pvdMain");
+    }
+    void Open() {
+        Main.Open();
+        Body.SetDataSetField(static_cast<TDataSetField*>(Main.FieldByName("qryBody1")));
+        Body.Open();
+    }
+    /// Edits a field of the current document and bumps its FLAG, as the data modules do.
+    void EditDocument(const std::string& field, const Variant& value) {
+        Main.Edit();
+        Main.FieldByName(field)->SetValue(value);
+        Main.FieldByName("FLAG")->SetAsInteger(Main.FieldByName("FLAG")->AsInteger() + 1);
+        Main.Post();
+    }
+};
+
+class ProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = folder.File("erp.db");
+        TSqliteConnection setup(path);
+        for (const char* statement : schema)
+            setup.Execute(statement);
+        for (int doc = 1; doc <= 5; ++doc) {
+            std::string number = "2024000" + std::to_string(doc);
+            setup.Execute("INSERT INTO CLNTA VALUES ('A1', ?, ?, ?, ?, ?, 0)",
+                          {number, "2024010" + std::to_string(doc), doc, doc * 1.5, "R1"});
+            for (int line = 1; line <= doc % 3 + 1; ++line)
+                setup.Execute("INSERT INTO CLNTB VALUES ('A1', ?, ?, ?, 0)",
+                              {number, "000" + std::to_string(line), line * 10});
+        }
+        setup.Execute("INSERT INTO ROOMS VALUES ('R1', 'Filling', 'A'), ('R2', 'Packing', 'C')");
+        session = std::make_unique<TSession>(path);
+    }
+    /// Reads the database through a connection of its own.
+    TSqlResult Db(const std::string& sql, const TSqlParams& params = {}) {
+        TSqliteConnection reader(path);
+        return reader.Query(sql, params);
+    }
+    int DbInt(const std::string& sql, const TSqlParams& params = {}) {
+        TSqlResult result = Db(sql, params);
+        return result.Rows.empty() || result.Rows[0][0].IsNull() ? -1
+                                                                 : result.Rows[0][0].AsInteger();
+    }
+
+    TTempFolder folder;
+    std::string path;
+    std::unique_ptr<TSession> session;
+};
+
+} // namespace
+
+// ---- reading ----------------------------------------------------------------------------------
+
+TEST_F(ProviderTest, PacketsCarryTheMetadataAndTheNestedRowsOfEachRow) {
+    session->Main.SetPacketRecords(2);
+    session->Open();
+    TClientDataSet& main = session->Main;
+    EXPECT_EQ(main.RecordCount(), 2);
+    TField* number = main.FieldByName("TA002");
+    EXPECT_EQ(number->DataType(), ftString);
+    EXPECT_EQ(number->Size(), 11);
+    EXPECT_TRUE(number->Required());
+    EXPECT_EQ(main.FieldByName("TA005")->DataType(), ftBCD);
+    EXPECT_EQ(main.FieldByName("TA005")->Size(), 2);
+    EXPECT_EQ(main.FieldByName("qryBody1")->DataType(), ftDataSet);
+    EXPECT_EQ(number->AsString(), "20240001");
+    EXPECT_EQ(ColumnTexts(session->Body, "TB003"), (Strings{"0001", "0002"}));
+    main.Next();
+    EXPECT_EQ(ColumnTexts(session->Body, "TB004"), (Strings{"10", "20", "30"}));
+    EXPECT_EQ(main.GetNextPacket(), 2);
+    EXPECT_EQ(main.GetNextPacket(), 1);
+    EXPECT_EQ(main.GetNextPacket(), 0);
+    main.Last();
+    EXPECT_EQ(number->AsString(), "20240005");
+    EXPECT_EQ(session->Body.RecordCount(), 3);
+}
+
+TEST_F(ProviderTest, TheConditionAndOrderOfADataRequestNarrowTheSelect) {
+    session->Main.DataRequest(
+        VarArrayOf({"CLNTA.TA004 >= 2 AND TA006 = 'R1' -- not the first", "TA004 DESC"}));
+    session->Open();
+    EXPECT_EQ(ColumnTexts(session->Main, "TA004"), (Strings{"5", "4", "3", "2"}));
+    TSqlProvider& provider = session->Server->ProviderByName("PVDMAIN");
+    EXPECT_EQ(provider.RecordCount(), 4);
+    session->Main.Close();
+    session->Main.DataRequest(VarArrayOf({"TA003 = 'x''; DROP TABLE CLNTA; --'", ""}));
+    session->Main.Open(); // a quote and a ';' inside a literal are just text
+    EXPECT_TRUE(session->Main.IsEmpty());
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA"), 5);
+}
+
+TEST_F(ProviderTest, AConditionThatIsNoPlainExpressionIsRefusedAndChangesNothing) {
+    session->Main.DataRequest(VarArrayOf({"TA004 = 3", ""}));
+    session->Open();
+    const struct {
+        const char* Condition;
+        const char* Order;
+    } cases[] = {
+        {"TA004 >", ""},                // does not parse
+        {"1=1; DELETE FROM CLNTA", ""}, // a second statement
+        {"1=1) OR (1=1", ""},           // leaves its parentheses
+        {"1=1) UNION SELECT * FROM CLNTA WHERE (1=1", ""},
+        {"(1=1", ""},
+        {"TA004 = ?", ""}, // a parameter of its own
+        {"TA003 = 'unterminated", ""},
+        {"1=1 /* open comment", ""},
+        {"NOSUCHCOLUMN = 1", ""},
+        {"1=1", "TA004; DROP TABLE CLNTA"},
+        {"1=1", "TA004) --"},
+        {"1=1", "NOSUCHCOLUMN"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.Condition) + " / " + test.Order);
+        try {
+            session->Main.DataRequest(VarArrayOf({test.Condition, test.Order}));
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& error) {
+            EXPECT_FALSE(std::string(error.what()).empty());
+        }
+    }
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA"), 5);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTB"), 11);
+    EXPECT_EQ(session->Main.RecordCount(), 1); // the open dataset is untouched
+    session->Main.Close();
+    session->Main.Open(); // and the last good request still holds
+    EXPECT_EQ(ColumnTexts(session->Main, "TA004"), (Strings{"3"}));
+}
+
+TEST_F(ProviderTest, ValuesOfEveryTypeGoThereAndBackUnchanged) {
+    TSqliteConnection connection(path);
+    connection.Execute(
+        "CREATE TABLE KINDS (ID INT PRIMARY KEY, S VARCHAR(8), M TEXT, SI SMALLINT,"
+        " BI BIGINT, F REAL, D DECIMAL(10,4), B BOOLEAN, DT DATE, TS DATETIME, BL BLOB)");
+    auto server = std::make_shared<TProviderServer>(connection);
+    TProviderDef kinds;
+    kinds.Name = "pvdKinds";
+    kinds.TableName = "KINDS";
+    server->AddProvider(kinds);
+    Variant appServer(TProviderServer::CreateDispatch(server));
+    double stamp = EncodeDateTime(2024, 2, 29, 23, 59, 58, 500);
+    auto fill = [&](TClientDataSet& dataSet) {
+        dataSet.FieldByName("S")->SetAsString("中文ab");
+        dataSet.FieldByName("M")->SetAsString(std::string(300, 'm'));
+        dataSet.FieldByName("SI")->SetAsInteger(-32768);
+        dataSet.FieldByName("BI")->SetAsLargeInt(9000000000LL);
+        dataSet.FieldByName("F")->SetAsFloat(0.1);
+        dataSet.FieldByName("D")->SetAsFloat(1234.5678);
+        dataSet.FieldByName("B")->SetAsBoolean(true);
+        dataSet.FieldByName("DT")->SetAsDateTime(EncodeDate(2024, 2, 29));
+        dataSet.FieldByName("TS")->SetAsDateTime(stamp);
+        dataSet.FieldByName("BL")->SetAsString(std::string("\x01\x00\xff", 3));
+    };
+    {
+        TClientDataSet writer(nullptr);
+        writer.SetAppServer(appServer);
+        writer.SetProviderName("pvdKinds");
+        writer.Open();
+        writer.Append();
+        writer.FieldByName("ID")->SetAsInteger(1);
+        fill(writer);
+        writer.Post();
+        ASSERT_EQ(writer.ApplyUpdates(0), 0);
+        // A table without FLAG finds the row by the values as read: they must compare equal.
+        writer.Edit();
+        writer.FieldByName("S")->SetAsString("changed");
+        writer.Post();
+        writer.Delete();
+        ASSERT_EQ(writer.ApplyUpdates(0), 0);
+        EXPECT_EQ(connection.Query("SELECT COUNT(*) FROM KINDS").Rows[0][0].AsInteger(), 0);
+        writer.Append();
+        writer.FieldByName("ID")->SetAsInteger(2);
+        fill(writer);
+        writer.Post();
+        ASSERT_EQ(writer.ApplyUpdates(0), 0);
+    }
+    TClientDataSet reader(nullptr);
+    reader.SetAppServer(appServer);
+    reader.SetProviderName("pvdKinds");
+    reader.Open();
+    ASSERT_EQ(reader.RecordCount(), 1);
+    EXPECT_EQ(reader.FieldByName("S")->AsString(), "中文ab");
+    EXPECT_EQ(reader.FieldByName("M")->AsString(), std::string(300, 'm'));
+    EXPECT_EQ(reader.FieldByName("SI")->AsInteger(), -32768);
+    EXPECT_EQ(reader.FieldByName("BI")->AsLargeInt(), 9000000000LL);
+    EXPECT_EQ(reader.FieldByName("F")->AsFloat(), 0.1);
+    EXPECT_DOUBLE_EQ(reader.FieldByName("D")->AsFloat(), 1234.5678);
+    EXPECT_TRUE(reader.FieldByName("B")->AsBoolean());
+    EXPECT_EQ(reader.FieldByName("DT")->AsDateTime(), EncodeDate(2024, 2, 29));
+    EXPECT_NEAR(reader.FieldByName("TS")->AsDateTime(), stamp, 1e-8);
+    EXPECT_EQ(reader.FieldByName("BL")->AsString(), std::string("\x01\x00\xff", 3));
+}
+
+// ---- writing
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ProviderTest, AnApplyWritesDocumentsWithTheirLinesAndForgetsTheLog) {
+    session->Open();
+    TClientDataSet& main = session->Main;
+    TClientDataSet& body = session->Body;
+    session->EditDocument("TA003", "20240201"); // document 1: header changed
+    body.Last();
+    body.Delete(); // ... a line deleted
+    body.Append();
+    body.FieldByName("TB001")->SetAsString("A1");
+    body.FieldByName("TB002")->SetAsString("20240001");
+    body.FieldByName("TB003")->SetAsString("0009");
+    body.FieldByName("TB004")->SetAsInteger(90);
+    body.Post(); // ... a line added
+    main.Next();
+    main.Delete(); // document 2 with its three lines
+    main.Append(); // a new document with two lines
+    main.FieldByName("TA001")->SetAsString("A1");
+    main.FieldByName("TA002")->SetAsString("20249999");
+    main.FieldByName("TA004")->SetAsInteger(7);
+    main.FieldByName("FLAG")->SetAsInteger(1);
+    for (const char* line : {"0001", "0002"}) {
+        body.Append();
+        body.FieldByName("TB001")->SetAsString("A1");
+        body.FieldByName("TB002")->SetAsString("20249999");
+        body.FieldByName("TB003")->SetAsString(line);
+        body.Post();
+    }
+    main.Post();
+    EXPECT_EQ(main.ApplyUpdates(0), 0);
+    EXPECT_EQ(main.ChangeCount(), 0);
+
+    EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
+              "20240201");
+    EXPECT_EQ(DbInt("SELECT FLAG FROM CLNTA WHERE TA002 = '20240001'"), 1);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTB WHERE TB002 = '20240001'"), 2);
+    EXPECT_EQ(DbInt("SELECT TB004 FROM CLNTB WHERE TB002 = '20240001' AND TB003 = '0009'"), 90);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA WHERE TA002 = '20240002'"), 0);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTB WHERE TB002 = '20240002'"), 0);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTB WHERE TB002 = '20249999'"), 2);
+}
+
+TEST_F(ProviderTest, TheSecondOfTwoUsersSavingOneDocumentGetsAnErrorAndKeepsItsEdit) {
+    TSession other(path);
+    session->Open();
+    other.Open();
+    session->EditDocument("TA003", "FIRST");
+    other.EditDocument("TA004", 44);
+    ASSERT_EQ(session->Main.ApplyUpdates(0), 0);
+
+    std::string heard;
+    other.Main.OnReconcileError = [&](TCustomClientDataSet* row, EReconcileError& error,
+                                      TUpdateKind, TReconcileAction&) {
+        heard = std::to_string(error.ErrorCode()) + " " +
+                row->FieldByName("TA003")->CurValue().AsString() + " " +
+                std::to_string(row->FieldByName("FLAG")->CurValue().AsInteger());
+    };
+    EXPECT_EQ(other.Main.ApplyUpdates(0), 1);
+    EXPECT_EQ(heard, std::to_string(recChanged) + " FIRST 1");
+    EXPECT_EQ(other.Main.ChangeCount(), 1); // nothing lost: the edit waits in the log
+    EXPECT_EQ(other.Main.FieldByName("TA004")->AsInteger(), 44);
+    EXPECT_EQ(DbInt("SELECT TA004 FROM CLNTA WHERE TA002 = '20240001'"), 1);
+    EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
+              "FIRST");
+
+    // Taking the server's row as the values as read lets the edit through, on top of the first.
+    other.Main.OnReconcileError = [](TCustomClientDataSet*, EReconcileError&, TUpdateKind,
+                                     TReconcileAction& action) { action = raMerge; };
+    EXPECT_EQ(other.Main.ApplyUpdates(0), 1);
+    EXPECT_EQ(other.Main.ApplyUpdates(0), 0);
+    EXPECT_EQ(DbInt("SELECT TA004 FROM CLNTA WHERE TA002 = '20240001'"), 44);
+    EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
+              "FIRST");
+}
+
+TEST_F(ProviderTest, ARowDeletedByAnotherUserIsReportedAsGone) {
+    TSession other(path);
+    session->Open();
+    other.Open();
+    session->Main.Delete();
+    ASSERT_EQ(session->Main.ApplyUpdates(0), 0);
+    other.EditDocument("TA004", 9);
+    int code = -1;
+    bool serverHasRow = true;
+    other.Main.OnReconcileError = [&](TCustomClientDataSet* row, EReconcileError& error,
+                                      TUpdateKind, TReconcileAction& action) {
+        code = error.ErrorCode();
+        serverHasRow = !row->FieldByName("TA004")->CurValue().IsEmpty();
+        action = raRefresh; // the row is gone: it goes from the dataset too
+    };
+    EXPECT_EQ(other.Main.ApplyUpdates(0), 1);
+    EXPECT_EQ(code, recNotFound);
+    EXPECT_FALSE(serverHasRow);
+    EXPECT_EQ(other.Main.ChangeCount(), 0);
+    EXPECT_EQ(other.Main.RecordCount(), 4);
+}
+
+TEST_F(ProviderTest, WithoutFlagARowIsFoundByTheValuesAsReadOfWhatChanges) {
+    TSession other(path);
+    for (TSession* each : {session.get(), &other}) {
+        each->Main.Close();
+        each->Main.SetProviderName("pvdRooms");
+        each->Main.Open();
+    }
+    session->Main.Edit();
+    session->Main.FieldByName("NAME")->SetAsString("Filling 1");
+    session->Main.Post();
+    ASSERT_EQ(session->Main.ApplyUpdates(0), 0);
+
+    other.Main.Edit(); // another column of the same row: no conflict
+    other.Main.FieldByName("GRADE")->SetAsString("B");
+    other.Main.Post();
+    EXPECT_EQ(other.Main.ApplyUpdates(0), 0);
+    other.Main.Edit(); // the column the first user changed: a conflict
+    other.Main.FieldByName("NAME")->SetAsString("Filling 2");
+    other.Main.Post();
+    EXPECT_EQ(other.Main.ApplyUpdates(0), 1);
+    other.Main.CancelUpdates();
+    other.Main.Delete(); // a delete compares every column
+    EXPECT_EQ(other.Main.ApplyUpdates(0), 1);
+    EXPECT_EQ(Db("SELECT NAME, GRADE FROM ROOMS WHERE CODE = 'R1'").Rows[0][0].AsString(),
+              "Filling 1");
+    EXPECT_EQ(Db("SELECT NAME, GRADE FROM ROOMS WHERE CODE = 'R1'").Rows[0][1].AsString(), "B");
+}
+
+TEST_F(ProviderTest, AFailedLineUndoesItsWholeDocumentAndGoesToTheLinesHandler) {
+    session->Open();
+    TClientDataSet& main = session->Main;
+    TClientDataSet& body = session->Body;
+    std::vector<std::string> lineErrors;
+    body.OnReconcileError = [&](TCustomClientDataSet* row, EReconcileError& error, TUpdateKind,
+                                TReconcileAction&) {
+        lineErrors.push_back(row->FieldByName("TB003")->AsString() + ": " + error.Message());
+    };
+    // Document 1: header and line 0001 changed; someone else changes line 0001 meanwhile.
+    session->EditDocument("TA003", "NEWDATE");
+    body.First();
+    body.Edit();
+    body.FieldByName("TB004")->SetAsInteger(11);
+    body.FieldByName("FLAG")->SetAsInteger(1);
+    body.Post();
+    main.Next(); // document 2: header changed, nothing else
+    session->EditDocument("TA003", "OTHER");
+    {
+        TSqliteConnection intruder(path);
+        intruder.Execute(
+            "UPDATE CLNTB SET TB004 = 12, FLAG = 1 WHERE TB002 = '20240001' AND TB003 = '0001'");
+    }
+    EXPECT_EQ(main.ApplyUpdates(-1), 1); // MaxErrors -1: documents without error are written
+    ASSERT_EQ(lineErrors.size(), 1u);
+    EXPECT_EQ(lineErrors[0], "0001: The row was changed by another user since it was read");
+    EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
+              "20240101");
+    EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240002'").Rows[0][0].AsString(),
+              "OTHER");
+    EXPECT_EQ(main.ChangeCount(), 2); // document 1 and its line wait in the log
+}
+
+TEST_F(ProviderTest, WithMaxErrorsZeroOneRefusedRowWritesNothing) {
+    session->Open();
+    TClientDataSet& main = session->Main;
+    session->EditDocument("TA003", "CHANGED");
+    main.Next();
+    session->EditDocument("TA004", -1); // the table's check refuses it
+    std::string message;
+    main.OnReconcileError = [&](TCustomClientDataSet*, EReconcileError& error, TUpdateKind,
+                                TReconcileAction&) {
+        message = error.Message() + " / " + error.Context();
+    };
+    EXPECT_EQ(main.ApplyUpdates(0), 1);
+    EXPECT_NE(message.find("CHECK constraint failed"), std::string::npos) << message;
+    EXPECT_NE(message.find("Updating CLNTA"), std::string::npos) << message;
+    EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
+              "20240101");
+    EXPECT_EQ(main.ChangeCount(), 2);
+}
+
+TEST_F(ProviderTest, ColumnsOfJoinedTablesAreShownButNeverWritten) {
+    session->Main.SetProviderName("pvdJoined");
+    session->Main.Open();
+    TClientDataSet& main = session->Main;
+    EXPECT_EQ(main.FieldByName("ROOMNAME")->AsString(), "Filling");
+    session->EditDocument("TA003", "JOINED");
+    main.Edit();
+    main.FieldByName("ROOMNAME")->SetAsString("Renamed"); // a look-up text the client fills in
+    main.Post();
+    EXPECT_EQ(main.ApplyUpdates(0), 0);
+    EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
+              "JOINED");
+    EXPECT_EQ(Db("SELECT NAME FROM ROOMS WHERE CODE = 'R1'").Rows[0][0].AsString(), "Filling");
+}
+
+TEST_F(ProviderTest, ADeltaNamingFieldsTheProviderDoesNotServeIsRefused) {
+    session->Open();
+    Variant delta = session->Main.Delta();
+    TPacketLayout layout = LayoutFromVariant(PacketMetadata(delta));
+    layout[2].Name = "TA003 = TA003; DELETE FROM CLNTA; --";
+    Variant forged = MakeDataPacket(LayoutToVariant(layout), VarArrayOf(std::vector<Variant>{}));
+    int errors = 0;
+    EXPECT_THROW(session->Server->ApplyUpdates("pvdMain", forged, 0, errors), EDatabaseError);
+    EXPECT_THROW(session->Server->ApplyUpdates("pvdNone", delta, 0, errors), EDatabaseError);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA"), 5);
+}
+
+TEST_F(ProviderTest, BadValuesAreRefusedInTheClientBeforeAnythingIsSent) {
+    session->Open();
+    TClientDataSet& main = session->Main;
+    main.Edit();
+    EXPECT_THROW(main.FieldByName("TA001")->SetAsString("TOOLONG"), EDatabaseError);
+    EXPECT_THROW(main.FieldByName("TA004")->SetAsString("four"), EDatabaseError);
+    main.Post();
+    EXPECT_EQ(main.ChangeCount(), 0);
+    EXPECT_EQ(main.ApplyUpdates(0), 0);
+    EXPECT_EQ(Db("SELECT TA001, TA004 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
+              "A1");
+}

@@ -1,0 +1,174 @@
+#include "platform/SqliteConnection.h"
+
+#include "platform/DateUtils.h"
+
+#include "DataSetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SqliteConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.Execute("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(10) NOT NULL, "
+                   "AMOUNT DECIMAL(12,2), RATE REAL, DAY DATE, STAMP DATETIME, OK BOOLEAN, "
+                   "NOTE TEXT, DATA BLOB, CHECK (AMOUNT >= 0))");
+    }
+    int Count() { return db.Query("SELECT COUNT(*) FROM T").Rows[0][0].AsInteger(); }
+
+    TSqliteConnection db{":memory:"};
+};
+
+} // namespace
+
+TEST_F(SqliteConnectionTest, ValuesAreBoundAndReadBackWithTheirTypes) {
+    double day = EncodeDate(2024, 1, 5);
+    double stamp = EncodeDateTime(2024, 1, 5, 13, 5, 9, 120);
+    EXPECT_EQ(
+        db.Execute("INSERT INTO T (ID, NAME, AMOUNT, RATE, DAY, STAMP, OK, NOTE, DATA) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {1, "测试", 12.5, 0.25, Variant::FromDateTime(day), Variant::FromDateTime(stamp),
+                    true, Variant::Null(), Variant(std::string("a\0b", 3))}),
+        1);
+    TSqlResult result = db.Query("SELECT * FROM T WHERE NAME = ?", {"测试"});
+    ASSERT_EQ(result.Rows.size(), 1u);
+    const TSqlRow& row = result.Rows[0];
+    EXPECT_EQ(row[0].Type(), VarType::Integer);
+    EXPECT_EQ(row[1].AsString(), "测试");
+    EXPECT_DOUBLE_EQ(row[2].AsFloat(), 12.5);
+    EXPECT_EQ(row[4].Type(), VarType::DateTime);
+    EXPECT_DOUBLE_EQ(row[4].AsDateTime(), day);
+    EXPECT_NEAR(row[5].AsDateTime(), stamp, 1e-9);
+    EXPECT_EQ(row[6].Type(), VarType::Boolean);
+    EXPECT_TRUE(row[6].AsBoolean());
+    EXPECT_TRUE(row[7].IsNull());
+    EXPECT_EQ(row[8].AsString(), std::string("a\0b", 3));
+    // The stored date is the plain ISO text, so it compares equal to a bound date.
+    EXPECT_EQ(db.Query("SELECT DAY FROM T WHERE DAY = ?", {Variant::FromDateTime(day)}).Rows.size(),
+              1u);
+}
+
+TEST_F(SqliteConnectionTest, ColumnsTellTheirDeclaredTypesAndOrigin) {
+    TSqlResult result = db.Query("SELECT ID, NAME AS LABEL, AMOUNT, AMOUNT + 1 AS MORE FROM T");
+    ASSERT_EQ(result.Columns.size(), 4u);
+    EXPECT_EQ(result.Columns[1].Name, "LABEL");
+    EXPECT_EQ(result.Columns[1].Type, TSqlType::String);
+    EXPECT_EQ(result.Columns[1].Size, 10);
+    EXPECT_EQ(result.Columns[1].OriginTable, "T");
+    EXPECT_EQ(result.Columns[1].OriginColumn, "NAME");
+    EXPECT_EQ(result.Columns[2].Type, TSqlType::Decimal);
+    EXPECT_EQ(result.Columns[2].Precision, 12);
+    EXPECT_EQ(result.Columns[2].Scale, 2);
+    EXPECT_EQ(result.Columns[3].Type, TSqlType::Unknown);
+    EXPECT_EQ(result.Columns[3].OriginColumn, "");
+
+    std::vector<TSqlTableColumn> columns = db.TableColumns("T");
+    ASSERT_EQ(columns.size(), 9u);
+    EXPECT_EQ(columns[0].KeyPosition, 1);
+    EXPECT_TRUE(columns[1].NotNull);
+    EXPECT_EQ(FieldTypeOf(columns[4].Column), ftDate);
+    EXPECT_TRUE(db.TableColumns("MISSING").empty());
+}
+
+TEST(SqlTypesTest, DeclaredTypesMapToFieldTypes) {
+    const struct {
+        const char* Declared;
+        TFieldType Type;
+        int Size;
+    } cases[] = {
+        {"VARCHAR(20)", ftString, 20},
+        {"nvarchar(8)", ftString, 8},
+        {"CHAR(1)", ftString, 1},
+        {"TEXT", ftMemo, 0},
+        {"VARCHAR", ftMemo, 0},
+        {"INT", ftInteger, 0},
+        {"INTEGER", ftInteger, 0},
+        {"SMALLINT", ftSmallint, 0},
+        {"BIGINT", ftLargeint, 0},
+        {"BIT", ftBoolean, 0},
+        {"BOOLEAN", ftBoolean, 0},
+        {"REAL", ftFloat, 0},
+        {"DOUBLE PRECISION", ftFloat, 0},
+        {"DECIMAL(18,4)", ftBCD, 4},
+        {"NUMERIC(20,6)", ftFloat, 6},
+        {"MONEY", ftBCD, 4},
+        {"DATE", ftDate, 0},
+        {"DATETIME", ftDateTime, 0},
+        {"TIMESTAMP", ftDateTime, 0},
+        {"TIME", ftTime, 0},
+        {"BLOB", ftBlob, 0},
+        {"VARBINARY(16)", ftVarBytes, 16},
+        {"", ftUnknown, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Declared);
+        TSqlColumn column;
+        ParseDeclaredType(test.Declared, column);
+        EXPECT_EQ(FieldTypeOf(column), test.Type);
+        EXPECT_EQ(column.Type == TSqlType::Decimal ? column.Scale : column.Size, test.Size);
+    }
+}
+
+TEST_F(SqliteConnectionTest, OnlyOneStatementIsEverRun) {
+    EXPECT_THROW(db.Execute("INSERT INTO T (ID, NAME) VALUES (1, 'a'); DELETE FROM T"), ESqlError);
+    EXPECT_EQ(Count(), 0); // nothing of it ran
+    EXPECT_THROW(db.Query("SELECT 1; SELECT 2"), ESqlError);
+    EXPECT_THROW(db.Query("SELECT 1; garbage"), ESqlError);
+    EXPECT_NO_THROW(db.Query("SELECT 1; -- a trailing comment"));
+    EXPECT_THROW(db.Query("  /* only a comment */ "), ESqlError);
+    EXPECT_THROW(db.Query("SELECT * FROM T WHERE ID = ?", {}), ESqlError); // parameter missing
+
+    EXPECT_NO_THROW(db.CheckQuery("SELECT * FROM T WHERE ID = ?", 1));
+    EXPECT_THROW(db.CheckQuery("SELECT * FROM T WHERE ID = ?", 0), ESqlError);
+    EXPECT_THROW(db.CheckQuery("DELETE FROM T", 0), ESqlError); // a query only reads
+    EXPECT_THROW(db.CheckQuery("SELECT * FROM T WHERE (", 0), ESqlError);
+}
+
+TEST_F(SqliteConnectionTest, RefusedStatementsRaiseWithTheEnginesText) {
+    try {
+        db.Execute("INSERT INTO T (ID, NAME, AMOUNT) VALUES (1, 'x', -1)");
+        FAIL() << "the check constraint let the row in";
+    } catch (const ESqlError& error) {
+        EXPECT_NE(error.Message().find("CHECK constraint failed"), std::string::npos)
+            << error.Message();
+        EXPECT_EQ(db.LastErrorText(), error.Message());
+    }
+    db.Execute("INSERT INTO T (ID, NAME) VALUES (1, 'x')");
+    EXPECT_EQ(db.LastErrorText(), "");
+    EXPECT_THROW(db.Execute("INSERT INTO T (ID, NAME) VALUES (1, 'y')"), ESqlError);
+}
+
+TEST_F(SqliteConnectionTest, TransactionsAndSavepoints) {
+    {
+        TSqlTransaction transaction(db);
+        db.Execute("INSERT INTO T (ID, NAME) VALUES (1, 'a')");
+    } // left without commit: rolled back
+    EXPECT_EQ(Count(), 0);
+    EXPECT_FALSE(db.InTransaction());
+
+    TSqlTransaction transaction(db);
+    db.Execute("INSERT INTO T (ID, NAME) VALUES (1, 'a')");
+    db.Savepoint("doc");
+    db.Execute("INSERT INTO T (ID, NAME) VALUES (2, 'b')");
+    db.RollbackToSavepoint("doc");
+    db.ReleaseSavepoint("doc");
+    EXPECT_THROW(db.StartTransaction(), ESqlError);
+    transaction.Commit();
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST(SqliteFileTest, TwoConnectionsToOneFileSeeEachOthersCommits) {
+    TTempFolder folder;
+    std::string path = folder.File("shared.db");
+    {
+        TSqliteConnection first(path);
+        TSqliteConnection second(path);
+        first.Execute("CREATE TABLE T (ID INTEGER PRIMARY KEY)");
+        std::unique_ptr<TSqlCursor> reading = second.OpenQuery("SELECT * FROM T");
+        first.Execute("INSERT INTO T VALUES (1)"); // a reader does not block the writer
+        reading.reset();
+        EXPECT_EQ(second.Query("SELECT COUNT(*) FROM T").Rows[0][0].AsInteger(), 1);
+    }
+    EXPECT_THROW(TSqliteConnection(folder.File("no/such.db")), ESqlError);
+}
