@@ -208,10 +208,7 @@ int TScriptedDriver::ShellExecute(const std::string& verb, const std::string& fi
     return 42;
 }
 
-int TScriptedDriver::SystemMetric(int index) const {
-    auto found = metrics_.find(index);
-    if (found != metrics_.end())
-        return found->second;
+int DefaultSystemMetric(int index) {
     switch (index) {
     case SM_CXSCREEN:
         return 1280;
@@ -223,15 +220,19 @@ int TScriptedDriver::SystemMetric(int index) const {
     case SM_CXHSCROLL:
         return 16;
     case SM_CYCAPTION:
+    case SM_CYMENU:
         return 19;
     case SM_CXBORDER:
     case SM_CYBORDER:
         return 1;
-    case SM_CYMENU:
-        return 19;
     default:
         return 0;
     }
+}
+
+int TScriptedDriver::SystemMetric(int index) const {
+    auto found = metrics_.find(index);
+    return found != metrics_.end() ? found->second : DefaultSystemMetric(index);
 }
 
 void TScriptedDriver::RunMessageLoop() {

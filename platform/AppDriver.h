@@ -200,6 +200,8 @@ private:
 
 /// System metrics from the application driver.
 int GetSystemMetrics(int index);
+/// The metrics of a plain 1280x1024 screen, for drivers without a real display.
+int DefaultSystemMetric(int index);
 /// Opens a file or URL through the application driver; more than 32 on success.
 int ShellExecute(HWND window, const std::string& verb, const std::string& file,
                  const std::string& parameters, const std::string& directory, int showCommand);

@@ -68,27 +68,7 @@ void THeadlessDriver::Beep() {
     log_ << "[display] beep\n";
 }
 
-int THeadlessDriver::SystemMetric(int index) const {
-    switch (index) {
-    case SM_CXSCREEN:
-        return 1280;
-    case SM_CYSCREEN:
-        return 1024;
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CYVSCROLL:
-    case SM_CXHSCROLL:
-        return 16;
-    case SM_CYCAPTION:
-    case SM_CYMENU:
-        return 19;
-    case SM_CXBORDER:
-    case SM_CYBORDER:
-        return 1;
-    default:
-        return 0;
-    }
-}
+int THeadlessDriver::SystemMetric(int index) const { return DefaultSystemMetric(index); }
 
 TCustomForm* THeadlessDriver::OpenForm() {
     for (int i = 0; i < Screen->FormCount(); ++i) {
