@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string &GbkText() {
+const std::string& GbkText() {
     static const std::string text = [] {
         std::string utf8;
         for (int i = 0; utf8.size() < 1024 * 1024; ++i)
@@ -19,8 +19,8 @@ const std::string &GbkText() {
     return text;
 }
 
-void BM_CodePageToWide(benchmark::State &state) {
-    const std::string &gbk = GbkText();
+void BM_CodePageToWide(benchmark::State& state) {
+    const std::string& gbk = GbkText();
     for (auto _ : state) {
         std::string utf8 = DecodeFromCodePage(gbk, 936);
         benchmark::DoNotOptimize(utf8.data());
@@ -29,14 +29,14 @@ void BM_CodePageToWide(benchmark::State &state) {
 }
 BENCHMARK(BM_CodePageToWide);
 
-void BM_PlainIconv(benchmark::State &state) {
-    const std::string &gbk = GbkText();
+void BM_PlainIconv(benchmark::State& state) {
+    const std::string& gbk = GbkText();
     iconv_t descriptor = iconv_open("UTF-8", "CP936");
     std::string output(gbk.size() * 2, '\0');
     for (auto _ : state) {
-        char *in = const_cast<char *>(gbk.data());
+        char* in = const_cast<char*>(gbk.data());
         std::size_t inLeft = gbk.size();
-        char *out = output.data();
+        char* out = output.data();
         std::size_t outLeft = output.size();
         iconv(descriptor, &in, &inLeft, &out, &outLeft);
         benchmark::DoNotOptimize(output.data());

@@ -15,13 +15,13 @@ namespace {
 constexpr size_t kValueCount = 1024; // a power of two, so `i & (kValueCount - 1)` wraps
 
 /// Money-like amounts from 0.01 to about a billion, both signs; the same for every run.
-const std::vector<double> &Amounts() {
+const std::vector<double>& Amounts() {
     static const std::vector<double> values = [] {
         std::mt19937 random(42);
         std::uniform_real_distribution<double> mantissa(-1, 1);
         std::uniform_int_distribution<int> magnitude(0, 9);
         std::vector<double> result(kValueCount);
-        for (double &value : result) {
+        for (double& value : result) {
             value = mantissa(random) * std::pow(10.0, magnitude(random));
         }
         return result;
@@ -29,13 +29,13 @@ const std::vector<double> &Amounts() {
     return values;
 }
 
-const std::vector<std::string> &Codes() {
+const std::vector<std::string>& Codes() {
     static const std::vector<std::string> codes = {"LOT", "ROOM-A12", "P", "BATCH-2024-0001"};
     return codes;
 }
 
-void BM_FormatFloatThousands(benchmark::State &state) {
-    const std::vector<double> &values = Amounts();
+void BM_FormatFloatThousands(benchmark::State& state) {
+    const std::vector<double>& values = Amounts();
     size_t i = 0;
     for (auto _ : state) {
         std::string text = FormatFloat("#,##0.00", values[i++ & (kValueCount - 1)]);
@@ -44,8 +44,8 @@ void BM_FormatFloatThousands(benchmark::State &state) {
 }
 BENCHMARK(BM_FormatFloatThousands);
 
-void BM_SnprintfFixed2(benchmark::State &state) {
-    const std::vector<double> &values = Amounts();
+void BM_SnprintfFixed2(benchmark::State& state) {
+    const std::vector<double>& values = Amounts();
     size_t i = 0;
     char buffer[64];
     for (auto _ : state) {
@@ -57,9 +57,9 @@ void BM_SnprintfFixed2(benchmark::State &state) {
 }
 BENCHMARK(BM_SnprintfFixed2);
 
-void BM_FormatMixed(benchmark::State &state) {
-    const std::vector<double> &values = Amounts();
-    const std::vector<std::string> &codes = Codes();
+void BM_FormatMixed(benchmark::State& state) {
+    const std::vector<double>& values = Amounts();
+    const std::vector<std::string>& codes = Codes();
     size_t i = 0;
     for (auto _ : state) {
         const size_t k = i++ & (kValueCount - 1);
@@ -69,9 +69,9 @@ void BM_FormatMixed(benchmark::State &state) {
 }
 BENCHMARK(BM_FormatMixed);
 
-void BM_SnprintfMixed(benchmark::State &state) {
-    const std::vector<double> &values = Amounts();
-    const std::vector<std::string> &codes = Codes();
+void BM_SnprintfMixed(benchmark::State& state) {
+    const std::vector<double>& values = Amounts();
+    const std::vector<std::string>& codes = Codes();
     size_t i = 0;
     char buffer[128];
     for (auto _ : state) {

@@ -39,7 +39,7 @@ std::string IconvName(int codePage) {
 class DescriptorCache {
 public:
     ~DescriptorCache() {
-        for (auto &entry : descriptors_)
+        for (auto& entry : descriptors_)
             if (entry.second != noDescriptor)
                 iconv_close(entry.second);
     }
@@ -113,15 +113,15 @@ std::size_t CharacterLength(std::string_view text) {
 /// replacement is written and skipLength(rest, error) bytes are skipped, so bad text never
 /// stops the conversion.
 template <class SkipLength>
-std::string Convert(iconv_t descriptor, const std::string &input, std::size_t expectedSize,
+std::string Convert(iconv_t descriptor, const std::string& input, std::size_t expectedSize,
                     std::string_view replacement, SkipLength skipLength) {
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr); // back to the initial shift state
     std::string output(expectedSize + 16, '\0');
     std::size_t used = 0;
-    char *in = const_cast<char *>(input.data()); // iconv's signature lacks const; it only reads
+    char* in = const_cast<char*>(input.data()); // iconv's signature lacks const; it only reads
     std::size_t inLeft = input.size();
     while (inLeft > 0) {
-        char *out = output.data() + used;
+        char* out = output.data() + used;
         std::size_t outLeft = output.size() - used;
         std::size_t result = iconv(descriptor, &in, &inLeft, &out, &outLeft);
         int error = errno;
@@ -143,7 +143,7 @@ std::string Convert(iconv_t descriptor, const std::string &input, std::size_t ex
     return output;
 }
 
-std::string NormalizedCharsetName(const std::string &charset) {
+std::string NormalizedCharsetName(const std::string& charset) {
     std::string name;
     for (char c : charset)
         if (c != '-' && c != '_')
@@ -162,11 +162,11 @@ int LocaleCodePage() {
 }
 
 int OverriddenCodePage() {
-    const char *value = std::getenv("CLN_SYSTEM_CODEPAGE");
+    const char* value = std::getenv("CLN_SYSTEM_CODEPAGE");
     if (value == nullptr)
         return CP_ACP;
     int codePage = CP_ACP;
-    const char *end = value + std::strlen(value);
+    const char* end = value + std::strlen(value);
     auto [last, error] = std::from_chars(value, end, codePage);
     bool whole = error == std::errc() && last == end;
     return whole && codePage != CP_ACP && IsCodePageSupported(codePage) ? codePage : CP_ACP;
@@ -174,7 +174,7 @@ int OverriddenCodePage() {
 
 } // namespace
 
-int CodePageFromCharset(const std::string &charset) {
+int CodePageFromCharset(const std::string& charset) {
     static const std::map<std::string, int> codePages = {
         {"GBK", 936},       {"GB2312", 936},   {"GB18030", 936}, {"EUCCN", 936}, {"BIG5", 950},
         {"BIG5HKSCS", 950}, {"SHIFTJIS", 932}, {"SJIS", 932},    {"EUCKR", 949},
@@ -189,7 +189,7 @@ bool IsCodePageSupported(int codePage) {
            descriptorCache.Get(codePage, Direction::ToUtf8) != noDescriptor;
 }
 
-std::string EncodeToCodePage(const std::string &utf8, int codePage) {
+std::string EncodeToCodePage(const std::string& utf8, int codePage) {
     codePage = ResolveCodePage(codePage);
     if (codePage == CP_UTF8 && IsValidUtf8(utf8))
         return utf8;
@@ -199,7 +199,7 @@ std::string EncodeToCodePage(const std::string &utf8, int codePage) {
                    [](std::string_view rest, int) { return CharacterLength(rest); });
 }
 
-std::string DecodeFromCodePage(const std::string &bytes, int codePage) {
+std::string DecodeFromCodePage(const std::string& bytes, int codePage) {
     codePage = ResolveCodePage(codePage);
     if (codePage == CP_UTF8 && IsValidUtf8(bytes))
         return bytes;
@@ -211,15 +211,15 @@ std::string DecodeFromCodePage(const std::string &bytes, int codePage) {
                    });
 }
 
-std::string ToCodePageRepertoire(const std::string &utf8, int codePage) {
+std::string ToCodePageRepertoire(const std::string& utf8, int codePage) {
     return DecodeFromCodePage(EncodeToCodePage(utf8, codePage), codePage);
 }
 
-std::size_t CodePageByteLength(const std::string &utf8, int codePage) {
+std::size_t CodePageByteLength(const std::string& utf8, int codePage) {
     return EncodeToCodePage(utf8, codePage).size();
 }
 
-std::string TruncateToCodePageBytes(const std::string &utf8, std::size_t maxBytes, int codePage) {
+std::string TruncateToCodePageBytes(const std::string& utf8, std::size_t maxBytes, int codePage) {
     if (CodePageByteLength(utf8, codePage) <= maxBytes)
         return utf8;
     std::size_t position = 0;
@@ -243,7 +243,7 @@ int SystemCodePage() {
     return fromLocale;
 }
 
-bool IsValidUtf8(const std::string &text) {
+bool IsValidUtf8(const std::string& text) {
     std::string_view rest(text);
     while (!rest.empty()) {
         std::size_t length = Utf8SequenceLength(rest);

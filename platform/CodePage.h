@@ -18,22 +18,22 @@ bool IsCodePageSupported(int codePage);
 
 /// The UTF-8 text encoded in the code page; one '?' for each character the code page lacks
 /// and for each byte of an invalid UTF-8 sequence. Raises EConvertError for an unknown code page.
-std::string EncodeToCodePage(const std::string &utf8, int codePage);
+std::string EncodeToCodePage(const std::string& utf8, int codePage);
 
 /// The bytes in the code page decoded to UTF-8; invalid or incomplete sequences become U+FFFD.
 /// Raises EConvertError for an unknown code page.
-std::string DecodeFromCodePage(const std::string &bytes, int codePage);
+std::string DecodeFromCodePage(const std::string& bytes, int codePage);
 
 /// The text as it survives a round trip through the code page, UTF-8 in and out: this is how
 /// a UTF-8 program shows what a narrow code page would keep of a text.
-std::string ToCodePageRepertoire(const std::string &utf8, int codePage);
+std::string ToCodePageRepertoire(const std::string& utf8, int codePage);
 
 /// The length in bytes of the text once encoded in the code page.
-std::size_t CodePageByteLength(const std::string &utf8, int codePage);
+std::size_t CodePageByteLength(const std::string& utf8, int codePage);
 
 /// The longest prefix of the text whose encoding in the code page fits in maxBytes; never
 /// cuts inside a character.
-std::string TruncateToCodePageBytes(const std::string &utf8, std::size_t maxBytes, int codePage);
+std::string TruncateToCodePageBytes(const std::string& utf8, std::size_t maxBytes, int codePage);
 
 /// The system's narrow code page: the number in the environment variable CLN_SYSTEM_CODEPAGE
 /// when it names a supported code page, else derived from the character set of the locale
@@ -43,8 +43,8 @@ int SystemCodePage();
 
 /// The code page SystemCodePage() uses for a locale character set name such as "GBK" or
 /// "UTF-8" (case, '-' and '_' ignored).
-int CodePageFromCharset(const std::string &charset);
+int CodePageFromCharset(const std::string& charset);
 
 /// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 /// U+10FFFF).
-bool IsValidUtf8(const std::string &text);
+bool IsValidUtf8(const std::string& text);

@@ -86,7 +86,7 @@ bool IsValidTime(int hour, int minute, int second, int msec) {
            msec >= 0 && msec < 1000;
 }
 
-bool TryEncodeDate(int year, int month, int day, TDateTime &date) {
+bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
     if (!IsValidDate(year, month, day)) {
         return false;
     }
@@ -104,7 +104,7 @@ TDateTime EncodeDate(int year, int month, int day) {
     return date;
 }
 
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &time) {
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& time) {
     if (!IsValidTime(hour, minute, second, msec)) {
         return false;
     }
@@ -129,16 +129,16 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return CombineDateTime(EncodeDate(year, month, day), EncodeTime(hour, minute, second, msec));
 }
 
-void DecodeDate(TDateTime dateTime, unsigned short &year, unsigned short &month,
-                unsigned short &day) {
+void DecodeDate(TDateTime dateTime, unsigned short& year, unsigned short& month,
+                unsigned short& day) {
     const DateTimeParts parts = Decode(dateTime);
     year = parts.year;
     month = parts.month;
     day = parts.day;
 }
 
-void DecodeTime(TDateTime dateTime, unsigned short &hour, unsigned short &minute,
-                unsigned short &second, unsigned short &msec) {
+void DecodeTime(TDateTime dateTime, unsigned short& hour, unsigned short& minute,
+                unsigned short& second, unsigned short& msec) {
     const DateTimeParts parts = Decode(dateTime);
     hour = parts.hour;
     minute = parts.minute;
@@ -146,9 +146,9 @@ void DecodeTime(TDateTime dateTime, unsigned short &hour, unsigned short &minute
     msec = parts.msec;
 }
 
-void DecodeDateTime(TDateTime dateTime, unsigned short &year, unsigned short &month,
-                    unsigned short &day, unsigned short &hour, unsigned short &minute,
-                    unsigned short &second, unsigned short &msec) {
+void DecodeDateTime(TDateTime dateTime, unsigned short& year, unsigned short& month,
+                    unsigned short& day, unsigned short& hour, unsigned short& minute,
+                    unsigned short& second, unsigned short& msec) {
     const DateTimeParts parts = Decode(dateTime);
     year = parts.year;
     month = parts.month;
@@ -202,7 +202,7 @@ TDateTime Time() {
 
 namespace {
 
-void AppendNumber(std::string &out, int value, int minDigits) {
+void AppendNumber(std::string& out, int value, int minDigits) {
     std::string digits = std::to_string(value);
     if (static_cast<int>(digits.size()) < minDigits) {
         out.append(static_cast<size_t>(minDigits) - digits.size(), '0');

@@ -21,22 +21,22 @@ bool IsValidTime(int hour, int minute, int second, int msec);
 
 /// Raises EConvertError for a date outside 1/1/1 .. 9999/12/31 or a day the month lacks.
 TDateTime EncodeDate(int year, int month, int day);
-bool TryEncodeDate(int year, int month, int day, TDateTime &date);
+bool TryEncodeDate(int year, int month, int day, TDateTime& date);
 /// Raises EConvertError unless 0 <= hour < 24, minute and second < 60, msec < 1000.
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &time);
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& time);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
 /// Combines a date and a time of day the way negative date-times count them.
 TDateTime CombineDateTime(TDateTime date, TDateTime time);
 
 /// Decoding raises EConvertError for a value outside the years 1 to 9999 (or NaN).
-void DecodeDate(TDateTime dateTime, unsigned short &year, unsigned short &month,
-                unsigned short &day);
-void DecodeTime(TDateTime dateTime, unsigned short &hour, unsigned short &minute,
-                unsigned short &second, unsigned short &msec);
-void DecodeDateTime(TDateTime dateTime, unsigned short &year, unsigned short &month,
-                    unsigned short &day, unsigned short &hour, unsigned short &minute,
-                    unsigned short &second, unsigned short &msec);
+void DecodeDate(TDateTime dateTime, unsigned short& year, unsigned short& month,
+                unsigned short& day);
+void DecodeTime(TDateTime dateTime, unsigned short& hour, unsigned short& minute,
+                unsigned short& second, unsigned short& msec);
+void DecodeDateTime(TDateTime dateTime, unsigned short& year, unsigned short& month,
+                    unsigned short& day, unsigned short& hour, unsigned short& minute,
+                    unsigned short& second, unsigned short& msec);
 
 /// 1 = Sunday … 7 = Saturday.
 int DayOfWeek(TDateTime dateTime);

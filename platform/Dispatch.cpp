@@ -61,7 +61,9 @@ void RegisterOleClass(const std::string& progId, OleClassFactory factory) {
     OleClasses()[progId] = std::move(factory);
 }
 
-void UnregisterOleClass(const std::string& progId) { OleClasses().erase(progId); }
+void UnregisterOleClass(const std::string& progId) {
+    OleClasses().erase(progId);
+}
 
 Variant CreateOleObject(const std::string& progId) {
     auto found = OleClasses().find(progId);

@@ -38,4 +38,6 @@ class EInOutError : public Exception {
 };
 
 /// Raises the silent abort.
-[[noreturn]] inline void Abort() { throw EAbort(); }
+[[noreturn]] inline void Abort() {
+    throw EAbort();
+}

@@ -33,7 +33,7 @@ bool IsBlankOrComment(std::string_view line) {
 }
 
 /// Decimal, "$hex" or "0xhex", with an optional sign, and nothing else.
-bool ParseInteger(std::string_view text, int &result) {
+bool ParseInteger(std::string_view text, int& result) {
     bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+'))
         text.remove_prefix(1);
@@ -68,13 +68,13 @@ struct ParsedLine {
     std::string value;
 };
 
-std::vector<ParsedLine> ParseLines(const std::vector<std::string> &lines) {
+std::vector<ParsedLine> ParseLines(const std::vector<std::string>& lines) {
     std::vector<ParsedLine> parsed(lines.size());
     bool inSection = false;
     std::string section;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = TrimBlanks(lines[i]);
-        ParsedLine &result = parsed[i];
+        ParsedLine& result = parsed[i];
         std::size_t close = line.find(']');
         if (line.starts_with('[') && close != none) {
             inSection = true;
@@ -91,12 +91,12 @@ std::vector<ParsedLine> ParseLines(const std::vector<std::string> &lines) {
     return parsed;
 }
 
-bool IsEntryOf(const ParsedLine &line, const std::string &section) {
+bool IsEntryOf(const ParsedLine& line, const std::string& section) {
     return line.kind == LineKind::Entry && SameName(line.section, section);
 }
 
 /// The file's text as UTF-8 lines; also tells its line ending and whether it had a BOM.
-std::vector<std::string> SplitFileText(std::string text, std::string &lineEnd, bool &hasBom) {
+std::vector<std::string> SplitFileText(std::string text, std::string& lineEnd, bool& hasBom) {
     hasBom = text.starts_with(utf8Bom);
     if (hasBom)
         text.erase(0, utf8Bom.size());
@@ -120,26 +120,26 @@ std::vector<std::string> SplitFileText(std::string text, std::string &lineEnd, b
 
 } // namespace
 
-TIniFile::TIniFile(const std::string &fileName) : fileName_(fileName) {
+TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {
     if (FileExists(fileName_))
         lines_ = SplitFileText(ReadFileText(fileName_), lineEnd_, hasBom_);
 }
 
-std::string TIniFile::ReadString(const std::string &section, const std::string &key,
-                                 const std::string &defaultValue) const {
-    for (const Entry &entry : SectionEntries(section))
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+    for (const Entry& entry : SectionEntries(section))
         if (SameName(entry.key, key))
             return entry.value;
     return defaultValue;
 }
 
-int TIniFile::ReadInteger(const std::string &section, const std::string &key,
+int TIniFile::ReadInteger(const std::string& section, const std::string& key,
                           int defaultValue) const {
     int value = 0;
     return ParseInteger(ReadString(section, key, ""), value) ? value : defaultValue;
 }
 
-bool TIniFile::ReadBool(const std::string &section, const std::string &key,
+bool TIniFile::ReadBool(const std::string& section, const std::string& key,
                         bool defaultValue) const {
     std::string text = ReadString(section, key, "");
     int number = 0;
@@ -152,8 +152,8 @@ bool TIniFile::ReadBool(const std::string &section, const std::string &key,
     return defaultValue;
 }
 
-void TIniFile::WriteString(const std::string &section, const std::string &key,
-                           const std::string &value) {
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
     std::vector<ParsedLine> parsed = ParseLines(lines_);
     std::size_t lastOfSection = none;
     for (std::size_t i = 0; i < parsed.size(); ++i) {
@@ -178,27 +178,27 @@ void TIniFile::WriteString(const std::string &section, const std::string &key,
     UpdateFile();
 }
 
-void TIniFile::WriteInteger(const std::string &section, const std::string &key, int value) {
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
     WriteString(section, key, std::to_string(value));
 }
 
-void TIniFile::WriteBool(const std::string &section, const std::string &key, bool value) {
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
     WriteString(section, key, value ? "1" : "0");
 }
 
-std::vector<std::string> TIniFile::ReadSection(const std::string &section) const {
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
     std::vector<std::string> keys;
-    for (const Entry &entry : SectionEntries(section))
+    for (const Entry& entry : SectionEntries(section))
         keys.push_back(entry.key);
     return keys;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> sections;
-    for (const ParsedLine &line : ParseLines(lines_)) {
+    for (const ParsedLine& line : ParseLines(lines_)) {
         if (line.kind != LineKind::Header)
             continue;
-        bool known = std::any_of(sections.begin(), sections.end(), [&](const std::string &name) {
+        bool known = std::any_of(sections.begin(), sections.end(), [&](const std::string& name) {
             return SameName(name, line.section);
         });
         if (!known)
@@ -207,27 +207,27 @@ std::vector<std::string> TIniFile::ReadSections() const {
     return sections;
 }
 
-std::vector<std::string> TIniFile::ReadSectionValues(const std::string &section) const {
+std::vector<std::string> TIniFile::ReadSectionValues(const std::string& section) const {
     std::vector<std::string> values;
-    for (const Entry &entry : SectionEntries(section))
+    for (const Entry& entry : SectionEntries(section))
         values.push_back(entry.key + "=" + entry.value);
     return values;
 }
 
-bool TIniFile::SectionExists(const std::string &section) const {
+bool TIniFile::SectionExists(const std::string& section) const {
     std::vector<ParsedLine> parsed = ParseLines(lines_);
-    return std::any_of(parsed.begin(), parsed.end(), [&](const ParsedLine &line) {
+    return std::any_of(parsed.begin(), parsed.end(), [&](const ParsedLine& line) {
         return line.kind == LineKind::Header && SameName(line.section, section);
     });
 }
 
-bool TIniFile::ValueExists(const std::string &section, const std::string &key) const {
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
     std::vector<Entry> entries = SectionEntries(section);
     return std::any_of(entries.begin(), entries.end(),
-                       [&](const Entry &entry) { return SameName(entry.key, key); });
+                       [&](const Entry& entry) { return SameName(entry.key, key); });
 }
 
-void TIniFile::EraseSection(const std::string &section) {
+void TIniFile::EraseSection(const std::string& section) {
     std::vector<ParsedLine> parsed = ParseLines(lines_);
     std::vector<bool> erase(lines_.size(), false);
     for (std::size_t header = 0; header < parsed.size(); ++header) {
@@ -260,7 +260,7 @@ void TIniFile::EraseSection(const std::string &section) {
     UpdateFile();
 }
 
-void TIniFile::DeleteKey(const std::string &section, const std::string &key) {
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     std::vector<ParsedLine> parsed = ParseLines(lines_);
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < lines_.size(); ++i)
@@ -274,18 +274,18 @@ void TIniFile::DeleteKey(const std::string &section, const std::string &key) {
 
 void TIniFile::UpdateFile() {
     std::string text = hasBom_ ? std::string(utf8Bom) : std::string();
-    for (const std::string &line : lines_)
+    for (const std::string& line : lines_)
         text += line + lineEnd_;
     WriteFileText(fileName_, text);
 }
 
-std::vector<TIniFile::Entry> TIniFile::SectionEntries(const std::string &section) const {
+std::vector<TIniFile::Entry> TIniFile::SectionEntries(const std::string& section) const {
     std::vector<Entry> entries;
-    for (const ParsedLine &line : ParseLines(lines_)) {
+    for (const ParsedLine& line : ParseLines(lines_)) {
         if (!IsEntryOf(line, section))
             continue;
         bool known = std::any_of(entries.begin(), entries.end(),
-                                 [&](const Entry &entry) { return SameName(entry.key, line.key); });
+                                 [&](const Entry& entry) { return SameName(entry.key, line.key); });
         if (!known)
             entries.push_back({line.key, line.value});
     }

@@ -17,37 +17,37 @@
 class TIniFile {
 public:
     /// Reads the file when it exists; raises EInOutError when it exists but cannot be read.
-    explicit TIniFile(const std::string &fileName);
+    explicit TIniFile(const std::string& fileName);
 
-    const std::string &FileName() const { return fileName_; }
+    const std::string& FileName() const { return fileName_; }
 
-    std::string ReadString(const std::string &section, const std::string &key,
-                           const std::string &defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
     /// Decimal, or hexadecimal with "$" or "0x"; the default when the value is no number.
-    int ReadInteger(const std::string &section, const std::string &key, int defaultValue) const;
+    int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
     /// A number (non-zero is true) or "true"/"false"; the default otherwise.
-    bool ReadBool(const std::string &section, const std::string &key, bool defaultValue) const;
+    bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
     /// These save the file and raise EInOutError naming it when it cannot be written.
-    void WriteString(const std::string &section, const std::string &key, const std::string &value);
-    void WriteInteger(const std::string &section, const std::string &key, int value);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
     /// Writes "1" or "0".
-    void WriteBool(const std::string &section, const std::string &key, bool value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
 
     /// The key names of the section, each once, in file order.
-    std::vector<std::string> ReadSection(const std::string &section) const;
+    std::vector<std::string> ReadSection(const std::string& section) const;
     /// The section names, each once, in file order.
     std::vector<std::string> ReadSections() const;
     /// The section's entries as "key=value" lines, each key once, in file order.
-    std::vector<std::string> ReadSectionValues(const std::string &section) const;
-    bool SectionExists(const std::string &section) const;
-    bool ValueExists(const std::string &section, const std::string &key) const;
+    std::vector<std::string> ReadSectionValues(const std::string& section) const;
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
 
     /// Removes the section with its keys and comments; comments right before the next
     /// section are kept because they belong to it.
-    void EraseSection(const std::string &section);
+    void EraseSection(const std::string& section);
     /// Removes every line of the key in the section.
-    void DeleteKey(const std::string &section, const std::string &key);
+    void DeleteKey(const std::string& section, const std::string& key);
     /// Saves the file.
     void UpdateFile();
 
@@ -58,7 +58,7 @@ private:
     };
 
     /// The entries of the section, each key once (its first entry), in file order.
-    std::vector<Entry> SectionEntries(const std::string &section) const;
+    std::vector<Entry> SectionEntries(const std::string& section) const;
 
     std::string fileName_;
     std::vector<std::string> lines_;

@@ -10,7 +10,7 @@
 namespace {
 
 /// The key path lower-cased without leading or trailing backslashes, for comparing.
-std::string NormalizedKeyPath(const std::string &keyPath) {
+std::string NormalizedKeyPath(const std::string& keyPath) {
     std::size_t first = keyPath.find_first_not_of('\\');
     if (first == std::string::npos)
         return "";
@@ -22,7 +22,7 @@ std::string NormalizedKeyPath(const std::string &keyPath) {
 }
 
 /// The section that holds the key under the root.
-std::string SectionPath(HKEY rootKey, const std::string &keyPath) {
+std::string SectionPath(HKEY rootKey, const std::string& keyPath) {
     std::string path = NormalizedKeyPath(keyPath);
     return rootKey == HKEY_CURRENT_USER ? "hkey_current_user\\" + path : path;
 }
@@ -30,11 +30,11 @@ std::string SectionPath(HKEY rootKey, const std::string &keyPath) {
 } // namespace
 
 std::string RegistryFileName() {
-    const char *fileName = std::getenv("MARVEST_REGISTRY");
+    const char* fileName = std::getenv("MARVEST_REGISTRY");
     return fileName && *fileName ? fileName : "/etc/marvest/registry.ini";
 }
 
-bool TRegistry::OpenKeyReadOnly(const std::string &keyPath) {
+bool TRegistry::OpenKeyReadOnly(const std::string& keyPath) {
     CloseKey();
     std::string fileName = RegistryFileName();
     if (!FileExists(fileName))
@@ -42,11 +42,11 @@ bool TRegistry::OpenKeyReadOnly(const std::string &keyPath) {
     std::unique_ptr<TIniFile> file;
     try {
         file = std::make_unique<TIniFile>(fileName);
-    } catch (const EInOutError &) {
+    } catch (const EInOutError&) {
         return false; // an unreadable registry is as good as a missing one
     }
     std::string wanted = SectionPath(RootKey, keyPath);
-    for (const std::string &section : file->ReadSections()) {
+    for (const std::string& section : file->ReadSections()) {
         if (NormalizedKeyPath(section) == wanted) {
             file_ = std::move(file);
             section_ = section;
@@ -56,11 +56,11 @@ bool TRegistry::OpenKeyReadOnly(const std::string &keyPath) {
     return false;
 }
 
-std::string TRegistry::ReadString(const std::string &name) const {
+std::string TRegistry::ReadString(const std::string& name) const {
     return file_ ? file_->ReadString(section_, name, "") : "";
 }
 
-bool TRegistry::ValueExists(const std::string &name) const {
+bool TRegistry::ValueExists(const std::string& name) const {
     return file_ && file_->ValueExists(section_, name);
 }
 

@@ -30,10 +30,10 @@ public:
     HKEY RootKey = HKEY_CURRENT_USER;
 
     /// Opens the key for reading; false when the registry file or the key does not exist.
-    bool OpenKeyReadOnly(const std::string &keyPath);
+    bool OpenKeyReadOnly(const std::string& keyPath);
     /// The value of the open key; empty when it or the key is missing.
-    std::string ReadString(const std::string &name) const;
-    bool ValueExists(const std::string &name) const;
+    std::string ReadString(const std::string& name) const;
+    bool ValueExists(const std::string& name) const;
     void CloseKey();
 
 private:

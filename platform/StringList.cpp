@@ -23,7 +23,7 @@ std::string NameOf(std::string_view line) {
 
 /// Reads the quoted item starting at `i` (a doubled quote stands for one) and moves `i`
 /// past its closing quote.
-std::string ExtractQuoted(std::string_view text, size_t &i, char quoteChar) {
+std::string ExtractQuoted(std::string_view text, size_t& i, char quoteChar) {
     std::string item;
     ++i;
     while (i < text.size()) {
@@ -41,9 +41,9 @@ std::string ExtractQuoted(std::string_view text, size_t &i, char quoteChar) {
     return item;
 }
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-[[noreturn]] void RaiseFileError(const char *action, const std::string &fileName) {
+[[noreturn]] void RaiseFileError(const char* action, const std::string& fileName) {
     const std::string reason = std::error_code(errno, std::generic_category()).message();
     throw EInOutError(std::string(action) + " \"" + fileName + "\": " + reason);
 }
@@ -52,18 +52,18 @@ using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
 
 // --- Access ---
 
-const std::string &TStringList::operator[](int index) const {
+const std::string& TStringList::operator[](int index) const {
     CheckIndex(index);
     return items_[static_cast<size_t>(index)];
 }
 
-void TStringList::SetStrings(int index, const std::string &text) {
+void TStringList::SetStrings(int index, const std::string& text) {
     CheckNotSorted();
     CheckIndex(index);
     items_[static_cast<size_t>(index)] = text;
 }
 
-int TStringList::Add(const std::string &text) {
+int TStringList::Add(const std::string& text) {
     if (!sorted_) {
         items_.push_back(text);
         return Count() - 1;
@@ -85,7 +85,7 @@ int TStringList::Add(const std::string &text) {
     return index;
 }
 
-void TStringList::Insert(int index, const std::string &text) {
+void TStringList::Insert(int index, const std::string& text) {
     CheckNotSorted();
     if (index < 0 || index > Count()) {
         throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -115,7 +115,7 @@ int TStringList::IndexOf(std::string_view text) const {
 
 std::string TStringList::Text() const {
     std::string text;
-    for (const std::string &item : items_) {
+    for (const std::string& item : items_) {
         text.append(item).append(lineBreak_);
     }
     return text;
@@ -142,7 +142,7 @@ std::string TStringList::JoinDelimited(char delimiter, char quoteChar) const {
     }
     std::string text;
     for (size_t i = 0; i < items_.size(); ++i) {
-        const std::string &item = items_[i];
+        const std::string& item = items_[i];
         if (i > 0) {
             text += delimiter;
         }
@@ -219,14 +219,14 @@ std::string TStringList::Names(int index) const {
 }
 
 std::string TStringList::ValueFromIndex(int index) const {
-    const std::string &line = (*this)[index];
+    const std::string& line = (*this)[index];
     const size_t equals = line.find('=');
     return equals == std::string::npos ? std::string() : line.substr(equals + 1);
 }
 
 int TStringList::IndexOfName(std::string_view name) const {
     for (int i = 0; i < Count(); ++i) {
-        const std::string &line = items_[static_cast<size_t>(i)];
+        const std::string& line = items_[static_cast<size_t>(i)];
         const size_t equals = line.find('=');
         if (equals != std::string::npos &&
             Compare(std::string_view(line).substr(0, equals), name) == 0) {
@@ -283,9 +283,9 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
     }
 }
 
-bool TStringList::Find(std::string_view text, int &index) const {
+bool TStringList::Find(std::string_view text, int& index) const {
     auto first = std::lower_bound(items_.begin(), items_.end(), text,
-                                  [this](const std::string &item, std::string_view wanted) {
+                                  [this](const std::string& item, std::string_view wanted) {
                                       return Compare(item, wanted) < 0;
                                   });
     index = static_cast<int>(first - items_.begin());
@@ -301,7 +301,7 @@ void TStringList::Sort() {
 void TStringList::SortItems() {
     std::stable_sort(
         items_.begin(), items_.end(),
-        [this](const std::string &a, const std::string &b) { return Compare(a, b) < 0; });
+        [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; });
 }
 
 void TStringList::CheckIndex(int index) const {
@@ -318,7 +318,7 @@ void TStringList::CheckNotSorted() const {
 
 // --- Files ---
 
-void TStringList::LoadFromFile(const std::string &fileName) {
+void TStringList::LoadFromFile(const std::string& fileName) {
     FilePtr file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
     if (!file) {
         RaiseFileError("Cannot open file", fileName);
@@ -339,7 +339,7 @@ void TStringList::LoadFromFile(const std::string &fileName) {
     SetText(text);
 }
 
-void TStringList::SaveToFile(const std::string &fileName) const {
+void TStringList::SaveToFile(const std::string& fileName) const {
     FilePtr file(std::fopen(fileName.c_str(), "wb"), &std::fclose);
     if (!file) {
         RaiseFileError("Cannot create file", fileName);

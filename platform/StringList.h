@@ -22,15 +22,15 @@ public:
 
     int Count() const { return static_cast<int>(items_.size()); }
     /// Raises EStringListError for an index out of range.
-    const std::string &operator[](int index) const;
-    const std::string &Strings(int index) const { return (*this)[index]; }
+    const std::string& operator[](int index) const;
+    const std::string& Strings(int index) const { return (*this)[index]; }
     /// Replaces a line; not allowed on a sorted list.
-    void SetStrings(int index, const std::string &text);
+    void SetStrings(int index, const std::string& text);
 
     /// Appends, or inserts in order when sorted; returns the index of the line.
-    int Add(const std::string &text);
+    int Add(const std::string& text);
     /// Not allowed on a sorted list.
-    void Insert(int index, const std::string &text);
+    void Insert(int index, const std::string& text);
     void Delete(int index);
     void Clear() { items_.clear(); }
     /// Index of the first equal line (ignoring case unless CaseSensitive), -1 when absent.
@@ -40,7 +40,7 @@ public:
     std::string Text() const;
     /// Splits on CR LF, LF or CR; a final line break adds no empty line.
     void SetText(std::string_view text);
-    const std::string &LineBreak() const { return lineBreak_; }
+    const std::string& LineBreak() const { return lineBreak_; }
     void SetLineBreak(std::string lineBreak) { lineBreak_ = std::move(lineBreak); }
 
     /// Lines joined by Delimiter; a line holding a blank, a control character, the quote or
@@ -78,13 +78,13 @@ public:
     void SetCaseSensitive(bool caseSensitive);
     /// Binary search of a sorted list: true when found; `index` is the first match or the
     /// place the text would be inserted.
-    bool Find(std::string_view text, int &index) const;
+    bool Find(std::string_view text, int& index) const;
     void Sort();
 
     /// Replaces the lines with the file's (UTF-8, a byte order mark is skipped).
-    void LoadFromFile(const std::string &fileName);
+    void LoadFromFile(const std::string& fileName);
     /// Writes Text as UTF-8. Both raise EInOutError on failure.
-    void SaveToFile(const std::string &fileName) const;
+    void SaveToFile(const std::string& fileName) const;
 
     std::vector<std::string>::const_iterator begin() const { return items_.begin(); }
     std::vector<std::string>::const_iterator end() const { return items_.end(); }

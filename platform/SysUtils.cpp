@@ -177,7 +177,7 @@ int HexDigitValue(char c) {
     return (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
 }
 
-template <typename T> bool ParseInteger(std::string_view s, T &value) {
+template <typename T> bool ParseInteger(std::string_view s, T& value) {
     using Unsigned = std::make_unsigned_t<T>;
     size_t i = 0;
     while (i < s.size() && IsBlank(s[i])) {
@@ -223,11 +223,11 @@ template <typename T> bool ParseInteger(std::string_view s, T &value) {
 
 } // namespace
 
-bool TryStrToInt(std::string_view s, int &value) {
+bool TryStrToInt(std::string_view s, int& value) {
     return ParseInteger(s, value);
 }
 
-bool TryStrToInt64(std::string_view s, int64_t &value) {
+bool TryStrToInt64(std::string_view s, int64_t& value) {
     return ParseInteger(s, value);
 }
 
@@ -308,7 +308,7 @@ locale_t CLocale() {
 
 } // namespace
 
-bool TryStrToFloat(std::string_view s, double &value) {
+bool TryStrToFloat(std::string_view s, double& value) {
     std::string text = Trim(s);
     const char separator = FormatSettings.DecimalSeparator;
     if (!IsDecimalNumber(text, separator)) {
@@ -356,7 +356,7 @@ struct Decimal {
     }
 };
 
-void StripTrailingZeros(Decimal &d) {
+void StripTrailingZeros(Decimal& d) {
     while (!d.digits.empty() && d.digits.back() == '0') {
         d.digits.pop_back();
     }
@@ -389,7 +389,7 @@ Decimal ToDecimal(double value) {
 }
 
 /// Keeps the first `keep` digits, rounding half away from zero on the next digit.
-void RoundAt(Decimal &d, int keep) {
+void RoundAt(Decimal& d, int keep) {
     if (keep >= static_cast<int>(d.digits.size())) {
         return;
     }
@@ -415,14 +415,14 @@ void RoundAt(Decimal &d, int keep) {
     StripTrailingZeros(d);
 }
 
-void RoundToDecimals(Decimal &d, int decimals) {
+void RoundToDecimals(Decimal& d, int decimals) {
     if (!d.IsZero()) {
         RoundAt(d, d.exponent + decimals);
     }
 }
 
 /// The digits before the decimal point; empty when the value is below one.
-std::string IntegerDigits(const Decimal &d) {
+std::string IntegerDigits(const Decimal& d) {
     std::string result;
     for (int i = 0; i < d.exponent; ++i) {
         result += d.DigitAt(i);
@@ -430,7 +430,7 @@ std::string IntegerDigits(const Decimal &d) {
     return result;
 }
 
-bool AppendNonFinite(std::string &out, double value) {
+bool AppendNonFinite(std::string& out, double value) {
     if (std::isnan(value)) {
         out += "NAN";
     } else if (std::isinf(value)) {
@@ -442,7 +442,7 @@ bool AppendNonFinite(std::string &out, double value) {
 }
 
 /// The shortest form with `precision` significant digits, scientific for large and tiny values.
-void AppendGeneral(std::string &out, double value, int precision) {
+void AppendGeneral(std::string& out, double value, int precision) {
     if (AppendNonFinite(out, value)) {
         return;
     }
@@ -480,7 +480,7 @@ void AppendGeneral(std::string &out, double value, int precision) {
 }
 
 /// Fixed notation with exactly `decimals` digits after the separator.
-void AppendFixed(std::string &out, double value, int decimals) {
+void AppendFixed(std::string& out, double value, int decimals) {
     if (AppendNonFinite(out, value)) {
         return;
     }
@@ -499,7 +499,7 @@ void AppendFixed(std::string &out, double value, int decimals) {
 }
 
 /// "-d.ddd…E+ddd" with `precision` significant digits and at least three exponent digits.
-void AppendScientific(std::string &out, double value, int precision) {
+void AppendScientific(std::string& out, double value, int precision) {
     if (AppendNonFinite(out, value)) {
         return;
     }
@@ -616,7 +616,7 @@ Picture ParsePicture(std::string_view text) {
 }
 
 /// Rounds |value| the way the picture shows it.
-Decimal RoundForPicture(const Picture &p, double value) {
+Decimal RoundForPicture(const Picture& p, double value) {
     Decimal d = ToDecimal(value);
     if (p.scientific) {
         RoundAt(d, std::max(p.integerPlaceholders + p.fractionPlaceholders, 1));
@@ -629,7 +629,7 @@ Decimal RoundForPicture(const Picture &p, double value) {
 /// Writes the digits of a rounded value into the picture's placeholders.
 class PictureWriter {
 public:
-    PictureWriter(const Picture &p, const Decimal &d) : p_(p) {
+    PictureWriter(const Picture& p, const Decimal& d) : p_(p) {
         if (p.scientific) {
             for (int i = 0; i < p.integerPlaceholders && !d.IsZero(); ++i) {
                 integer_ += d.DigitAt(i);
@@ -654,7 +654,7 @@ public:
         excess_ = static_cast<int>(integer_.size()) - p.integerPlaceholders;
     }
 
-    void Write(std::string &out) {
+    void Write(std::string& out) {
         std::string_view text = p_.text;
         bool afterPoint = false;
         bool exponentDone = false;
@@ -688,7 +688,7 @@ public:
     }
 
 private:
-    void WriteIntegerDigit(std::string &out, int index) {
+    void WriteIntegerDigit(std::string& out, int index) {
         out += integer_[static_cast<size_t>(index)];
         int digitsAfter = static_cast<int>(integer_.size()) - 1 - index;
         if (p_.thousands && digitsAfter > 0 && digitsAfter % 3 == 0) {
@@ -697,7 +697,7 @@ private:
         nextInteger_ = index + 1;
     }
 
-    void WriteIntegerPlaceholder(std::string &out) {
+    void WriteIntegerPlaceholder(std::string& out) {
         if (placeholder_ == 0) {
             for (int i = 0; i < excess_; ++i) {
                 WriteIntegerDigit(out, i);
@@ -711,13 +711,13 @@ private:
     }
 
     /// Integer digits that found no placeholder (a picture without integer placeholders).
-    void WriteRemainingInteger(std::string &out) {
+    void WriteRemainingInteger(std::string& out) {
         while (nextInteger_ < static_cast<int>(integer_.size()) && placeholder_ == 0) {
             WriteIntegerDigit(out, nextInteger_);
         }
     }
 
-    void WriteFractionDigit(std::string &out) {
+    void WriteFractionDigit(std::string& out) {
         if (fractionIndex_ < fraction_.size()) {
             out += fraction_[fractionIndex_];
         }
@@ -725,7 +725,7 @@ private:
     }
 
     /// Writes "E+00"-style text starting at `i`; returns the index of its last character.
-    size_t WriteExponent(std::string &out, size_t i) {
+    size_t WriteExponent(std::string& out, size_t i) {
         std::string_view text = p_.text;
         out += text[i];
         if (exponent_ < 0) {
@@ -746,7 +746,7 @@ private:
         return end - 1;
     }
 
-    const Picture &p_;
+    const Picture& p_;
     std::string integer_;
     std::string fraction_;
     int exponent_ = 0;
@@ -833,7 +833,7 @@ public:
     }
 
 private:
-    const FormatArg &NextArg() {
+    const FormatArg& NextArg() {
         if (argIndex_ >= args_.size()) {
             RaiseFormatError(format_);
         }
@@ -846,7 +846,7 @@ private:
     std::optional<int> ReadCount() {
         if (!AtEnd() && format_[pos_] == '*') {
             ++pos_;
-            const FormatArg &arg = NextArg();
+            const FormatArg& arg = NextArg();
             if (arg.ArgKind() != FormatArg::Kind::Integer) {
                 RaiseFormatError(format_);
             }
@@ -901,7 +901,7 @@ private:
         return spec;
     }
 
-    void WriteValue(std::string &out, const Spec &spec, const FormatArg &arg) {
+    void WriteValue(std::string& out, const Spec& spec, const FormatArg& arg) {
         const size_t start = out.size();
         switch (spec.type) {
         case 'd':
@@ -935,13 +935,13 @@ private:
         Pad(out, start, spec);
     }
 
-    void RequireKind(const FormatArg &arg, FormatArg::Kind kind) const {
+    void RequireKind(const FormatArg& arg, FormatArg::Kind kind) const {
         if (arg.ArgKind() != kind) {
             RaiseFormatError(format_);
         }
     }
 
-    static void AppendInteger(std::string &out, const Spec &spec, const FormatArg &arg) {
+    static void AppendInteger(std::string& out, const Spec& spec, const FormatArg& arg) {
         auto bits = static_cast<uint64_t>(arg.AsInt64());
         bool negative = false;
         if (spec.type == 'd') {
@@ -954,7 +954,7 @@ private:
         }
         char buffer[24];
         const int base = spec.type == 'x' ? 16 : 10;
-        char *end = std::to_chars(buffer, buffer + sizeof buffer, bits, base).ptr;
+        char* end = std::to_chars(buffer, buffer + sizeof buffer, bits, base).ptr;
         std::transform(buffer, end, buffer, ToUpperAscii);
         if (negative) {
             out += '-';
@@ -971,7 +971,7 @@ private:
     }
 
     /// Appends at most `maxChars` characters (UTF-8 code points) of `text`.
-    static void AppendText(std::string &out, std::string_view text, int maxChars) {
+    static void AppendText(std::string& out, std::string_view text, int maxChars) {
         if (maxChars < 0) {
             out.append(text);
             return;
@@ -985,7 +985,7 @@ private:
         out.append(text.substr(0, end));
     }
 
-    static void Pad(std::string &out, size_t start, const Spec &spec) {
+    static void Pad(std::string& out, size_t start, const Spec& spec) {
         auto chars = static_cast<int>(
             std::count_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
                           [](char c) { return !IsContinuationByte(c); }));

@@ -75,8 +75,8 @@ int StrToInt(std::string_view s);
 int64_t StrToInt64(std::string_view s);
 int StrToIntDef(std::string_view s, int defaultValue);
 int64_t StrToInt64Def(std::string_view s, int64_t defaultValue);
-bool TryStrToInt(std::string_view s, int &value);
-bool TryStrToInt64(std::string_view s, int64_t &value);
+bool TryStrToInt(std::string_view s, int& value);
+bool TryStrToInt64(std::string_view s, int64_t& value);
 
 // --- Floating point ---
 
@@ -84,7 +84,7 @@ bool TryStrToInt64(std::string_view s, int64_t &value);
 /// decimal separator; surrounding blanks are allowed. Raises EConvertError.
 double StrToFloat(std::string_view s);
 double StrToFloatDef(std::string_view s, double defaultValue);
-bool TryStrToFloat(std::string_view s, double &value);
+bool TryStrToFloat(std::string_view s, double& value);
 /// Shortest text with 15 significant digits; scientific ("1E20", "1.5E-7") when the
 /// decimal exponent is 15 or more or below -4. Infinities and NaN give "INF", "-INF", "NAN".
 std::string FloatToStr(double value);
@@ -108,10 +108,10 @@ public:
     FormatArg(char c) : kind_(Kind::Text), owned_(1, c), ownsText_(true) {}
     template <std::floating_point T>
     FormatArg(T value) : kind_(Kind::Float), float_(static_cast<double>(value)) {}
-    FormatArg(const char *text) : kind_(Kind::Text), text_(text ? text : "") {}
+    FormatArg(const char* text) : kind_(Kind::Text), text_(text ? text : "") {}
     FormatArg(std::string_view text) : kind_(Kind::Text), text_(text) {}
-    FormatArg(const std::string &text) : kind_(Kind::Text), text_(text) {}
-    FormatArg(std::string &&text) : kind_(Kind::Text), owned_(std::move(text)), ownsText_(true) {}
+    FormatArg(const std::string& text) : kind_(Kind::Text), text_(text) {}
+    FormatArg(std::string&& text) : kind_(Kind::Text), owned_(std::move(text)), ownsText_(true) {}
 
     Kind ArgKind() const { return kind_; }
     int64_t AsInt64() const { return int_; }
@@ -141,7 +141,7 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
 /// counts characters, not bytes. %e shows precision significant digits and an exponent of at
 /// least three digits ("1.23E+003"); %g is FloatToStr with precision significant digits.
 /// A missing or mismatched argument raises EConvertError.
-template <typename... Args> std::string Format(std::string_view format, Args &&...args) {
+template <typename... Args> std::string Format(std::string_view format, Args&&... args) {
     if constexpr (sizeof...(Args) == 0) {
         return FormatArgs(format, {});
     } else {

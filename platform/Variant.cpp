@@ -12,16 +12,26 @@ namespace {
 
 const char* TypeName(VarType type) {
     switch (type) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::Boolean: return "Boolean";
-    case VarType::Integer: return "Integer";
-    case VarType::Int64: return "Int64";
-    case VarType::Double: return "Double";
-    case VarType::DateTime: return "Date";
-    case VarType::String: return "String";
-    case VarType::Dispatch: return "Dispatch";
-    case VarType::Array: return "Array";
+    case VarType::Empty:
+        return "Empty";
+    case VarType::Null:
+        return "Null";
+    case VarType::Boolean:
+        return "Boolean";
+    case VarType::Integer:
+        return "Integer";
+    case VarType::Int64:
+        return "Int64";
+    case VarType::Double:
+        return "Double";
+    case VarType::DateTime:
+        return "Date";
+    case VarType::String:
+        return "String";
+    case VarType::Dispatch:
+        return "Dispatch";
+    case VarType::Array:
+        return "Array";
     }
     return "Unknown";
 }
@@ -70,27 +80,38 @@ bool Variant::IsOrdinal() const {
 std::string Variant::AsString() const {
     switch (type_) {
     case VarType::Empty:
-    case VarType::Null: return "";
-    case VarType::Boolean: return int_ ? "True" : "False";
+    case VarType::Null:
+        return "";
+    case VarType::Boolean:
+        return int_ ? "True" : "False";
     case VarType::Integer:
-    case VarType::Int64: return IntToStr(int_);
-    case VarType::Double: return FloatToStr(double_);
-    case VarType::DateTime: return DateTimeToStr(double_);
-    case VarType::String: return string_;
+    case VarType::Int64:
+        return IntToStr(int_);
+    case VarType::Double:
+        return FloatToStr(double_);
+    case VarType::DateTime:
+        return DateTimeToStr(double_);
+    case VarType::String:
+        return string_;
     case VarType::Dispatch:
-    case VarType::Array: CannotConvert(type_, "String");
+    case VarType::Array:
+        CannotConvert(type_, "String");
     }
     return "";
 }
 
 std::int64_t Variant::AsInt64() const {
     switch (type_) {
-    case VarType::Empty: return 0;
-    case VarType::Boolean: return int_ ? -1 : 0; // the classic true is all bits set
+    case VarType::Empty:
+        return 0;
+    case VarType::Boolean:
+        return int_ ? -1 : 0; // the classic true is all bits set
     case VarType::Integer:
-    case VarType::Int64: return int_;
+    case VarType::Int64:
+        return int_;
     case VarType::Double:
-    case VarType::DateTime: return RoundToInt64(double_, type_);
+    case VarType::DateTime:
+        return RoundToInt64(double_, type_);
     case VarType::String: {
         std::int64_t whole = 0;
         if (TryStrToInt64(Trim(string_), whole))
@@ -100,7 +121,8 @@ std::int64_t Variant::AsInt64() const {
             return RoundToInt64(number, type_);
         CannotConvert(type_, "Int64");
     }
-    default: CannotConvert(type_, "Int64");
+    default:
+        CannotConvert(type_, "Int64");
     }
 }
 
@@ -113,30 +135,37 @@ int Variant::AsInteger() const {
 
 double Variant::AsFloat() const {
     switch (type_) {
-    case VarType::Empty: return 0;
+    case VarType::Empty:
+        return 0;
     case VarType::Boolean:
     case VarType::Integer:
-    case VarType::Int64: return static_cast<double>(AsInt64());
+    case VarType::Int64:
+        return static_cast<double>(AsInt64());
     case VarType::Double:
-    case VarType::DateTime: return double_;
+    case VarType::DateTime:
+        return double_;
     case VarType::String: {
         double number = 0;
         if (TryStrToFloat(string_, number))
             return number;
         CannotConvert(type_, "Double");
     }
-    default: CannotConvert(type_, "Double");
+    default:
+        CannotConvert(type_, "Double");
     }
 }
 
 bool Variant::AsBoolean() const {
     switch (type_) {
-    case VarType::Empty: return false;
+    case VarType::Empty:
+        return false;
     case VarType::Boolean:
     case VarType::Integer:
-    case VarType::Int64: return int_ != 0;
+    case VarType::Int64:
+        return int_ != 0;
     case VarType::Double:
-    case VarType::DateTime: return double_ != 0;
+    case VarType::DateTime:
+        return double_ != 0;
     case VarType::String: {
         std::string text = Trim(string_);
         if (SameText(text, "True"))
@@ -148,7 +177,8 @@ bool Variant::AsBoolean() const {
             return number != 0;
         CannotConvert(type_, "Boolean");
     }
-    default: CannotConvert(type_, "Boolean");
+    default:
+        CannotConvert(type_, "Boolean");
     }
 }
 
@@ -182,8 +212,12 @@ VariantArray& Variant::Array() {
     return *array_;
 }
 
-const Variant& Variant::operator[](int index) const { return Array().At(index); }
-Variant& Variant::operator[](int index) { return Array().At(index); }
+const Variant& Variant::operator[](int index) const {
+    return Array().At(index);
+}
+Variant& Variant::operator[](int index) {
+    return Array().At(index);
+}
 
 Variant Variant::Invoke(const std::string& name, std::vector<Variant>& args) const {
     if (!IsDispatch())
@@ -192,7 +226,9 @@ Variant Variant::Invoke(const std::string& name, std::vector<Variant>& args) con
     return dispatch_->Invoke(name, DispatchKind::Method, args);
 }
 
-Variant Variant::GetProperty(const std::string& name) const { return GetProperty(name, {}); }
+Variant Variant::GetProperty(const std::string& name) const {
+    return GetProperty(name, {});
+}
 
 Variant Variant::GetProperty(const std::string& name, std::vector<Variant> index) const {
     if (!IsDispatch())
@@ -212,14 +248,19 @@ bool Variant::SameAs(const Variant& other) const {
         return false;
     switch (type_) {
     case VarType::Empty:
-    case VarType::Null: return true;
+    case VarType::Null:
+        return true;
     case VarType::Boolean:
     case VarType::Integer:
-    case VarType::Int64: return int_ == other.int_;
+    case VarType::Int64:
+        return int_ == other.int_;
     case VarType::Double:
-    case VarType::DateTime: return double_ == other.double_;
-    case VarType::String: return string_ == other.string_;
-    case VarType::Dispatch: return dispatch_ == other.dispatch_;
+    case VarType::DateTime:
+        return double_ == other.double_;
+    case VarType::String:
+        return string_ == other.string_;
+    case VarType::Dispatch:
+        return dispatch_ == other.dispatch_;
     case VarType::Array: {
         const auto& mine = array_->Items();
         const auto& theirs = other.array_->Items();
@@ -281,17 +322,23 @@ std::size_t VariantArray::Offset(int first, int second) const {
     const Bound& a = bounds_[0];
     const Bound& b = bounds_[1];
     if (first < a.Low || first > a.High || second < b.Low || second > b.High)
-        throw EVariantError("Variant array index out of bounds: [" + std::to_string(first) +
-                            "," + std::to_string(second) + "]");
+        throw EVariantError("Variant array index out of bounds: [" + std::to_string(first) + "," +
+                            std::to_string(second) + "]");
     return static_cast<std::size_t>(first - a.Low) * b.Count() + (second - b.Low);
 }
 
-const Variant& VariantArray::At(int index) const { return items_[Offset(index)]; }
-Variant& VariantArray::At(int index) { return items_[Offset(index)]; }
+const Variant& VariantArray::At(int index) const {
+    return items_[Offset(index)];
+}
+Variant& VariantArray::At(int index) {
+    return items_[Offset(index)];
+}
 const Variant& VariantArray::At(int first, int second) const {
     return items_[Offset(first, second)];
 }
-Variant& VariantArray::At(int first, int second) { return items_[Offset(first, second)]; }
+Variant& VariantArray::At(int first, int second) {
+    return items_[Offset(first, second)];
+}
 
 void VariantArray::Redim(int high) {
     if (bounds_.empty())
@@ -336,25 +383,41 @@ Variant VarArrayOf(std::initializer_list<Variant> values) {
     return VarArrayOf(std::vector<Variant>(values));
 }
 
-Variant VarArrayCreate(int low, int high) { return Variant(VariantArray(low, high)); }
+Variant VarArrayCreate(int low, int high) {
+    return Variant(VariantArray(low, high));
+}
 
 Variant VarArrayCreate(int low1, int high1, int low2, int high2) {
     return Variant(VariantArray({low1, high1}, {low2, high2}));
 }
 
-bool VarIsBlank(const Variant& value) { return value.IsBlank(); }
-bool VarIsEmpty(const Variant& value) { return value.IsEmpty(); }
-bool VarIsNull(const Variant& value) { return value.IsNull(); }
-bool VarIsArray(const Variant& value) { return value.IsArray(); }
+bool VarIsBlank(const Variant& value) {
+    return value.IsBlank();
+}
+bool VarIsEmpty(const Variant& value) {
+    return value.IsEmpty();
+}
+bool VarIsNull(const Variant& value) {
+    return value.IsNull();
+}
+bool VarIsArray(const Variant& value) {
+    return value.IsArray();
+}
 
 int VarArrayDimCount(const Variant& value) {
     return value.IsArray() ? value.Array().DimCount() : 0;
 }
 
-int VarArrayLowBound(const Variant& value, int dim) { return value.Array().LowBound(dim); }
-int VarArrayHighBound(const Variant& value, int dim) { return value.Array().HighBound(dim); }
+int VarArrayLowBound(const Variant& value, int dim) {
+    return value.Array().LowBound(dim);
+}
+int VarArrayHighBound(const Variant& value, int dim) {
+    return value.Array().HighBound(dim);
+}
 
-std::string VarToStr(const Variant& value) { return value.AsString(); }
+std::string VarToStr(const Variant& value) {
+    return value.AsString();
+}
 
 std::string VarToStrDef(const Variant& value, const std::string& nullText) {
     return value.IsBlank() ? nullText : value.AsString();

@@ -14,7 +14,18 @@ class DispatchObject;
 class VariantArray;
 using DispatchPtr = std::shared_ptr<DispatchObject>;
 
-enum class VarType { Empty, Null, Boolean, Integer, Int64, Double, DateTime, String, Dispatch, Array };
+enum class VarType {
+    Empty,
+    Null,
+    Boolean,
+    Integer,
+    Int64,
+    Double,
+    DateTime,
+    String,
+    Dispatch,
+    Array
+};
 
 class Variant {
 public:
@@ -47,7 +58,8 @@ public:
     /// The classic text of the value: "" for Empty and Null, "True"/"False", the shortest
     /// decimal form of numbers, the date-time in the default date format.
     std::string AsString() const;
-    /// Empty reads as 0; Null, a dispatch object, an array or a non-numeric text raise EVariantError.
+    /// Empty reads as 0; Null, a dispatch object, an array or a non-numeric text raise
+    /// EVariantError.
     std::int64_t AsInt64() const;
     int AsInteger() const;
     double AsFloat() const;
@@ -145,8 +157,12 @@ Variant VarArrayCreate(int low, int high);
 /// A two-dimensional array of Empty variants.
 Variant VarArrayCreate(int low1, int high1, int low2, int high2);
 
-inline Variant Unassigned() { return Variant(); }
-inline Variant Null() { return Variant::Null(); }
+inline Variant Unassigned() {
+    return Variant();
+}
+inline Variant Null() {
+    return Variant::Null();
+}
 bool VarIsBlank(const Variant& value);
 bool VarIsEmpty(const Variant& value);
 bool VarIsNull(const Variant& value);

@@ -41,7 +41,8 @@ bool WriteAlertLog(const std::string& logName, const std::string& text, const st
         if (logName.find('.') == std::string::npos)
             fileName += ".log";
         // Lines end in CR LF: the appender adds the LF.
-        std::string line = "[" + FormatDateTime("yyyy/mm/dd hh:nn:ss:zzz", now) + "] " + text + "\r";
+        std::string line =
+            "[" + FormatDateTime("yyyy/mm/dd hh:nn:ss:zzz", now) + "] " + text + "\r";
         return AppendLineToFile(folder + "/" + fileName, line);
     } catch (...) {
         return false; // logging never raises to the caller

@@ -99,19 +99,25 @@ Variant IfThenVar(bool condition, const Variant& a, const Variant& b) {
     return condition ? a : b;
 }
 
-bool IsLoopbackAddress(const std::string& address) { return address == "127.0.0.1"; }
+bool IsLoopbackAddress(const std::string& address) {
+    return address == "127.0.0.1";
+}
 
 // ---- dates ---------------------------------------------------------------------------
 
 namespace {
 
-int IntegerOr(const std::string& text, int fallback) { return StrToIntDef(text, fallback); }
+int IntegerOr(const std::string& text, int fallback) {
+    return StrToIntDef(text, fallback);
+}
 
 std::string Part(const std::string& text, std::size_t from, std::size_t count) {
     return from < text.size() ? text.substr(from, count) : "";
 }
 
-bool IsDateKind(int kind) { return kind >= 1 && kind <= 5; }
+bool IsDateKind(int kind) {
+    return kind >= 1 && kind <= 5;
+}
 
 std::string DatePart(int kind, const std::string& separator, double date) {
     unsigned short year = 0, month = 0, day = 0;
@@ -119,11 +125,16 @@ std::string DatePart(int kind, const std::string& separator, double date) {
     std::string sep = separator.empty() ? "" : separator.substr(0, 1);
     auto two = [](int value) { return Format("%.2d", value); };
     switch (kind) {
-    case 1: return Format("%.4d", year) + sep + two(month) + sep + two(day);
-    case 2: return two(month) + sep + two(day) + sep + Format("%.4d", year);
-    case 3: return two(day) + sep + two(month) + sep + Format("%.4d", year);
-    case 4: return Format("%.2d", year - 1911) + sep + two(month) + sep + two(day);
-    default: return Format("%.3d", year - 1911) + sep + two(month) + sep + two(day);
+    case 1:
+        return Format("%.4d", year) + sep + two(month) + sep + two(day);
+    case 2:
+        return two(month) + sep + two(day) + sep + Format("%.4d", year);
+    case 3:
+        return two(day) + sep + two(month) + sep + Format("%.4d", year);
+    case 4:
+        return Format("%.2d", year - 1911) + sep + two(month) + sep + two(day);
+    default:
+        return Format("%.3d", year - 1911) + sep + two(month) + sep + two(day);
     }
 }
 
@@ -203,11 +214,15 @@ std::string DateTextToYMD(const std::string& text, int kind, const std::string& 
             return "0";
     }
     switch (kind) {
-    case 2: return Format("%.4d%.2d%.2d", parts[2], parts[0], parts[1]);
-    case 3: return Format("%.4d%.2d%.2d", parts[2], parts[1], parts[0]);
+    case 2:
+        return Format("%.4d%.2d%.2d", parts[2], parts[0], parts[1]);
+    case 3:
+        return Format("%.4d%.2d%.2d", parts[2], parts[1], parts[0]);
     case 4:
-    case 5: return Format("%.4d%.2d%.2d", parts[0] + 1911, parts[1], parts[2]);
-    default: return Format("%.4d%.2d%.2d", parts[0], parts[1], parts[2]);
+    case 5:
+        return Format("%.4d%.2d%.2d", parts[0] + 1911, parts[1], parts[2]);
+    default:
+        return Format("%.4d%.2d%.2d", parts[0], parts[1], parts[2]);
     }
 }
 
@@ -286,7 +301,9 @@ std::string SecondsToDurationText(std::int64_t seconds) {
 
 namespace {
 
-double ThroughDecimalText(double x) { return StrToFloatDef(FloatToStr(x), x); }
+double ThroughDecimalText(double x) {
+    return StrToFloatDef(FloatToStr(x), x);
+}
 
 } // namespace
 
@@ -371,9 +388,9 @@ Variant VarCodePageToWide(const Variant& value, int codePage) {
 
 std::string DialogButtonCaption(const std::string& buttonName) {
     static const std::map<std::string, std::string> captions = {
-        {"Yes", "是(&Y)"},      {"No", "否(&N)"},          {"OK", "确定"},
-        {"Cancel", "取消"},     {"Abort", "中断(&A)"},     {"Retry", "重试(&R)"},
-        {"Ignore", "忽略(&I)"}, {"All", "全部(&A)"},       {"NoToAll", "全否(&o)"},
+        {"Yes", "是(&Y)"},        {"No", "否(&N)"},      {"OK", "确定"},
+        {"Cancel", "取消"},       {"Abort", "中断(&A)"}, {"Retry", "重试(&R)"},
+        {"Ignore", "忽略(&I)"},   {"All", "全部(&A)"},   {"NoToAll", "全否(&o)"},
         {"YesToAll", "全是(&A)"}, {"Help", "帮助(&H)"},
     };
     auto found = captions.find(buttonName);

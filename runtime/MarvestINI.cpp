@@ -89,7 +89,8 @@ bool TMarvestIniC::LoadSettings() {
         return false;
 
     TIniFile settings(IniFileName);
-    std::string computers = Trim(settings.ReadString("Server Information", "ComputerName", "127.0.0.1"));
+    std::string computers =
+        Trim(settings.ReadString("Server Information", "ComputerName", "127.0.0.1"));
     int port = settings.ReadInteger("Server Information", "ServerPort", 211);
     CreateGifBeforeSendAX = settings.ReadString("UserDefine", "CreateGifBeforeSendAX", "Y");
 
@@ -109,4 +110,6 @@ bool TMarvestIniC::LoadSettings() {
     return true;
 }
 
-bool TMarvestIniS::LoadSettings() { return LoadCommon("ServerPath", "MarvestS.ini", ServerPath); }
+bool TMarvestIniS::LoadSettings() {
+    return LoadCommon("ServerPath", "MarvestS.ini", ServerPath);
+}

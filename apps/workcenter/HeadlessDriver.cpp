@@ -68,7 +68,9 @@ void THeadlessDriver::Beep() {
     log_ << "[display] beep\n";
 }
 
-int THeadlessDriver::SystemMetric(int index) const { return DefaultSystemMetric(index); }
+int THeadlessDriver::SystemMetric(int index) const {
+    return DefaultSystemMetric(index);
+}
 
 TCustomForm* THeadlessDriver::OpenForm() {
     for (int i = 0; i < Screen->FormCount(); ++i) {

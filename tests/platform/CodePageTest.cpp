@@ -15,8 +15,8 @@ const std::string replacement = "\xEF\xBF\xBD"; // U+FFFD
 /// Sets an environment variable for the life of the object, then puts back the old value.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char *name, const char *value) : name_(name) {
-        if (const char *old = std::getenv(name))
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
             old_ = old;
         setenv(name, value, 1);
     }
@@ -28,7 +28,7 @@ public:
     }
 
 private:
-    const char *name_;
+    const char* name_;
     std::optional<std::string> old_;
 };
 
@@ -53,7 +53,7 @@ TEST(CodePageTest, EncodesAndDecodesKnownBytes) {
         {"€", 1252, "\x80"},
         {"ISO 14644-1 洁净度 5 级", 936, "ISO 14644-1 \xBD\xE0\xBE\xBB\xB6\xC8 5 \xBC\xB6"},
     };
-    for (const Encoding &c : cases) {
+    for (const Encoding& c : cases) {
         SCOPED_TRACE(c.text + " in " + std::to_string(c.codePage));
         EXPECT_EQ(EncodeToCodePage(c.text, c.codePage), c.bytes);
         EXPECT_EQ(DecodeFromCodePage(c.bytes, c.codePage), c.text);
@@ -76,7 +76,7 @@ TEST(CodePageTest, CharactersOutsideTheCodePageBecomeQuestionMarks) {
         // GBK holds the traditional forms as well, so they survive code page 936.
         {"潔淨室", 936, "潔淨室"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " in " + std::to_string(c.codePage));
         EXPECT_EQ(ToCodePageRepertoire(c.text, c.codePage), c.survives);
     }
@@ -101,7 +101,7 @@ TEST(CodePageTest, InvalidBytesDecodeToReplacementCharacters) {
         {"\xC0\xAF", CP_UTF8, replacement + replacement},
         {"\x81", 1252, replacement}, // a hole in CP1252
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " from " + std::to_string(c.codePage));
         EXPECT_EQ(DecodeFromCodePage(c.bytes, c.codePage), c.text);
     }
@@ -164,7 +164,7 @@ TEST(CodePageTest, TruncationNeverSplitsACharacter) {
         {"aé", 2, CP_UTF8, "a"},      {"𠝹x", 3, CP_UTF8, ""},
         {"𠝹x", 4, CP_UTF8, "𠝹"},    {"Größe", 3, 1252, "Grö"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " to " + std::to_string(c.maxBytes) + " bytes of " +
                      std::to_string(c.codePage));
         EXPECT_EQ(TruncateToCodePageBytes(c.text, c.maxBytes, c.codePage), c.prefix);
@@ -182,7 +182,7 @@ TEST(CodePageTest, SystemCodePageFollowsTheOverride) {
         EXPECT_EQ(SystemCodePage(), 936);
         EXPECT_EQ(EncodeToCodePage("洁", CP_ACP), "\xBD\xE0");
     }
-    for (const char *unusable : {"", "95O", "12345", "0", "-1"}) {
+    for (const char* unusable : {"", "95O", "12345", "0", "-1"}) {
         ScopedEnvironment override("CLN_SYSTEM_CODEPAGE", unusable);
         EXPECT_EQ(SystemCodePage(), fromLocale) << '"' << unusable << '"';
     }
@@ -190,7 +190,7 @@ TEST(CodePageTest, SystemCodePageFollowsTheOverride) {
 
 TEST(CodePageTest, CharsetsMapToWindowsCodePages) {
     struct Case {
-        const char *charset;
+        const char* charset;
         int codePage;
     };
     const Case cases[] = {
@@ -199,12 +199,12 @@ TEST(CodePageTest, CharsetsMapToWindowsCodePages) {
         {"EUC-KR", 949},      {"UTF-8", 1252},     {"ANSI_X3.4-1968", 1252},
         {"ISO-8859-1", 1252}, {"", 1252},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(CodePageFromCharset(c.charset), c.codePage) << c.charset;
 }
 
 TEST(CodePageTest, RecognisesWellFormedUtf8) {
-    for (const char *valid : {"", "abc", "洁净室", "𠝹", "\xF4\x8F\xBF\xBF"})
+    for (const char* valid : {"", "abc", "洁净室", "𠝹", "\xF4\x8F\xBF\xBF"})
         EXPECT_TRUE(IsValidUtf8(valid)) << valid;
     const std::string invalid[] = {
         "\x80",             // a continuation byte alone
@@ -216,7 +216,7 @@ TEST(CodePageTest, RecognisesWellFormedUtf8) {
         "a\xFF",
         "\xBD\xE0", // GBK, not UTF-8
     };
-    for (const std::string &text : invalid)
+    for (const std::string& text : invalid)
         EXPECT_FALSE(IsValidUtf8(text));
 }
 

@@ -37,7 +37,7 @@ TEST(DateUtilsEncode, KnownDayNumbers) {
         {{2000, 1, 1}, 36526}, {{2024, 2, 29}, 45351},    {{1753, 1, 1}, -53688},
         {{1, 1, 1}, -693593},  {{9999, 12, 31}, 2958465},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
         EXPECT_EQ(EncodeDate(c.date.year, c.date.month, c.date.day), c.serial);
         ExpectDate(c.serial, c.date);
@@ -48,7 +48,7 @@ TEST(DateUtilsEncode, InvalidDatesAreRejected) {
     const YMD cases[] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 2, 30}, {2024, 4, 31},
                          {2024, 0, 1},  {2024, 13, 1}, {2024, 1, 0},  {2024, 1, 32},
                          {0, 1, 1},     {10000, 1, 1}, {-5, 1, 1},    {2024, -1, 1}};
-    for (const YMD &c : cases) {
+    for (const YMD& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
         EXPECT_FALSE(IsValidDate(c.year, c.month, c.day));
         TDateTime date = 123;
@@ -64,7 +64,7 @@ TEST(DateUtilsCalendar, LeapYearsAndMonthLengths) {
     };
     const Case cases[] = {{1600, true},  {1700, false}, {1900, false}, {2000, true}, {2004, true},
                           {2023, false}, {2024, true},  {2100, false}, {4, true},    {1, false}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
         EXPECT_EQ(IsLeapYear(c.year), c.leap);
         EXPECT_EQ(DaysInAMonth(c.year, 2), c.leap ? 29 : 28);
@@ -110,7 +110,7 @@ TEST(DateUtilsTime, EncodeAndDecodeAreExactToTheMillisecond) {
     const Clock times[] = {{0, 0, 0, 0},      {0, 0, 0, 1},      {12, 34, 56, 499},
                            {12, 34, 56, 500}, {23, 59, 59, 998}, {23, 59, 59, 999}};
     for (double date : dates) {
-        for (const Clock &t : times) {
+        for (const Clock& t : times) {
             SCOPED_TRACE(testing::Message() << date << " " << t.hour << ":" << t.minute << ":"
                                             << t.second << "." << t.msec);
             unsigned short y0, m0, d0;
@@ -154,7 +154,7 @@ TEST(DateUtilsTime, AFractionRoundingTo24HoursIsTheNextMidnight) {
 TEST(DateUtilsTime, InvalidTimesAreRejected) {
     const Clock cases[] = {{24, 0, 0, 0},   {0, 60, 0, 0}, {0, 0, 60, 0},
                            {0, 0, 0, 1000}, {-1, 0, 0, 0}, {0, 0, 0, -1}};
-    for (const Clock &c : cases) {
+    for (const Clock& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.hour << ":" << c.minute << ":" << c.second << "." << c.msec);
         TDateTime time = 0;
@@ -196,7 +196,7 @@ TEST(DateUtilsCalendar, IncMonthClipsTheDayAndKeepsTheTime) {
         {{2024, 3, 31}, -1, {2024, 2, 29}},  {{2024, 1, 1}, 0, {2024, 1, 1}},
         {{1, 1, 31}, 1, {1, 2, 28}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from.year << "-" << c.from.month << "-" << c.from.day
                                         << " + " << c.months);
         ExpectDate(IncMonth(EncodeDate(c.from.year, c.from.month, c.from.day), c.months), c.to);
@@ -237,8 +237,8 @@ private:
 
 TEST_F(DateFormatTest, FormatDateTimeTokens) {
     struct Case {
-        const char *format;
-        const char *expected;
+        const char* format;
+        const char* expected;
     };
     const Case cases[] = {
         {"yyyy/mm/dd hh:nn:ss.zzz", "2004/03/05 08:05:09.007"},
@@ -257,7 +257,7 @@ TEST_F(DateFormatTest, FormatDateTimeTokens) {
         {"x-q", "x-q"},
         {"", ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(FormatDateTime(c.format, stamp_), c.expected);
     }

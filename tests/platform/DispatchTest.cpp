@@ -17,7 +17,8 @@ public:
         });
         AddMethod("Fail", [](DispatchArgs&) -> Variant { throw EOleException("server gone"); });
         AddProperty(
-            "Step", [this] { return Variant(step_); }, [this](const Variant& v) { step_ = v.AsInteger(); });
+            "Step", [this] { return Variant(step_); },
+            [this](const Variant& v) { step_ = v.AsInteger(); });
         AddProperty("Count", [this] { return Variant(count_); });
     }
     ~CounterObject() override { ++Destroyed; }

@@ -30,7 +30,7 @@ TEST(FileUtilsPathTest, SplitsPathsIntoFolderNameAndExtension) {
         {"/home/user/.profile", "/home/user/", ".profile", ".profile"},
         {"相片/洁净室.ini", "相片/", "洁净室.ini", ".ini"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ExtractFilePath(c.path), c.folder);
         EXPECT_EQ(ExtractFileName(c.path), c.name);
@@ -75,7 +75,7 @@ TEST_F(FileUtilsTest, CreatesUniqueEmptyTempFolders) {
 }
 
 TEST_F(FileUtilsTest, TempDirectoryFollowsTmpdir) {
-    const char *old = std::getenv("TMPDIR");
+    const char* old = std::getenv("TMPDIR");
     std::string saved = old ? old : "";
     setenv("TMPDIR", ExcludeTrailingPathDelimiter(folder_).c_str(), 1);
     std::string temp = GetTempDirectory();
@@ -112,11 +112,11 @@ TEST_F(FileUtilsTest, WritesAndReadsBytesUnchanged) {
 }
 
 TEST_F(FileUtilsTest, ReadAndWriteFailuresNameThePath) {
-    auto expectInOutError = [](auto action, const std::string &path) {
+    auto expectInOutError = [](auto action, const std::string& path) {
         try {
             action();
             ADD_FAILURE() << "no error for " << path;
-        } catch (const EInOutError &error) {
+        } catch (const EInOutError& error) {
             EXPECT_NE(error.Message().find(path), std::string::npos) << error.Message();
         }
     };
@@ -198,19 +198,18 @@ TEST(FileUtilsModuleTest, FindsTheExecutableAndTheLibraries) {
 
     static int insideTheExecutable = 0;
     EXPECT_EQ(GetModuleFileNameOf(&insideTheExecutable), executable);
-    std::string libc = GetModuleFileNameOf(reinterpret_cast<const void *>(&getpid));
+    std::string libc = GetModuleFileNameOf(reinterpret_cast<const void*>(&getpid));
     EXPECT_TRUE(IsAbsolutePath(libc)) << libc;
     EXPECT_NE(ExtractFileName(libc).find("libc.so"), std::string::npos) << libc;
-    EXPECT_EQ(
-        ExtractFileName(GetModuleFileNameOf(reinterpret_cast<const void *>(&ExtractFileName))),
-        "libplatform.so");
+    EXPECT_EQ(ExtractFileName(GetModuleFileNameOf(reinterpret_cast<const void*>(&ExtractFileName))),
+              "libplatform.so");
     EXPECT_EQ(GetModuleFileNameOf(nullptr), "");
 }
 
 TEST(FileUtilsModuleTest, UserNameIsTheEffectiveUser) {
     std::string user = GetUserName();
     ASSERT_FALSE(user.empty());
-    passwd *entry = getpwnam(user.c_str());
+    passwd* entry = getpwnam(user.c_str());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->pw_uid, geteuid());
 }

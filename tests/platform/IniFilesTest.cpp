@@ -23,7 +23,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
     /// Writes the file and opens it.
-    TIniFile Open(const std::string &text) {
+    TIniFile Open(const std::string& text) {
         WriteFileText(fileName_, text);
         return TIniFile(fileName_);
     }
@@ -33,7 +33,7 @@ protected:
     std::string fileName_;
 };
 
-const char *const mixedFile = "orphan=before any section\n"
+const char* const mixedFile = "orphan=before any section\n"
                               "; comment\n"
                               "[Main]\n"
                               "  Path = /srv/data  \n"
@@ -51,9 +51,9 @@ const char *const mixedFile = "orphan=before any section\n"
 TEST_F(IniFilesTest, ReadsValuesTheClassicWay) {
     TIniFile ini = Open(mixedFile);
     struct Case {
-        const char *section;
-        const char *key;
-        const char *value;
+        const char* section;
+        const char* key;
+        const char* value;
     };
     const Case cases[] = {
         {"MAIN", "path", "/srv/data"},
@@ -66,7 +66,7 @@ TEST_F(IniFilesTest, ReadsValuesTheClassicWay) {
         {"other", "PATH", "other"},
         {"Missing", "Path", "default"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.value)
             << c.section << "/" << c.key;
 
@@ -87,7 +87,7 @@ TEST_F(IniFilesTest, ReadsNumbersAndFlags) {
     EXPECT_EQ(ini.ReadInteger("N", "dec", 5), -7);
     EXPECT_EQ(ini.ReadInteger("N", "hex", 5), 31);
     EXPECT_EQ(ini.ReadInteger("N", "hex0x", 5), 16);
-    for (const char *key : {"bad", "empty", "huge", "missing", "yes"})
+    for (const char* key : {"bad", "empty", "huge", "missing", "yes"})
         EXPECT_EQ(ini.ReadInteger("N", key, 5), 5) << key;
 
     EXPECT_TRUE(ini.ReadBool("N", "yes", false));
@@ -95,7 +95,7 @@ TEST_F(IniFilesTest, ReadsNumbersAndFlags) {
     EXPECT_TRUE(ini.ReadBool("N", "one", false));
     EXPECT_TRUE(ini.ReadBool("N", "dec", false));
     EXPECT_FALSE(ini.ReadBool("N", "zero", true));
-    for (const char *key : {"word", "empty", "missing"}) {
+    for (const char* key : {"word", "empty", "missing"}) {
         EXPECT_TRUE(ini.ReadBool("N", key, true)) << key;
         EXPECT_FALSE(ini.ReadBool("N", key, false)) << key;
     }
@@ -219,7 +219,7 @@ TEST_F(IniFilesTest, FailedWritesRaiseWithTheFileName) {
     try {
         ini.WriteString("S", "k", "v");
         FAIL() << "no error";
-    } catch (const EInOutError &error) {
+    } catch (const EInOutError& error) {
         EXPECT_NE(error.Message().find(unreachable), std::string::npos) << error.Message();
     }
 }

@@ -14,8 +14,8 @@ namespace {
 /// Sets an environment variable for the life of the object, then puts back the old value.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char *name, const char *value) : name_(name) {
-        if (const char *old = std::getenv(name))
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
             old_ = old;
         setenv(name, value, 1);
     }
@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    const char *name_;
+    const char* name_;
     std::optional<std::string> old_;
 };
 
@@ -60,7 +60,7 @@ protected:
 TEST_F(RegistryTest, ReadsMachineKeysWhateverTheSpelling) {
     TRegistry registry;
     registry.RootKey = HKEY_LOCAL_MACHINE;
-    for (const char *path : {"Software\\Example\\App", "\\SOFTWARE\\example\\APP\\"}) {
+    for (const char* path : {"Software\\Example\\App", "\\SOFTWARE\\example\\APP\\"}) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(registry.OpenKeyReadOnly(path));
         EXPECT_EQ(registry.ReadString("ClientPath"), "/srv/app/client");

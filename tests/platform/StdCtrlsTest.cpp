@@ -373,7 +373,8 @@ TEST(StdCtrlsTest, DraggingAsksTheTargetThenDropsAndEnds) {
     sortList->OnDragDrop = [&](TObject*, TObject* source, int x, int y) {
         auto* from = dynamic_cast<TListBox*>(source);
         int at = sortList->ItemAtPos({x, y});
-        sortList->Items()->Insert(at < 0 ? sortList->Items()->Count() : at, from->Items()->Strings(from->ItemIndex()));
+        sortList->Items()->Insert(at < 0 ? sortList->Items()->Count() : at,
+                                  from->Items()->Strings(from->ItemIndex()));
     };
     TObject* endedOn = &owner;
     fields->OnEndDrag = [&](TObject*, TObject* target, int, int) { endedOn = target; };

@@ -12,13 +12,13 @@
 
 namespace {
 
-std::vector<std::string> Lines(const TStringList &list) {
+std::vector<std::string> Lines(const TStringList& list) {
     return {list.begin(), list.end()};
 }
 
-TStringList ListOf(std::initializer_list<const char *> lines) {
+TStringList ListOf(std::initializer_list<const char*> lines) {
     TStringList list;
-    for (const char *line : lines) {
+    for (const char* line : lines) {
         list.Add(line);
     }
     return list;
@@ -77,7 +77,7 @@ TEST(StringListText, TextEndsEveryLineWithTheLineBreak) {
 
 TEST(StringListText, SetTextSplitsOnAnyLineBreak) {
     struct Case {
-        const char *text;
+        const char* text;
         Strings lines;
     };
     const Case cases[] = {
@@ -90,7 +90,7 @@ TEST(StringListText, SetTextSplitsOnAnyLineBreak) {
         {"one line", {"one line"}},
         {"Größe\nÜber", {"Größe", "Über"}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TStringList list;
         list.Add("old");
@@ -108,7 +108,7 @@ TEST(StringListText, CommaTextQuotesWhatWouldSplit) {
 
 TEST(StringListText, SetCommaTextSplitsOnCommasAndBlanks) {
     struct Case {
-        const char *text;
+        const char* text;
         Strings items;
     };
     const Case cases[] = {
@@ -123,7 +123,7 @@ TEST(StringListText, SetCommaTextSplitsOnCommasAndBlanks) {
         {"", {}},
         {"\"\"", {""}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TStringList list;
         list.SetCommaText(c.text);
@@ -189,7 +189,7 @@ TEST(StringListValues, SettingValuesInASortedListKeepsItSorted) {
 TEST(StringListSorted, AddInsertsInOrderAndFindSearches) {
     TStringList list;
     list.SetSorted(true);
-    for (const char *word : {"pear", "Apple", "fig", "banana"}) {
+    for (const char* word : {"pear", "Apple", "fig", "banana"}) {
         list.Add(word);
     }
     EXPECT_EQ(Lines(list), (Strings{"Apple", "banana", "fig", "pear"}));
@@ -275,9 +275,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    std::string PathOf(const std::string &name) const { return (folder_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
-    static std::string ReadBytes(const std::string &path) {
+    static std::string ReadBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }

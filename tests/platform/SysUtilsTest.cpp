@@ -27,7 +27,7 @@ private:
 };
 
 /// A random text of up to `maxLength` characters drawn from `alphabet`.
-std::string RandomText(std::mt19937 &random, std::string_view alphabet, int maxLength) {
+std::string RandomText(std::mt19937& random, std::string_view alphabet, int maxLength) {
     std::uniform_int_distribution<int> length(0, maxLength);
     std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
     std::string text;
@@ -41,10 +41,10 @@ std::string RandomText(std::mt19937 &random, std::string_view alphabet, int maxL
 
 TEST(SysUtilsStrings, TrimRemovesBlanksAndControlCharactersButKeepsUtf8) {
     struct Case {
-        const char *text;
-        const char *both;
-        const char *left;
-        const char *right;
+        const char* text;
+        const char* both;
+        const char* left;
+        const char* right;
     };
     const Case cases[] = {
         {"  abc \t\r\n", "abc", "abc \t\r\n", "  abc"},
@@ -54,7 +54,7 @@ TEST(SysUtilsStrings, TrimRemovesBlanksAndControlCharactersButKeepsUtf8) {
         {"   ", "", "", ""},
         {"", "", "", ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Trim(c.text), c.both);
         EXPECT_EQ(TrimLeft(c.text), c.left);
@@ -100,13 +100,13 @@ TEST(SysUtilsStrings, CopyToleratesOutOfRangeArguments) {
     struct Case {
         int index;
         int count;
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {2, 3, "bcd"}, {1, 6, "abcdef"}, {0, 2, "ab"}, {-5, 2, "ab"}, {5, 10, "ef"},
         {6, 1, "f"},   {7, 1, ""},       {2, 0, ""},   {2, -1, ""},   {100, 5, ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << "," << c.count);
         EXPECT_EQ(Copy("abcdef", c.index, c.count), c.expected);
     }
@@ -151,7 +151,7 @@ TEST(SysUtilsIntegers, IntToStrAndIntToHex) {
 
 TEST(SysUtilsIntegers, StrToIntReadsDecimalAndHexadecimal) {
     struct Case {
-        const char *text;
+        const char* text;
         int expected;
     };
     const Case cases[] = {
@@ -173,7 +173,7 @@ TEST(SysUtilsIntegers, StrToIntReadsDecimalAndHexadecimal) {
         {"$FFFFFFFF", -1}, // hexadecimal spans the unsigned range and wraps
         {"$80000000", std::numeric_limits<int>::min()},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StrToInt(c.text), c.expected);
         int value = 0;
@@ -183,11 +183,11 @@ TEST(SysUtilsIntegers, StrToIntReadsDecimalAndHexadecimal) {
 }
 
 TEST(SysUtilsIntegers, MalformedIntegersAreRejected) {
-    const char *cases[] = {
+    const char* cases[] = {
         "",   " ", "12 ", "1 2",        "abc",         "12a",        "+",
         "-",  "$", "0x",  "--1",        "+-1",         "1.5",        "1e3",
         "$G", "٣", "1_0", "2147483648", "-2147483649", "$100000000", "99999999999999999999999"};
-    for (const char *text : cases) {
+    for (const char* text : cases) {
         SCOPED_TRACE(text);
         int value = 77;
         EXPECT_FALSE(TryStrToInt(text, value));
@@ -236,7 +236,7 @@ TEST(SysUtilsIntegers, ErrorMessageQuotesTheText) {
     try {
         StrToInt("xyz");
         FAIL() << "no exception";
-    } catch (const EConvertError &e) {
+    } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'xyz' is not a valid integer value");
     }
     EXPECT_THROW(StrToInt64("1 "), EConvertError);
@@ -246,7 +246,7 @@ TEST(SysUtilsIntegers, ErrorMessageQuotesTheText) {
 
 TEST(SysUtilsFloats, StrToFloatReadsDecimalNumbers) {
     struct Case {
-        const char *text;
+        const char* text;
         double expected;
     };
     const Case cases[] = {
@@ -265,7 +265,7 @@ TEST(SysUtilsFloats, StrToFloatReadsDecimalNumbers) {
         {"1e-400", 0}, // underflows to zero
         {"1.7976931348623157e308", std::numeric_limits<double>::max()},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StrToFloat(c.text), c.expected);
         double value = -1;
@@ -275,10 +275,10 @@ TEST(SysUtilsFloats, StrToFloatReadsDecimalNumbers) {
 }
 
 TEST(SysUtilsFloats, MalformedFloatsAreRejected) {
-    const char *cases[] = {"",    " ",   "abc",  "1,5", "1.2.3", "1e",   "1e+",  "e5",
+    const char* cases[] = {"",    " ",   "abc",  "1,5", "1.2.3", "1e",   "1e+",  "e5",
                            ".",   "-",   "+.",   "inf", "nan",   "INF",  "0x10", "1e400",
                            "1 2", "--1", "1e5x", "$10", "1.5f",  "1..2", "1e1.5"};
-    for (const char *text : cases) {
+    for (const char* text : cases) {
         SCOPED_TRACE(text);
         double value = 42;
         EXPECT_FALSE(TryStrToFloat(text, value));
@@ -289,7 +289,7 @@ TEST(SysUtilsFloats, MalformedFloatsAreRejected) {
     try {
         StrToFloat("1,5");
         FAIL() << "no exception";
-    } catch (const EConvertError &e) {
+    } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'1,5' is not a valid floating point value");
     }
 }
@@ -323,7 +323,7 @@ TEST_F(SeparatorsTest, StrToFloatUsesTheDecimalSeparator) {
 TEST(SysUtilsFloats, FloatToStrUsesFifteenDigitsShortestForm) {
     struct Case {
         double value;
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {0, "0"},
@@ -349,7 +349,7 @@ TEST(SysUtilsFloats, FloatToStrUsesFifteenDigitsShortestForm) {
         {-std::numeric_limits<double>::infinity(), "-INF"},
         {std::numeric_limits<double>::quiet_NaN(), "NAN"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(FloatToStr(c.value), c.expected);
     }
@@ -367,9 +367,9 @@ TEST(SysUtilsFloats, FloatToStrReadsBackToTheSameFifteenDigits) {
 TEST(SysUtilsFloats, FormatFloatPictures) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
-        const char *format;
+        const char* format;
         double value;
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {"#,##0.00", 1234567.891, "1,234,567.89"},
@@ -413,7 +413,7 @@ TEST(SysUtilsFloats, FormatFloatPictures) {
         {";0", 2, "2"},
         {"0.00", inf, "INF"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format << " with " << c.value);
         EXPECT_EQ(FormatFloat(c.format, c.value), c.expected);
     }
@@ -430,9 +430,9 @@ TEST_F(SeparatorsTest, FloatTextUsesTheSeparators) {
 // --- Format ---
 
 struct FormatCase {
-    const char *format;
+    const char* format;
     std::vector<FormatArg> args;
-    const char *expected;
+    const char* expected;
 };
 
 TEST(SysUtilsFormat, ConversionsWidthsAndPrecisions) {
@@ -478,7 +478,7 @@ TEST(SysUtilsFormat, ConversionsWidthsAndPrecisions) {
         {"no specifiers", {1}, "no specifiers"},
         {"", {}, ""},
     };
-    for (const FormatCase &c : cases) {
+    for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(FormatArgs(c.format, c.args), c.expected);
     }
@@ -491,14 +491,14 @@ TEST(SysUtilsFormat, MismatchedOrMissingArgumentsRaise) {
         {"%", {1}, ""},        {"%5", {1}, ""},          {"%.2", {1.0}, ""}, {"%q", {1}, ""},
         {"%*d", {"x", 1}, ""}, {"%.*f", {1.5, 1.5}, ""}, {"%3:d", {1}, ""},  {"%n", {1.0}, ""},
     };
-    for (const FormatCase &c : cases) {
+    for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.format);
         EXPECT_THROW(FormatArgs(c.format, c.args), EConvertError);
     }
     try {
         Format("x%d", "a");
         FAIL() << "no exception";
-    } catch (const EConvertError &e) {
+    } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "Format 'x%d' invalid or incompatible with argument");
     }
 }
@@ -513,7 +513,7 @@ TEST(SysUtilsFormat, RandomFormatsEitherFormatOrRaiseEConvertError) {
         try {
             FormatArgs(format, args);
             ++formatted;
-        } catch (const EConvertError &) {
+        } catch (const EConvertError&) {
             ++rejected;
         }
     }
@@ -552,7 +552,7 @@ TEST(SysUtilsFormat, AcceptsTheCommonArgumentTypes) {
               "str|view|c|temp");
     EXPECT_EQ(Format("%d|%u|%d", small, 7u, 'A' - 'A'), "65535|7|0");
     EXPECT_EQ(Format("%.1f|%.1f", 1.25f, static_cast<long double>(2.5)), "1.3|2.5");
-    EXPECT_EQ(Format("%s", static_cast<const char *>(nullptr)), "");
+    EXPECT_EQ(Format("%s", static_cast<const char*>(nullptr)), "");
 }
 
 TEST(SysUtilsFormat, ArgumentsOwningTheirTextSurviveBeingMoved) {

@@ -27,9 +27,8 @@ TEST(VariantTest, ReadsValuesAsText) {
         std::string text;
     };
     const Case cases[] = {
-        {Variant(true), "True"},        {Variant(false), "False"},
-        {Variant(42), "42"},            {Variant(-7LL), "-7"},
-        {Variant(2.5), "2.5"},          {Variant(0.1 + 0.2), "0.3"},
+        {Variant(true), "True"},       {Variant(false), "False"},    {Variant(42), "42"},
+        {Variant(-7LL), "-7"},         {Variant(2.5), "2.5"},        {Variant(0.1 + 0.2), "0.3"},
         {Variant("洁净室"), "洁净室"}, {Variant(std::string()), ""},
     };
     for (const auto& c : cases)

@@ -34,13 +34,15 @@ protected:
 } // namespace
 
 TEST_F(AlertLogTest, WritesDatedLinesUnderTheClientRoot) {
-    SetRegistry("ClientPath=" + site.Path() + "client/deep\nServerPath=" + site.Path() + "server\n");
+    SetRegistry("ClientPath=" + site.Path() + "client/deep\nServerPath=" + site.Path() +
+                "server\n");
     ASSERT_TRUE(WriteAlertLog("libstrs", "LINE[2735] bad code page", "D"));
     std::string file =
         site.Path() + "client/deep/Log/Alert_libstrs_" + FormatDateTime("yyyymmdd", Now()) + ".log";
     auto lines = Lines(file);
     ASSERT_EQ(lines.size(), 1u) << file;
-    std::regex shape(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}:\d{3}\] LINE\[2735\] bad code page\r)");
+    std::regex shape(
+        R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}:\d{3}\] LINE\[2735\] bad code page\r)");
     EXPECT_TRUE(std::regex_match(lines[0], shape)) << lines[0];
 }
 
@@ -91,7 +93,8 @@ TEST_F(AlertLogTest, ConcurrentProcessesNeverInterleaveInsideALine) {
     }
     for (pid_t child : children)
         waitpid(child, nullptr, 0);
-    auto lines = Lines(site.Path() + "Log/Alert_shared_" + FormatDateTime("yyyymmdd", Now()) + ".log");
+    auto lines =
+        Lines(site.Path() + "Log/Alert_shared_" + FormatDateTime("yyyymmdd", Now()) + ".log");
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(processes * linesEach));
     std::regex shape(R"(\[[^\]]+\] process (\d) ([a-d])\2{299}\r)");
     for (const auto& line : lines) {

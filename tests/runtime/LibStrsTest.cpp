@@ -15,13 +15,12 @@ TEST(LibStrsTest, DelimitedItems) {
         std::string item;
     };
     const Case cases[] = {
-        {"a,b,c", ",", 3, "c"},   {"a,b,c", ",", 4, ""},      {"a,b,c,", ",", 4, ""},
-        {"a,b,c", ",", 0, ""},    {"a,b,c", ",", 1, "a"},     {"k=v=w", "=", 2, "v"},
-        {"x<>y<>z", "<>", 2, "y"}, {"abc", ",", 1, "abc"},    {"", ",", 1, ""},
+        {"a,b,c", ",", 3, "c"},    {"a,b,c", ",", 4, ""},  {"a,b,c,", ",", 4, ""},
+        {"a,b,c", ",", 0, ""},     {"a,b,c", ",", 1, "a"}, {"k=v=w", "=", 2, "v"},
+        {"x<>y<>z", "<>", 2, "y"}, {"abc", ",", 1, "abc"}, {"", ",", 1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetDelimitedItem(c.text, c.delimiter, c.n), c.item)
-            << c.text << " item " << c.n;
+        EXPECT_EQ(GetDelimitedItem(c.text, c.delimiter, c.n), c.item) << c.text << " item " << c.n;
 }
 
 TEST(LibStrsTest, CountItemsCountsOverlappingDelimiters) {
@@ -147,8 +146,10 @@ TEST(LibStrsTest, Durations) {
     Variant sum = AddDurationTexts(" 01:00:00 ", "00:00:01", 1);
     EXPECT_EQ(sum[1].AsString(), "0001:00:01");
 
-    const char* bad[][2] = {{"010:30:00", "000:4a:30"}, {"10:30", "00:45:30"},
-                            {"010:30:00:00", "000:45:30"}, {"::123456", "000:45:30"}};
+    const char* bad[][2] = {{"010:30:00", "000:4a:30"},
+                            {"10:30", "00:45:30"},
+                            {"010:30:00:00", "000:45:30"},
+                            {"::123456", "000:45:30"}};
     for (auto& pair : bad) {
         Variant fallback = AddDurationTexts(pair[0], pair[1], 1);
         EXPECT_EQ(fallback[0].AsInteger(), 0) << pair[0] << " " << pair[1];
@@ -189,9 +190,9 @@ TEST(LibStrsTest, TextsThroughCodePages) {
 class VarCodePageTest : public ::testing::Test {
 protected:
     TempFolder site;
-    ScopedEnv registry{"MARVEST_REGISTRY",
-                       site.Write("registry.ini", "[Software\\KTR\\Marvest]\nClientPath=" +
-                                                      site.Path() + "\n")};
+    ScopedEnv registry{
+        "MARVEST_REGISTRY",
+        site.Write("registry.ini", "[Software\\KTR\\Marvest]\nClientPath=" + site.Path() + "\n")};
 };
 
 TEST_F(VarCodePageTest, WalksArraysAndKeepsOtherValues) {

@@ -118,8 +118,8 @@ TEST_F(SiteTest, ConversionKindsFollowTheCodePages) {
     SetRegistry("ClientPath=" + Client() + "\n");
     for (const auto& c : cases) {
         ScopedEnv system("CLN_SYSTEM_CODEPAGE", c.system);
-        site.Write("client/MarvestC.ini", std::string("[CodePage]\nUICodePage=") + c.ui +
-                                              "\nDBCodePage=" + c.db + "\n");
+        site.Write("client/MarvestC.ini",
+                   std::string("[CodePage]\nUICodePage=") + c.ui + "\nDBCodePage=" + c.db + "\n");
         TMarvestIniC client;
         EXPECT_EQ(client.SystemCodePage, c.system);
         EXPECT_EQ(client.UIConvertKind, c.uiKind) << c.system << " " << c.ui << " " << c.db;
