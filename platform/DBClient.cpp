@@ -1006,31 +1006,25 @@ void TCustomClientDataSet::ApplyOrder() {
 }
 
 void TCustomClientDataSet::SetIndexFieldNames(const std::string& names) {
-    std::string savedNames = indexFieldNames_;
-    std::string savedName = indexName_;
-    indexFieldNames_ = names;
-    indexName_.clear();
-    if (!Active())
-        return;
-    try {
-        ApplyOrder();
-    } catch (...) {
-        indexFieldNames_ = savedNames;
-        indexName_ = savedName;
-        throw;
-    }
+    ChangeOrder(names, "");
 }
 
 void TCustomClientDataSet::SetIndexName(const std::string& name) {
+    ChangeOrder("", name);
+}
+
+void TCustomClientDataSet::ChangeOrder(const std::string& fieldNames,
+                                       const std::string& indexName) {
     std::string savedNames = indexFieldNames_;
     std::string savedName = indexName_;
-    indexName_ = name;
-    indexFieldNames_.clear();
+    indexFieldNames_ = fieldNames;
+    indexName_ = indexName;
     if (!Active())
         return;
     try {
         ApplyOrder();
     } catch (...) {
+        // An order that cannot be applied leaves the dataset as it was.
         indexFieldNames_ = savedNames;
         indexName_ = savedName;
         throw;

@@ -236,6 +236,8 @@ private:
     int NaturalPosition(const TRecord* record) const;
     std::vector<TOrderKey> ParseOrder() const;
     void ApplyOrder();
+    /// Sets the order by field names or by index name and applies it when open.
+    void ChangeOrder(const std::string& fieldNames, const std::string& indexName);
     void AfterForeignChange();
     TRecord* CurrentRecord() const;
     std::shared_ptr<TRecordStore> NestedStoreOf(const TDataSetField& field) const;
