@@ -2,6 +2,7 @@
 
 #include "localisation/KeptItemIndex.h"
 #include "platform/ComCtrls.h"
+#include "platform/DBNavigator.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Grids.h"
@@ -9,6 +10,7 @@
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "platform/Tabs.h"
 #include "platform/TypInfo.h"
 #include "runtime/LibStrs.h"
 #include "runtime/MarvestINI.h"
@@ -378,11 +380,27 @@ void TCodeConverter::ConvertStringGrid(TStringGrid* grid) const {
             grid->SetCells(col, row, ToScreenText(grid->Cells(col, row)));
 }
 
+void TCodeConverter::ConvertTabSet(TTabSet* tabSet) const {
+    int tabIndex = tabSet->TabIndex();
+    tabSet->Tabs()->SetText(ToScreenText(tabSet->Tabs()->Text()));
+    tabSet->SetTabIndex(tabIndex);
+}
+
+void TCodeConverter::ConvertNavigatorHints(TDBNavigator* navigator) const {
+    TStrings* hints = navigator->Hints();
+    if (hints->Count() > 0)
+        hints->SetText(ToScreenText(hints->Text()));
+}
+
 void TCodeConverter::ConvertByClass(TComponent* component, bool deep) {
     if (auto* convertible = dynamic_cast<IConvertibleTexts*>(component))
         convertible->ConvertTexts(*this, deep);
     if (auto* listView = dynamic_cast<TListView*>(component)) {
         ConvertListView(listView);
+    } else if (auto* tabSet = dynamic_cast<TTabSet*>(component)) {
+        ConvertTabSet(tabSet);
+    } else if (auto* navigator = dynamic_cast<TDBNavigator*>(component)) {
+        ConvertNavigatorHints(navigator);
     } else if (auto* treeView = dynamic_cast<TTreeView*>(component)) {
         if (deep)
             ConvertTreeView(treeView);

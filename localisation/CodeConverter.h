@@ -21,9 +21,11 @@
 
 class TCodeConverter;
 class TCustomForm;
+class TDBNavigator;
 class TFont;
 class TListView;
 class TStringGrid;
+class TTabSet;
 class TTreeView;
 
 /// A component whose texts lie beyond its published properties (a selection panel's words,
@@ -138,6 +140,9 @@ private:
     void ConvertListView(TListView* listView) const;
     void ConvertTreeView(TTreeView* treeView) const;
     void ConvertStringGrid(TStringGrid* grid) const;
+    /// All tabs as one text; the selected tab stays selected.
+    void ConvertTabSet(TTabSet* tabSet) const;
+    void ConvertNavigatorHints(TDBNavigator* navigator) const;
     Variant ConvertArray(int kind, const Variant& value) const;
     Variant ConvertInverse(int kind, const Variant& value) const;
 

@@ -2,6 +2,7 @@
 
 #include "platform/AppDriver.h"
 #include "platform/ComCtrls.h"
+#include "platform/DBNavigator.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
 #include "platform/Forms.h"
@@ -10,6 +11,7 @@
 #include "platform/ListViews.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "platform/Tabs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +315,21 @@ TEST_F(ConvertFormTest, ComponentsConvertTheirOwnTexts) {
     converter.ConvertForm(form, false, true);
     EXPECT_EQ(panel->Words, "開始");
     EXPECT_TRUE(panel->Deep);
+}
+
+TEST_F(ConvertFormTest, TabSetsKeepTheirTabAndNavigatorsConvertTheirHints) {
+    MakeForm("950");
+    auto* tabs = Make<TTabSet>("tsAreas");
+    tabs->Tabs()->SetText("洁净区\r\n无菌室");
+    tabs->SetTabIndex(1);
+    auto* navigator = Make<TDBNavigator>("navRooms");
+    navigator->Hints()->SetText("第一条\r\n上一条");
+    TCodeConverter converter(form);
+    converter.ConvertForm(form, false, false);
+    EXPECT_EQ(tabs->Tabs()->Text(), "潔淨區\r\n無菌室\r\n");
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    EXPECT_EQ(navigator->ButtonHint(nbPrior), "上一條");
+    EXPECT_EQ(navigator->ButtonHint(nbNext), "Next record") << "a missing hint keeps the default";
 }
 
 TEST_F(ConvertFormTest, ComboBoxKeepsItsSelectedItem) {
