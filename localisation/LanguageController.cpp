@@ -7,6 +7,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 #include "runtime/MarvestINI.h"
+#include "runtime/PropHelpers.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -140,11 +141,9 @@ void SetFinalValue(TObject* target, const Segment& property, const std::string& 
         node->SetText(value);
         return;
     }
-    const TPropInfo* prop = GetPropInfo(target, property.Name);
-    if (!prop)
-        return;
-    bool isText = prop->Kind == tkString || prop->Kind == tkVariant;
-    SetPropValue(target, property.Name, isText ? value : Trim(value));
+    // Names of enumerations and colours and numbers in text form are accepted; a value the
+    // property cannot take leaves it as it was.
+    TrySetPropByPath(target, property.Name, Variant(value));
 }
 
 // ---- component kinds -------------------------------------------------------------------------
