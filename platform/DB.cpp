@@ -211,6 +211,7 @@ const TClassInfo& TDataSet::StaticClass() {
     return DescribeClass<TDataSet>([](TClassBuilder<TDataSet>& c) {
         c.Prop("Active", &TDataSet::Active, &TDataSet::SetActive);
         c.Object("FieldDefs", &TDataSet::FieldDefs, &TDataSet::SetFieldDefs);
+        c.Object("ControlType", &TDataSet::ControlType, &TDataSet::SetControlType);
         c.Event("BeforeOpen", &TDataSet::BeforeOpen);
         c.Event("AfterOpen", &TDataSet::AfterOpen);
         c.Event("BeforeClose", &TDataSet::BeforeClose);
@@ -1132,6 +1133,13 @@ void TDataSet::UpdateRecord() {
 
 TBookmark TDataSet::GetBookmark() const {
     int stored = Active() ? CurrentStored() : -1;
+    if (stored < 0 || stored >= StoredCount())
+        return {};
+    return StoredBookmark(stored);
+}
+
+TBookmark TDataSet::ActiveBookmark() const {
+    int stored = Active() ? StoredIndexOfPosition(ActivePosition()) : -1;
     if (stored < 0 || stored >= StoredCount())
         return {};
     return StoredBookmark(stored);

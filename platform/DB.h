@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,9 @@ class TDataSet : public TComponent {
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
     void FreeBookmark(TBookmark& bookmark) { bookmark = {}; }
     TBookmark Bookmark() const { return GetBookmark(); }
+    /// The bookmark of the record the fields read: the row a data link reads while it paints
+    /// several rows, else the current record.
+    TBookmark ActiveBookmark() const;
     void SetBookmark(const TBookmark& bookmark) { GotoBookmark(bookmark); }
     /// Moves to the first record whose fields "A;B" hold the values (one value, or an array
     /// with one value per field); answers false and stays when there is none.
@@ -298,6 +302,12 @@ class TDataSet : public TComponent {
     TDataSetField* DataSetField() const { return dataSetField_; }
     /// Binds the dataset to a master's dataset field (closing it first); nullptr unbinds.
     virtual void SetDataSetField(TDataSetField* field);
+
+    /// How grids show some fields: lines "FIELD;Kind;Parameters", Kind CustomEdit naming a
+    /// control of the form ("TA022;CustomEdit;cboTA022G"), CheckBox the checked and unchecked
+    /// values ("MultiSelected;CheckBox;Y;N").
+    TStrings* ControlType() const { return controlType_.get(); }
+    void SetControlType(TStrings* lines) { controlType_->Assign(lines); }
 
     // ---- the row being shown ----
     /// Position (0-based, in the current order, with the record being inserted) the fields
@@ -395,6 +405,7 @@ private:
     mutable bool calculating_ = false;
     bool cancelling_ = false;
     TDataSetField* dataSetField_ = nullptr;
+    std::unique_ptr<TStrings> controlType_ = std::make_unique<TStrings>();
     TDataSetState state_ = dsInactive;
     TDataSetState disableState_ = dsInactive;
     TDataEvent enableEvent_ = deDataSetChange;

@@ -361,7 +361,13 @@ std::string TMemo::Text() const {
 void TMemo::SetText(const std::string& text) {
     if (text == Text())
         return;
+    // A text ending in a line break has an empty last line: the caret's line after Enter.
+    bool endsWithBreak = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+    lines_->BeginUpdate();
     lines_->SetText(text);
+    if (endsWithBreak)
+        lines_->Add("");
+    lines_->EndUpdate();
 }
 
 bool TMemo::WantsKey(Word key, TShiftState) const {

@@ -1,10 +1,12 @@
 #include "runtime/PropHelpers.h"
 
+#include "platform/AppDriver.h"
 #include "platform/Classes.h"
 #include "platform/ComCtrls.h"
 #include "platform/Controls.h"
 #include "platform/DB.h"
 #include "platform/DBClient.h"
+#include "platform/DataGrid.h"
 #include "platform/Fields.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
@@ -285,6 +287,24 @@ void SetFieldsEnabled(TComponent* form, const std::string& fieldList, const std:
                 SetOrdPropValue(component, "Enabled", enabled ? 1 : 0);
         }
     }
+}
+
+void FitGridColumns(TDataGrid* grid) {
+    if (!grid || !grid->DataSet() || !grid->DataSet()->Active() || grid->FieldCount() == 0)
+        return;
+    bool wasEnabled = grid->Enabled();
+    grid->SetEnabled(false);
+    int total = 2 + GetSystemMetrics(SM_CYHSCROLL);
+    for (int col = 0; col < grid->ColCount(); ++col)
+        total += grid->ColWidths(col) + 1;
+    if (total < grid->ClientWidth()) {
+        int growth = (grid->ClientWidth() - total) / grid->FieldCount();
+        for (int col = grid->IndicatorOffset(); col < grid->ColCount(); ++col)
+            grid->SetColWidths(col, grid->ColWidths(col) + growth);
+    } else if (grid->Parent()) {
+        grid->Parent()->SetClientWidth(total);
+    }
+    grid->SetEnabled(wasEnabled);
 }
 
 void CopySelectedItems(TCustomListBox* source, TCustomListBox* target) {

@@ -20,6 +20,7 @@ class TControl;
 class TCustomForm;
 class TCustomListBox;
 class TDataSet;
+class TDataGrid;
 class TDataSource;
 class TField;
 class TPageControl;
@@ -92,6 +93,8 @@ void SetFieldsColor(TComponent* form, const std::string& fieldList, const std::s
 /// to its first blank ("A001 alias" is A001).
 void SetFieldsEnabled(TComponent* form, const std::string& fieldList, const std::string& delimiter,
                       bool enabled);
+/// Widens a data grid's columns to fill its client width, or its parent to show them all.
+void FitGridColumns(TDataGrid* grid);
 /// Adds Source's selected items to Target, skipping those it has (ignoring case).
 void CopySelectedItems(TCustomListBox* source, TCustomListBox* target);
 /// The dataset is open, browsing and holds records.

@@ -1,9 +1,14 @@
 // Generic property access, event parking and the form and field chores.
 #include "runtime/PropHelpers.h"
 
+#include "platform/AppDriver.h"
 #include "platform/Classes.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
+#include "platform/DBCtrls.h"
+#include "platform/DataCombo.h"
+#include "platform/DataGrid.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
@@ -249,6 +254,21 @@ TEST_F(BoundControls, ColourGoesToEveryControlOfTheListedFields) {
     EXPECT_EQ(c->Color(), before); // the empty item ended the list
 }
 
+TEST_F(BoundControls, PackCombosAndRadioGroupsTakeOnlyTheRequiredColour) {
+    auto* combo = new TDataComboBox(&form_);
+    combo->SetDataField("TA001");
+    auto* radios = new TDBRadioGroup(&form_);
+    radios->SetDataField("TA001");
+    TBoundEdit* edit = Bound("edA", "TA001");
+    TColor comboBefore = combo->Color();
+    SetFieldsColor(&form_, "TA001", ";", clRed);
+    EXPECT_EQ(combo->Color(), comboBefore);
+    EXPECT_EQ(edit->Color(), clRed);
+    SetFieldsColor(&form_, "TA001", ";", RequiredFieldColor);
+    EXPECT_EQ(combo->Color(), RequiredFieldColor);
+    EXPECT_EQ(radios->Color(), RequiredFieldColor);
+}
+
 TEST_F(BoundControls, EnablingStopsAtAnEmptyItemAndIgnoresAliases) {
     TBoundEdit* a = Bound("edA", "A001");
     TBoundEdit* b = Bound("edB", "A002");
@@ -337,6 +357,66 @@ TEST_F(PageLastControls, AUserFieldSheetBeforeTheBrowseSheetIsLeftOut) {
     CollectPageLastControls(pages_, names, last);
     EXPECT_EQ(names.Text(), "edA\r\n");
     EXPECT_EQ(last, form_.FindComponent("edA"));
+}
+
+} // namespace
+
+// ---- fitting grid columns -------------------------------------------------------------
+
+namespace {
+
+class GridColumns : public testing::Test {
+protected:
+    GridColumns() {
+        dataSet_.FieldDefs()->Add("TA001", ftString, 4);
+        dataSet_.FieldDefs()->Add("TA002", ftString, 11);
+        dataSet_.FieldDefs()->Add("TA003", ftInteger);
+        dataSet_.CreateDataSet();
+        source_.SetDataSet(&dataSet_);
+        panel_->SetParent(&form_);
+        grid_->SetParent(panel_);
+        grid_->SetDataSource(&source_);
+    }
+    int Total() const {
+        int total = 2 + GetSystemMetrics(SM_CYHSCROLL);
+        for (int col = 0; col < grid_->ColCount(); ++col)
+            total += grid_->ColWidths(col) + 1;
+        return total;
+    }
+    TClientDataSet dataSet_{nullptr};
+    TDataSource source_{nullptr};
+    TForm form_{nullptr};
+    TPanel* panel_ = new TPanel(&form_);
+    TDataGrid* grid_ = new TDataGrid(&form_);
+};
+
+TEST_F(GridColumns, AWideGridSpreadsItsSpaceOverTheDataColumns) {
+    std::vector<int> before;
+    for (int col = 0; col < grid_->ColCount(); ++col)
+        before.push_back(grid_->ColWidths(col));
+    int spare = 100;
+    grid_->SetWidth(Total() + spare);
+    FitGridColumns(grid_);
+    EXPECT_EQ(grid_->ColWidths(0), before[0]) << "the indicator keeps its width";
+    for (int col = 1; col < grid_->ColCount(); ++col)
+        EXPECT_EQ(grid_->ColWidths(col), before[col] + spare / 3);
+    EXPECT_EQ(grid_->ClientWidth() - Total(), spare % 3) << "the remainder stays at the right";
+    EXPECT_TRUE(grid_->Enabled());
+}
+
+TEST_F(GridColumns, ANarrowGridWidensItsParent) {
+    grid_->SetWidth(50);
+    FitGridColumns(grid_);
+    EXPECT_EQ(panel_->ClientWidth(), Total());
+}
+
+TEST_F(GridColumns, AClosedDataSetLeavesTheGridAlone) {
+    dataSet_.Close();
+    int width = grid_->ColWidths(1);
+    grid_->SetWidth(2000);
+    FitGridColumns(grid_);
+    EXPECT_EQ(grid_->ColWidths(1), width);
+    FitGridColumns(nullptr);
 }
 
 } // namespace
