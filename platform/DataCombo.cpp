@@ -25,30 +25,13 @@ template <class TextOf> int FindText(int count, const std::string& wanted, TextO
 
 const TClassInfo& TDataComboBox::StaticClass() {
     return DescribeClass<TDataComboBox>([](TClassBuilder<TDataComboBox>& c) {
-        PublishVisual(c);
-        PublishFont(c);
-        PublishColor(c);
-        PublishFocus(c);
-        PublishDataBinding(c);
-        c.Prop("DropDownCount", &TCustomComboBox::DropDownCount,
-               &TCustomComboBox::SetDropDownCount);
-        c.Prop("ImeName", &TCustomComboBox::ImeName, &TCustomComboBox::SetImeName);
-        c.Prop("ItemHeight", &TCustomComboBox::ItemHeight, &TCustomComboBox::SetItemHeight);
         c.Prop("ItemIndex", &TCustomComboBox::ItemIndex, &TCustomComboBox::SetItemIndex);
-        c.Object("Items", &TCustomComboBox::Items, &TCustomComboBox::SetItems);
         c.Prop("MapList", &TDataComboBox::MapList, &TDataComboBox::SetMapList);
-        c.Prop("MaxLength", &TCustomComboBox::MaxLength, &TCustomComboBox::SetMaxLength);
-        c.Prop("ReadOnly", &TDataComboBox::ReadOnly, &TDataComboBox::SetReadOnly);
-        c.Prop("Sorted", &TCustomComboBox::Sorted, &TCustomComboBox::SetSorted);
-        c.Prop("Style", &TCustomComboBox::Style, &TCustomComboBox::SetStyle);
-        c.Event("OnChange", &TCustomComboBox::OnChange);
-        c.Event("OnDrawItem", &TCustomComboBox::OnDrawItem);
-        c.Event("OnDropDown", &TCustomComboBox::OnDropDown);
     });
 }
 REGISTER_CLASS(TDataComboBox)
 
-TDataComboBox::TDataComboBox(TComponent* owner) : TCustomComboBox(owner), TDataFieldBinding(this) {}
+TDataComboBox::TDataComboBox(TComponent* owner) : TDBComboBox(owner) {}
 
 void TDataComboBox::SetMapList(bool mapList) {
     mapList_ = mapList;
@@ -112,32 +95,9 @@ void TDataComboBox::DataChange() {
         SetText(value);
 }
 
-void TDataComboBox::Change() {
-    if (!BeginFieldEdit()) {
-        DataChange();
-        Application->Driver().Beep();
-        return;
-    }
-    DataLink().Modified();
-    TCustomComboBox::Change();
-}
-
 void TDataComboBox::UpdateData() {
     if (TField* field = Field())
         field->SetText(Value());
-}
-
-void TDataComboBox::KeyPress(char32_t& key) {
-    TCustomComboBox::KeyPress(key);
-    if (key == 0x1B) {
-        DataLink().Reset();
-        key = 0;
-    }
-}
-
-void TDataComboBox::DoExit() {
-    CommitInput();
-    TCustomComboBox::DoExit();
 }
 
 // ---- dialog combo ---------------------------------------------------------------------

@@ -11,15 +11,12 @@
 /// stored value no item stands for is shown as it is (a drop-down list shows nothing then).
 /// A typed text that is no item's display text is stored as typed. Without MapList items
 /// are plain texts, stored as shown.
-class TDataComboBox : public TCustomComboBox, public TDataFieldBinding {
-    DECLARE_CLASS(TDataComboBox, TCustomComboBox)
+class TDataComboBox : public TDBComboBox {
+    DECLARE_CLASS(TDataComboBox, TDBComboBox)
     explicit TDataComboBox(TComponent* owner);
 
     bool MapList() const { return mapList_; }
     void SetMapList(bool mapList);
-    bool ReadOnly() const { return DataLink().ReadOnly(); }
-    void SetReadOnly(bool readOnly) { DataLink().SetReadOnly(readOnly); }
-
     /// The part of item `index` that is shown, and the value it stores.
     std::string ItemDisplayText(int index) const;
     std::string ItemValue(int index) const;
@@ -35,13 +32,10 @@ class TDataComboBox : public TCustomComboBox, public TDataFieldBinding {
     /// Shows the display part of a text that is a whole mapped item.
     void SetText(const std::string& text) override;
     void DrawItem(int index, const TRect& rect, TOwnerDrawState state, TCanvas& canvas) override;
-    void KeyPress(char32_t& key) override;
-    void DoExit() override;
 
 protected:
     void DataChange() override;
     void UpdateData() override;
-    void Change() override;
 
 private:
     bool mapList_ = false;

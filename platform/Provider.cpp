@@ -33,6 +33,13 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
 
 constexpr const char* documentSavepoint = "cln_document";
 
+/// The values of a select's own "?" (TProviderDef::Params) followed by `more`.
+TSqlParams SelectParams(const TProviderDef& def, const TSqlParams& more = {}) {
+    TSqlParams params = def.Params;
+    params.insert(params.end(), more.begin(), more.end());
+    return params;
+}
+
 } // namespace
 
 void CheckSqlFragment(const std::string& text, const std::string& what) {
@@ -162,7 +169,8 @@ std::unique_ptr<TSqlProvider::TShape> TSqlProvider::ResolveShape(const TProvider
                 return &column;
         return nullptr;
     };
-    shape->Columns = connection_.OpenQuery(ComposeSelect(*shape, "1=0", "", ""))->Columns();
+    shape->Columns =
+        connection_.OpenQuery(ComposeSelect(*shape, "1=0", "", ""), def.Params)->Columns();
     for (const TSqlColumn& column : shape->Columns) {
         bool knowsOrigin = !column.OriginColumn.empty();
         std::string writeName = knowsOrigin ? column.OriginColumn : column.Name;
@@ -274,13 +282,15 @@ void TSqlProvider::CheckRequest(const std::string& condition, const std::string&
     CheckSqlFragment(order, "order");
     TShape& shape = Shape();
     try {
-        connection_.CheckQuery(ComposeSelect(shape, condition, "", ""), 0);
+        connection_.CheckQuery(ComposeSelect(shape, condition, "", ""),
+                               static_cast<int>(def_.Params.size()));
     } catch (const ESqlError& error) {
         DatabaseError("Provider '" + def_.Name + "': the condition is not a valid expression (" +
                       error.Message() + ")");
     }
     try {
-        connection_.CheckQuery(ComposeSelect(shape, condition, order, ""), 0);
+        connection_.CheckQuery(ComposeSelect(shape, condition, order, ""),
+                               static_cast<int>(def_.Params.size()));
     } catch (const ESqlError& error) {
         DatabaseError("Provider '" + def_.Name + "': the order is not a valid order list (" +
                       error.Message() + ")");
@@ -309,7 +319,8 @@ Variant TSqlProvider::DataRequest(const Variant& data) {
 }
 
 std::string TSqlProvider::SelectText() {
-    return ComposeSelect(Shape(), condition_, order_, "");
+    std::string sql = ComposeSelect(Shape(), condition_, order_, "");
+    return rowLimit_ > 0 ? sql + " LIMIT " + IntToStr(rowLimit_) : sql;
 }
 
 void TSqlProvider::CloseCursor() {
@@ -317,9 +328,8 @@ void TSqlProvider::CloseCursor() {
 }
 
 int TSqlProvider::RecordCount() {
-    TShape& shape = Shape();
-    TSqlResult result = connection_.Query(
-        "SELECT COUNT(*) FROM (" + ComposeSelect(shape, condition_, order_, "") + ") counted");
+    TSqlResult result =
+        connection_.Query("SELECT COUNT(*) FROM (" + SelectText() + ") counted", def_.Params);
     return result.Rows.empty() ? 0 : result.Rows.front().front().AsInteger();
 }
 
@@ -333,7 +343,7 @@ Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
     std::vector<Variant> rows;
     if (count != 0 && !exhausted_) {
         if (!cursor_) { // (re)open and pass the rows delivered already
-            cursor_ = connection_.OpenQuery(SelectText());
+            cursor_ = connection_.OpenQuery(SelectText(), def_.Params);
             TSqlRow skipped;
             for (int i = 0; i < delivered_ && cursor_->Next(skipped); ++i) {
             }
@@ -377,8 +387,9 @@ std::string TSqlProvider::LinkCondition(const TShape& shape,
 
 Variant TSqlProvider::NestedRows(const TShape& detail, const std::vector<Variant>& linkValues,
                                  const std::vector<std::string>& linkColumns) {
-    std::unique_ptr<TSqlCursor> cursor = connection_.OpenQuery(
-        ComposeSelect(detail, "", "", LinkCondition(detail, linkColumns)), linkValues);
+    std::unique_ptr<TSqlCursor> cursor =
+        connection_.OpenQuery(ComposeSelect(detail, "", "", LinkCondition(detail, linkColumns)),
+                              SelectParams(*detail.Def, linkValues));
     std::vector<Variant> rows;
     TSqlRow row;
     while (cursor->Next(row))
@@ -483,9 +494,10 @@ Variant TSqlProvider::ApplyUpdates(const Variant& delta, int maxErrors, int& err
     return ErrorsToVariant(errors);
 }
 
-bool TSqlProvider::ApplyDocument(const TApplyPlan& plan, const TDeltaRow& row,
-                                 TPacketError& error) {
+bool TSqlProvider::ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketError& error) {
     error.RecordId = row.RecordId;
+    if (row.Status == dlInserted && !PrepareInsert(plan, row, error))
+        return false;
     bool ok = true;
     auto applyNested = [&] {
         const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
@@ -495,8 +507,11 @@ bool TSqlProvider::ApplyDocument(const TApplyPlan& plan, const TDeltaRow& row,
                 continue;
             std::vector<TPacketError> nestedErrors;
             for (const Variant& value : PacketItems(newValues[i], "nested delta rows")) {
+                TDeltaRow nestedRow = DeltaRowFromVariant(value);
+                if (row.Status == dlInserted && nestedRow.Status == dlInserted)
+                    TakeLinkValues(plan, i, row, *nestedPlan, nestedRow);
                 TPacketError nestedError;
-                if (!ApplyDocument(*nestedPlan, DeltaRowFromVariant(value), nestedError))
+                if (!ApplyDocument(*nestedPlan, std::move(nestedRow), nestedError))
                     nestedErrors.push_back(std::move(nestedError));
             }
             if (!nestedErrors.empty()) {
@@ -514,6 +529,41 @@ bool TSqlProvider::ApplyDocument(const TApplyPlan& plan, const TDeltaRow& row,
     if (ok)
         applyNested();
     return ok;
+}
+
+bool TSqlProvider::PrepareInsert(const TApplyPlan& plan, TDeltaRow& row, TPacketError& error) {
+    const auto& beforeInsert = plan.Shape->Def->BeforeInsert;
+    if (!beforeInsert)
+        return true;
+    std::vector<Variant> values = PacketItems(row.NewValues, "new values");
+    try {
+        beforeInsert(*plan.Layout, values);
+    } catch (const Exception& refusal) {
+        error.ErrorCode = recRefused;
+        error.Message = refusal.Message();
+        error.Context = "Inserting into " + plan.Shape->Def->TableName;
+        error.CurrentValues = Variant::Null();
+        return false;
+    }
+    row.NewValues = VarArrayOf(std::move(values));
+    return true;
+}
+
+void TSqlProvider::TakeLinkValues(const TApplyPlan& master, std::size_t field,
+                                  const TDeltaRow& masterRow, const TApplyPlan& nested,
+                                  TDeltaRow& nestedRow) const {
+    const TShape::TDetail* detail = master.Shape->DetailByName((*master.Layout)[field].Name);
+    const std::vector<Variant>& masterValues = PacketItems(masterRow.NewValues, "new values");
+    std::vector<Variant> values = PacketItems(nestedRow.NewValues, "new values");
+    for (std::size_t k = 0; k < detail->MasterColumns.size(); ++k) {
+        const Variant& value =
+            master.ValueOf(masterValues, static_cast<std::size_t>(detail->MasterColumns[k]));
+        int column = nested.Shape->ColumnIndex(detail->DetailColumns[k]);
+        int client = column < 0 ? -1 : nested.ClientOf[static_cast<std::size_t>(column)];
+        if (!value.IsBlank() && client >= 0 && static_cast<std::size_t>(client) < values.size())
+            values[static_cast<std::size_t>(client)] = value;
+    }
+    nestedRow.NewValues = VarArrayOf(std::move(values));
 }
 
 namespace {
@@ -635,8 +685,9 @@ Variant TSqlProvider::CurrentRow(const TApplyPlan& plan, const std::vector<Varia
     std::vector<std::string> keyColumns;
     for (int key : shape.Keys)
         keyColumns.push_back(shape.WriteNames[static_cast<std::size_t>(key)]);
-    TSqlResult result = connection_.Query(
-        ComposeSelect(shape, "", "", LinkCondition(shape, keyColumns)), keyValues);
+    TSqlResult result =
+        connection_.Query(ComposeSelect(shape, "", "", LinkCondition(shape, keyColumns)),
+                          SelectParams(*shape.Def, keyValues));
     if (result.Rows.empty())
         return Variant::Null();
     const TSqlRow& found = result.Rows.front();

@@ -14,9 +14,13 @@
 // every column for a delete). A row someone else changed or deleted meanwhile is not
 // written but answered as an error with the row the database holds now; any failure in a
 // document undoes the whole document. Every value is bound as a parameter.
+//
+// The server may fill values of a row about to be inserted (BeforeInsert, a number it gives,
+// say); the nested rows inserted with it then take their link fields from it as written.
 #include "platform/DataPacket.h"
 #include "platform/SqlConnection.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,9 +45,15 @@ struct TProviderDef {
     std::string Columns = "*"; ///< the select list
     std::string Joins;         ///< join clauses of look-up tables (their columns are not written)
     std::string Where;         ///< a fixed condition of every select
-    std::string KeyFields;     ///< fields locating a row, "TA001,TA002"; default the primary key
-    std::string DefaultOrder;  ///< the order when the client sends none; default the key
+    /// Values bound to the "?" of Columns, Joins and Where, in the order they appear there.
+    std::vector<Variant> Params;
+    std::string KeyFields;    ///< fields locating a row, "TA001,TA002"; default the primary key
+    std::string DefaultOrder; ///< the order when the client sends none; default the key
     std::vector<TProviderDetail> Details;
+    /// Runs in the apply transaction before a row is inserted, with the client's fields and
+    /// the row's values in their order; the row is written with the values it leaves. An
+    /// Exception it raises refuses the row (recRefused).
+    std::function<void(const TPacketLayout& fields, std::vector<Variant>& values)> BeforeInsert;
 };
 
 /// A provider at work for one client session over a connection.
@@ -71,6 +81,9 @@ public:
     void CloseCursor();
     /// The select the current request runs.
     std::string SelectText();
+    /// Rows a select delivers at most, from the next GetRecords with grReset on; 0: all.
+    void SetRowLimit(int limit) { rowLimit_ = limit > 0 ? limit : 0; }
+    int RowLimit() const { return rowLimit_; }
 
 private:
     struct TShape;
@@ -82,6 +95,7 @@ private:
     std::unique_ptr<TSqlCursor> cursor_;
     int delivered_ = 0;
     bool exhausted_ = false;
+    int rowLimit_ = 0;
 
     TShape& Shape();
     std::unique_ptr<TShape> ResolveShape(const TProviderDef& def);
@@ -98,7 +112,13 @@ private:
     /// Maps the fields of a client's delta onto the shape; every field must be one the
     /// provider serves.
     std::unique_ptr<TApplyPlan> BuildPlan(const TShape& shape, const TPacketLayout& layout) const;
-    bool ApplyDocument(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error);
+    bool ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketError& error);
+    /// Lets BeforeInsert fill the values of an inserted row; false when it refused the row.
+    bool PrepareInsert(const TApplyPlan& plan, TDeltaRow& row, TPacketError& error);
+    /// Gives an inserted nested row (of the master's DataSet field `field`) the master's
+    /// values of their link.
+    void TakeLinkValues(const TApplyPlan& master, std::size_t field, const TDeltaRow& masterRow,
+                        const TApplyPlan& nested, TDeltaRow& nestedRow) const;
     bool ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error);
     /// The row the database holds now under the key, in the client's field order; Null when none.
     Variant CurrentRow(const TApplyPlan& plan, const std::vector<Variant>& keyValues);

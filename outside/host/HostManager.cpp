@@ -31,24 +31,30 @@ const Variant& Element(const Variant& array, int index, const std::string& what)
 
 } // namespace
 
-THostManager::THostManager(THostServices services) : services_(std::move(services)) {
+THostManager::THostManager(THostServices services)
+    : services_(std::move(services)), connections_(std::make_shared<TSiteConnections>()) {
     AddMethod("DependencyVersion", [](DispatchArgs&) { return Variant(HostDependencyVersion); });
     AddMethod("Connect", [this](DispatchArgs&) {
         connected_ = true;
         return Variant(0);
     });
-    AddMethod("Com_Validator",
-              [this](DispatchArgs&) { return Kept(validator_, &CreateHostValidator); });
-    AddMethod("Com_F2Window",
-              [this](DispatchArgs&) { return Kept(lookupWindow_, &CreateHostLookupWindow); });
-    AddMethod("Com_Counter", [this](DispatchArgs&) { return Kept(counter_, &CreateHostCounter); });
+    AddMethod("Com_Validator", [this](DispatchArgs&) {
+        return Kept(validator_, [this] { return CreateHostValidator(connections_); });
+    });
+    AddMethod("Com_F2Window", [this](DispatchArgs&) {
+        return Kept(lookupWindow_,
+                    [this] { return CreateHostLookupWindow(connections_, services_.DBName); });
+    });
+    AddMethod("Com_Counter", [this](DispatchArgs&) {
+        return Kept(counter_, [this] { return CreateHostCounter(connections_, services_.DBName); });
+    });
     AddMethod("GetMessage", [this](DispatchArgs& args) { return GetMessage(args); });
     AddMethod("ProductID", [](DispatchArgs&) { return Variant(HostProductID); });
     AddMethod("ExecWork", [this](DispatchArgs& args) { return ExecWork(args); });
     AddMethod("CallHelp", [this](DispatchArgs& args) { return CallHelp(args); });
 }
 
-Variant THostManager::Kept(DispatchPtr& object, DispatchPtr (*create)()) {
+Variant THostManager::Kept(DispatchPtr& object, const std::function<DispatchPtr()>& create) {
     if (!object)
         object = create();
     return Variant(object);
@@ -61,10 +67,28 @@ Variant THostManager::GetMessage(const DispatchArgs& args) {
         Unavailable("GetMessage takes a message kind (T, C, D, E, I, Q, W) and a six-digit code, "
                     "not \"" +
                     kind + "\", \"" + code + "\"");
-    if (!services_.MessageText)
-        Unavailable("the message texts are not available yet (they come with the application "
-                    "server)");
-    return Variant(services_.MessageText(kind, code));
+    if (services_.MessageText)
+        return Variant(services_.MessageText(kind, code));
+    if (services_.DBName.empty())
+        Unavailable("this host has logged into no database, so it has no message texts");
+    return Variant(MessageFromTable(kind, code));
+}
+
+// A message missing from the table shows its kind and code, so the person can still name it.
+std::string THostManager::MessageFromTable(const std::string& kind, const std::string& code) {
+    TSqlResult result;
+    try {
+        result = connections_->Connection(services_.DBName)
+                     .Query("SELECT MS003, MS004 FROM SYSMSG WHERE MS001 = ? AND MS002 = ?",
+                            {kind, code});
+    } catch (const Exception& error) {
+        Unavailable("the message texts cannot be read: " + error.Message());
+    }
+    if (result.Rows.empty())
+        return kind + code;
+    std::string chinese = VarToStr(result.Rows[0][0]);
+    std::string english = VarToStr(result.Rows[0][1]);
+    return services_.UICodePage == "437" && !english.empty() ? english : chinese;
 }
 
 // ExecWork (var Context, Task, var Options, Mode, var Result).

@@ -4,9 +4,11 @@
 // checks its DependencyVersion, obtains the validator, look-up window and counter from it,
 // and asks it to start other programs, print and show help.
 //
-// What only the running host can do - start another program, show help, know the message
-// texts - it asks of the host through THostServices; a service the host did not supply
-// answers with an automation error, as do printing and the three objects for now.
+// What only the running host can do - start another program, show help - it asks of the
+// host through THostServices; a service the host did not supply answers with an automation
+// error, as does printing for now. Message texts come from the message table SYSMSG of the
+// database the host logged into (THostServices::DBName), unless the host supplies them.
+#include "outside/host/SiteConnections.h"
 #include "platform/Dispatch.h"
 
 #include <functional>
@@ -31,8 +33,16 @@ struct THostServices {
         StartProgram;
     /// Shows the help topic of a program prefix ("CLN", "1107").
     std::function<void(const std::string& prefix, const std::string& topic)> ShowHelp;
-    /// The text of a message (kind letter, six-digit code).
+    /// The text of a message (kind letter, six-digit code); when given, it answers
+    /// GetMessage instead of the message table.
     std::function<std::string(const std::string& kind, const std::string& code)> MessageText;
+    /// The database the host logged into: its message table answers GetMessage, and the
+    /// counter and the look-up window read system parameters and phrases there. Empty: no
+    /// message table, and those two use the database named like the company.
+    std::string DBName;
+    /// The host's interface code page: "437" shows the English message texts, any other the
+    /// Simplified Chinese ones.
+    std::string UICodePage = "936";
 };
 
 class THostManager : public DispatchTable {
@@ -43,6 +53,7 @@ public:
 
 private:
     THostServices services_;
+    TSiteConnectionsPtr connections_;
     bool connected_ = false;
     DispatchPtr validator_;
     DispatchPtr lookupWindow_;
@@ -51,8 +62,9 @@ private:
     Variant GetMessage(const DispatchArgs& args);
     Variant ExecWork(DispatchArgs& args);
     Variant CallHelp(const DispatchArgs& args);
+    std::string MessageFromTable(const std::string& kind, const std::string& code);
     /// The object, made on first use and kept for the manager's life.
-    static Variant Kept(DispatchPtr& object, DispatchPtr (*create)());
+    static Variant Kept(DispatchPtr& object, const std::function<DispatchPtr()>& create);
 };
 
 /// Registers HostManagerClassName, so CreateOleObject makes managers with these services.

@@ -1,38 +1,20 @@
 #include "outside/host/HostObjects.h"
 
-#include "platform/Exceptions.h"
+#include "outside/host/Counter.h"
+#include "outside/host/LookupWindow.h"
+#include "outside/host/Validator.h"
 
-#include <initializer_list>
 #include <memory>
-#include <string>
 
-namespace {
-
-/// An object whose methods are all known by name and all report that they cannot work yet.
-DispatchPtr CreateUnavailableObject(const std::string& objectName,
-                                    std::initializer_list<const char*> methods) {
-    auto object = std::make_shared<DispatchTable>();
-    for (const char* method : methods) {
-        std::string name = method;
-        object->AddMethod(name, [objectName, name](DispatchArgs&) -> Variant {
-            throw EOleException("CorvaneWorkCenter.Manager: the " + objectName + "'s " + name +
-                                " is not available yet (it needs the application server)");
-        });
-    }
-    return object;
+DispatchPtr CreateHostValidator(TSiteConnectionsPtr connections) {
+    return std::make_shared<THostValidator>(std::move(connections));
 }
 
-} // namespace
-
-DispatchPtr CreateHostValidator() {
-    return CreateUnavailableObject("validator", {"CheckValue", "QueryData", "QueryMaxSeq"});
+DispatchPtr CreateHostLookupWindow(TSiteConnectionsPtr connections,
+                                   const std::string& hostDatabase) {
+    return std::make_shared<THostLookupWindow>(std::move(connections), hostDatabase);
 }
 
-DispatchPtr CreateHostLookupWindow() {
-    return CreateUnavailableObject("look-up window", {"F2GetData", "ShowInputDay", "GetPhrase2",
-                                                      "ShowCharaters", "GetCalcValue"});
-}
-
-DispatchPtr CreateHostCounter() {
-    return CreateUnavailableObject("counter", {"GETCOUNTER", "GetSysInfo"});
+DispatchPtr CreateHostCounter(TSiteConnectionsPtr connections, const std::string& hostDatabase) {
+    return std::make_shared<THostCounter>(std::move(connections), hostDatabase);
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The three objects the host manager hands out: the validator (table-code checks, queries and
-// document numbers), the look-up window and the counter (named server functions and system
-// parameters). They are real automation objects answering by the method names the module
-// calls; what the methods do needs the application server, so until it is there every call
-// raises an automation error saying so rather than answering with made-up data.
+// document numbers), the look-up window (pick list, calendar, phrases, characters,
+// calculator) and the counter (named server functions and system parameters). They share
+// the manager's site connections; `hostDatabase` is the database the host logged into.
+#include "outside/host/SiteConnections.h"
 #include "platform/Dispatch.h"
 
-/// The validator: CheckValue, QueryData, QueryMaxSeq.
-DispatchPtr CreateHostValidator();
-/// The look-up window: F2GetData, ShowInputDay, GetPhrase2, ShowCharaters, GetCalcValue.
-DispatchPtr CreateHostLookupWindow();
-/// The counter: GETCOUNTER, GetSysInfo.
-DispatchPtr CreateHostCounter();
+#include <string>
+
+/// The validator: CheckValue, QueryData, QueryMaxSeq (Validator.h).
+DispatchPtr CreateHostValidator(TSiteConnectionsPtr connections);
+/// The look-up window: F2GetData, ShowInputDay, GetPhrase2, ShowCharaters, GetCalcValue
+/// (LookupWindow.h).
+DispatchPtr CreateHostLookupWindow(TSiteConnectionsPtr connections,
+                                   const std::string& hostDatabase);
+/// The counter: GETCOUNTER, GetSysInfo (Counter.h).
+DispatchPtr CreateHostCounter(TSiteConnectionsPtr connections, const std::string& hostDatabase);

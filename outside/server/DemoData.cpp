@@ -771,6 +771,14 @@ private:
                {options_.Company, "DEMO", ProgramCode, "InputSettings003",
                 "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
 
+        // Phrases of the remark and judgement-note edits, for everyone of the company.
+        TDemoTable& phrases = Table("USRPH", {"PH001", "PH002", "PH003", "PH004"}, false);
+        const char* const phraseTexts[] = {"符合标准", "超标，需复检", "复检合格", "设备维护后检验",
+                                           "停产期间未检验"};
+        int order = 0;
+        for (const char* text : phraseTexts)
+            AddRow(phrases, {}, {options_.Company, "", ++order, text});
+
         // The first failed inspections carry the particle counter's printout.
         TDemoTable& attachments =
             Table("ATTACH",

@@ -52,33 +52,18 @@ TEST_F(HostManagerTest, HandsOutItsThreeObjectsOncePerManager) {
     EXPECT_FALSE(manager.Call("Com_Validator").SameAs(Manager().Call("Com_Validator")));
 }
 
-TEST_F(HostManagerTest, TheObjectsKnowTheirMethodsButCannotWorkYet) {
-    struct Case {
-        const char* Getter;
-        std::vector<const char*> Methods;
-    };
-    const Case cases[] = {
-        {"Com_Validator", {"CheckValue", "QueryData", "QueryMaxSeq"}},
-        {"Com_F2Window",
-         {"F2GetData", "ShowInputDay", "GetPhrase2", "ShowCharaters", "GetCalcValue"}},
-        {"Com_Counter", {"GETCOUNTER", "GetSysInfo"}},
-    };
+TEST_F(HostManagerTest, TheObjectsAnswerOnlyTheirOwnMethods) {
     Variant manager = Manager();
-    for (const Case& c : cases) {
-        Variant object = manager.Call(c.Getter);
-        for (const char* method : c.Methods) {
-            std::string error = ErrorOf([&] { object.Call(method, "GMPTA", "01"); });
-            EXPECT_THAT(error, HasSubstr(std::string(method) + " is not available yet"))
-                << c.Getter;
-        }
-        EXPECT_THAT(ErrorOf([&] { object.Call("NoSuchMethod"); }), HasSubstr("Unknown name"));
-    }
+    for (const char* getter : {"Com_Validator", "Com_F2Window", "Com_Counter"})
+        EXPECT_THAT(ErrorOf([&] { manager.Call(getter).Call("NoSuchMethod"); }),
+                    HasSubstr("Unknown name"))
+            << getter;
 }
 
 TEST_F(HostManagerTest, GetMessageChecksKindAndCodeAndAsksTheHostForTheText) {
     Variant bare = Manager();
     EXPECT_THAT(ErrorOf([&] { bare.Call("GetMessage", "E", "000038"); }),
-                HasSubstr("message texts are not available yet"));
+                HasSubstr("no message texts"));
     EXPECT_THAT(ErrorOf([&] { bare.Call("GetMessage", "X", "000038"); }), HasSubstr("six-digit"));
     EXPECT_THAT(ErrorOf([&] { bare.Call("GetMessage", "E", "38"); }), HasSubstr("six-digit"));
 

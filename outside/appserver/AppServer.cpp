@@ -1,0 +1,62 @@
+#include "outside/appserver/AppServer.h"
+
+#include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+class TAppServer : public DispatchObject {
+public:
+    explicit TAppServer(TDatabaseOpener opener) : opener_(std::move(opener)) {}
+
+    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
+        try {
+            if (kind == DispatchKind::Method && SameText(name, "Connect"))
+                return Connect(DispatchArg(args, 0));
+            if (!session_)
+                throw EOleException("The application server answers " + name +
+                                    " only after a successful Connect");
+            return calls_->Invoke(name, kind, args);
+        } catch (const EOleException&) {
+            throw;
+        } catch (const std::exception& error) { // as a server's failure reaches its client
+            throw EOleException(error.what());
+        }
+    }
+
+private:
+    TDatabaseOpener opener_;
+    std::unique_ptr<TAppServerSession> session_;
+    std::unique_ptr<DispatchTable> calls_; ///< the session's calls
+
+    Variant Connect(const Variant& request) {
+        calls_.reset();
+        session_.reset();
+        if (!request.IsArray() || request.Array().Count() < 4)
+            throw EOleException("Connect takes [program, user, company, database, ...]");
+        auto item = [&request](int index) {
+            return Trim(VarToStr(request.Array().Items()[static_cast<std::size_t>(index)]));
+        };
+        TLogin login{UpperCase(item(0)), item(1), item(2), item(3)};
+        TConnectResult result = crNoDatabase;
+        std::unique_ptr<TAppServerSession> session =
+            TAppServerSession::Open(login, opener_, result);
+        if (!session)
+            return static_cast<int>(result);
+        auto calls = std::make_unique<DispatchTable>();
+        session->RegisterCalls(*calls);
+        session_ = std::move(session);
+        calls_ = std::move(calls);
+        return static_cast<int>(crAccepted);
+    }
+};
+
+} // namespace
+
+DispatchPtr CreateAppServer(TDatabaseOpener opener) {
+    return std::make_shared<TAppServer>(std::move(opener));
+}
+
+void RegisterAppServerClass(TDatabaseOpener opener) {
+    RegisterOleClass(AppServerClassName, [opener] { return CreateAppServer(opener); });
+}
