@@ -1,6 +1,9 @@
 // Shows the site settings a client on this machine runs with: the registry file, the
 // client and server roots, the settings files, code pages and server addresses, and
-// whether the alert log can be written. Exits non-zero when the site is not usable.
+// whether the alert log can be written, and logs into the demo database through the
+// application server. Exits non-zero when the site is not usable.
+#include "outside/appserver/AppServer.h"
+#include "platform/Dispatch.h"
 #include "platform/Registry.h"
 #include "platform/Variant.h"
 #include "runtime/AlertLog.h"
@@ -28,6 +31,28 @@ void ShowClient(const TMarvestIniC& client) {
 
 } // namespace
 
+/// Logs into the demo company's database through the application server, as a program
+/// module would, and shows what it answers; false when the server refuses.
+bool CheckDatabase(const std::string& database) {
+    RegisterAppServerClass();
+    try {
+        Variant server = CreateOleObject(AppServerClassName);
+        Variant login = VarArrayOf({"CLNI07", "DEMO", "DEMO", database, true, ""});
+        int answer = server.Call("Connect", ByRef{login}).AsInteger();
+        if (answer != 0) {
+            std::cout << "Database " << database << ":      login of DEMO refused (" << answer
+                      << ")\n";
+            return false;
+        }
+        std::cout << "Database " << database << ":      server date "
+                  << server.Call("WhatIs", Variant("TODAY")).AsString() << ", user DEMO accepted\n";
+        return true;
+    } catch (const Exception& error) {
+        std::cout << "Database " << database << ":      " << error.Message() << "\n";
+        return false;
+    }
+}
+
 int main() {
     std::cout << "Registry file:      " << RegistryFileName() << "\n";
     TMarvestIniC client;
@@ -45,5 +70,6 @@ int main() {
     bool logged = WriteAlertLog("sitecheck", "site settings read", "D");
     std::cout << "Alert log:          " << (logged ? "writable" : "NOT writable") << " under "
               << GetMarvestPath() << "Log\n";
-    return logged ? 0 : 1;
+    bool databaseUsable = CheckDatabase("DEMO");
+    return logged && databaseUsable ? 0 : 1;
 }

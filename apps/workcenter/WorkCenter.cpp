@@ -2,8 +2,13 @@
 
 #include "apps/workcenter/ProgramModules.h"
 #include "apps/workcenter/WorkCenterDriver.h"
+#include "outside/appserver/AppServer.h"
 #include "outside/host/HostManager.h"
+#include "outside/pager/Pager.h"
+#include "platform/FileUtils.h"
 #include "platform/Forms.h"
+#include "platform/IniFiles.h"
+#include "platform/Registry.h"
 #include "platform/SysUtils.h"
 
 #include <sstream>
@@ -60,6 +65,20 @@ std::string DescribeValue(const Variant& value) {
     }
 }
 
+/// The interface code page of the client settings (MarvestC.ini under the registry's client
+/// root); "936" when there are none. The host's message texts follow it.
+std::string ClientUICodePage() {
+    TRegistry registry;
+    registry.RootKey = HKEY_LOCAL_MACHINE;
+    if (!registry.OpenKeyReadOnly("Software\\KTR\\Marvest"))
+        return "936";
+    std::string root = Trim(registry.ReadString("ClientPath"));
+    if (root.empty())
+        return "936";
+    TIniFile settings(IncludeTrailingPathDelimiter(root) + "MarvestC.ini");
+    return Trim(settings.ReadString("CodePage", "UICodePage", "936"));
+}
+
 } // namespace
 
 TWorkCenter::TWorkCenter(TWorkCenterOptions options, std::ostream& out, std::ostream& log)
@@ -98,7 +117,13 @@ void TWorkCenter::StartHost() {
         log_ << "[host] help topic " << prefix << " " << topic
              << " asked for; this work center has no help viewer\n";
     };
+    services.DBName = options_.Database;
+    services.UICodePage = ClientUICodePage();
     RegisterHostManagerClass(services);
+    // What a module creates in process itself: the application server (its data modules
+    // connect to "127.0.0.1") and the pager.
+    RegisterAppServerClass();
+    RegisterPagerClass();
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
         AllocateHWnd([this](TMessage& message) { LogFrameMessage(message); }, FrameWindowClass);
@@ -111,6 +136,8 @@ void TWorkCenter::StopHost() {
     manager_.Clear();
     // The registered class refers to this work center.
     UnregisterOleClass(HostManagerClassName);
+    UnregisterOleClass(AppServerClassName);
+    UnregisterOleClass(PagerClassName);
     if (driver_)
         Application->SetDriver(nullptr);
     driver_.reset();
