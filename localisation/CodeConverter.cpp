@@ -1,6 +1,7 @@
 #include "localisation/CodeConverter.h"
 
 #include "localisation/KeptItemIndex.h"
+#include "platform/AlignedGrid.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBNavigator.h"
 #include "platform/Forms.h"
@@ -380,6 +381,16 @@ void TCodeConverter::ConvertStringGrid(TStringGrid* grid) const {
             grid->SetCells(col, row, ToScreenText(grid->Cells(col, row)));
 }
 
+void TCodeConverter::ConvertAlignedGrid(TAlignedStringGrid* grid) const {
+    ConvertStringGrid(grid);
+    for (auto [col, row] : grid->CellsWithHints())
+        grid->SetCellHint(col, row, ToScreenText(grid->CellHint(col, row)));
+    grid->ForEachOwnFont([this](TFont& font) { SetFontForKind(UIConvertKind, &font); });
+    for (TStrings* hints : {grid->RowHints(), grid->ColHints()})
+        if (hints->Count() > 0)
+            hints->SetText(ToScreenText(hints->Text()));
+}
+
 void TCodeConverter::ConvertTabSet(TTabSet* tabSet) const {
     int tabIndex = tabSet->TabIndex();
     tabSet->Tabs()->SetText(ToScreenText(tabSet->Tabs()->Text()));
@@ -404,6 +415,9 @@ void TCodeConverter::ConvertByClass(TComponent* component, bool deep) {
     } else if (auto* treeView = dynamic_cast<TTreeView*>(component)) {
         if (deep)
             ConvertTreeView(treeView);
+    } else if (auto* alignedGrid = dynamic_cast<TAlignedStringGrid*>(component)) {
+        if (deep)
+            ConvertAlignedGrid(alignedGrid);
     } else if (auto* grid = dynamic_cast<TStringGrid*>(component)) {
         if (deep)
             ConvertStringGrid(grid);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class TAlignedStringGrid;
 class TCodeConverter;
 class TCustomForm;
 class TDBNavigator;
@@ -140,6 +141,8 @@ private:
     void ConvertListView(TListView* listView) const;
     void ConvertTreeView(TTreeView* treeView) const;
     void ConvertStringGrid(TStringGrid* grid) const;
+    /// Cells, cell hints, row and column hints, and its own fonts by the interface kind.
+    void ConvertAlignedGrid(TAlignedStringGrid* grid) const;
     /// All tabs as one text; the selected tab stays selected.
     void ConvertTabSet(TTabSet* tabSet) const;
     void ConvertNavigatorHints(TDBNavigator* navigator) const;

@@ -1,5 +1,6 @@
 #include "localisation/CodeConverter.h"
 
+#include "platform/AlignedGrid.h"
 #include "platform/AppDriver.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBNavigator.h"
@@ -330,6 +331,23 @@ TEST_F(ConvertFormTest, TabSetsKeepTheirTabAndNavigatorsConvertTheirHints) {
     EXPECT_EQ(tabs->TabIndex(), 1);
     EXPECT_EQ(navigator->ButtonHint(nbPrior), "上一條");
     EXPECT_EQ(navigator->ButtonHint(nbNext), "Next record") << "a missing hint keeps the default";
+}
+
+TEST_F(ConvertFormTest, AlignedGridsConvertCellsHintsAndFontsWhenDeep) {
+    MakeForm("950");
+    auto* grid = Make<TAlignedStringGrid>("agLimits");
+    grid->SetCells(1, 1, "尘埃粒子");
+    grid->SetCellHint(1, 1, "静态");
+    grid->RowHints()->SetText("动态");
+    grid->OwnColFont(1)->SetName("Arial");
+    TCodeConverter converter(form);
+    converter.ConvertForm(form, false, false);
+    EXPECT_EQ(grid->Cells(1, 1), "尘埃粒子") << "grids only when deep";
+    converter.ConvertForm(form, false, true);
+    EXPECT_EQ(grid->Cells(1, 1), "塵埃粒子");
+    EXPECT_EQ(grid->CellHint(1, 1), "靜態");
+    EXPECT_EQ(grid->RowHints()->Strings(0), "動態");
+    EXPECT_EQ(grid->ColFont(1)->Charset(), CHINESEBIG5_CHARSET);
 }
 
 TEST_F(ConvertFormTest, ComboBoxKeepsItsSelectedItem) {
