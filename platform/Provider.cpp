@@ -269,8 +269,8 @@ std::string TSqlProvider::ComposeSelect(const TShape& shape, const std::string& 
         orderParts.push_back(first);
     if (!keys.empty()) // the key last, so packets cut the rows the same way each time
         orderParts.push_back(keys);
-    if (!orderParts.empty())
-        sql += " ORDER BY " + Join(orderParts, "\n, ");
+    if (!orderParts.empty()) // ends its line: a trailing line comment cannot eat what follows
+        sql += " ORDER BY " + Join(orderParts, "\n, ") + "\n";
     return sql;
 }
 
@@ -319,8 +319,12 @@ Variant TSqlProvider::DataRequest(const Variant& data) {
 }
 
 std::string TSqlProvider::SelectText() {
+    return SelectText(rowLimit_);
+}
+
+std::string TSqlProvider::SelectText(int limit) {
     std::string sql = ComposeSelect(Shape(), condition_, order_, "");
-    return rowLimit_ > 0 ? sql + " LIMIT " + IntToStr(rowLimit_) : sql;
+    return limit > 0 ? sql + " LIMIT " + IntToStr(limit) : sql;
 }
 
 void TSqlProvider::CloseCursor() {
@@ -343,7 +347,10 @@ Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
     std::vector<Variant> rows;
     if (count != 0 && !exhausted_) {
         if (!cursor_) { // (re)open and pass the rows delivered already
-            cursor_ = connection_.OpenQuery(SelectText(), def_.Params);
+            // A fetch keeps the row limit it started with.
+            if (delivered_ == 0)
+                fetchLimit_ = rowLimit_;
+            cursor_ = connection_.OpenQuery(SelectText(fetchLimit_), def_.Params);
             TSqlRow skipped;
             for (int i = 0; i < delivered_ && cursor_->Next(skipped); ++i) {
             }

@@ -81,7 +81,8 @@ public:
     void CloseCursor();
     /// The select the current request runs.
     std::string SelectText();
-    /// Rows a select delivers at most, from the next GetRecords with grReset on; 0: all.
+    /// Rows a select delivers at most, from the next select that starts at the first row
+    /// (GetRecords with grReset on, or after a DataRequest); 0: all.
     void SetRowLimit(int limit) { rowLimit_ = limit > 0 ? limit : 0; }
     int RowLimit() const { return rowLimit_; }
 
@@ -96,8 +97,10 @@ private:
     int delivered_ = 0;
     bool exhausted_ = false;
     int rowLimit_ = 0;
+    int fetchLimit_ = 0; ///< the row limit of the rows being fetched
 
     TShape& Shape();
+    std::string SelectText(int limit);
     std::unique_ptr<TShape> ResolveShape(const TProviderDef& def);
     std::string ComposeSelect(const TShape& shape, const std::string& condition,
                               const std::string& order, const std::string& linkCondition) const;
