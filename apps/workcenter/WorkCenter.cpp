@@ -3,6 +3,7 @@
 #include "apps/workcenter/ProgramModules.h"
 #include "apps/workcenter/WorkCenterDriver.h"
 #include "outside/appserver/AppServer.h"
+#include "outside/appserver/LookupServer.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
 #include "platform/FileUtils.h"
@@ -120,9 +121,10 @@ void TWorkCenter::StartHost() {
     services.DBName = options_.Database;
     services.UICodePage = ClientUICodePage();
     RegisterHostManagerClass(services);
-    // What a module creates in process itself: the application server (its data modules
-    // connect to "127.0.0.1") and the pager.
+    // What a module creates in process itself: the application and look-up servers (its data
+    // modules connect to "127.0.0.1") and the pager.
     RegisterAppServerClass();
+    RegisterLookupServerClass();
     RegisterPagerClass();
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
@@ -137,6 +139,7 @@ void TWorkCenter::StopHost() {
     // The registered class refers to this work center.
     UnregisterOleClass(HostManagerClassName);
     UnregisterOleClass(AppServerClassName);
+    UnregisterOleClass(LookupServerClassName);
     UnregisterOleClass(PagerClassName);
     if (driver_)
         Application->SetDriver(nullptr);
