@@ -1,13 +1,20 @@
 #include "data/RadicalCD.h"
 
 #include "broker/Brokers.h"
+#include "data/KnlRadical.h"
+#include "data/SocketConnection.h"
 #include "localisation/CodeConverter.h"
+#include "localisation/LanguageController.h"
 #include "platform/DB.h"
+#include "platform/DBClient.h"
 #include "platform/DateUtils.h"
+#include "platform/Dispatch.h"
 #include "platform/Exceptions.h"
 #include "platform/Fields.h"
 #include "platform/SysUtils.h"
+#include "runtime/AlertLog.h"
 #include "runtime/LibStrs.h"
+#include "runtime/MarvestINI.h"
 #include "runtime/PropHelpers.h"
 
 #include <algorithm>
@@ -74,7 +81,23 @@ const TClassInfo& TdmRadical::StaticClass() {
 }
 REGISTER_CLASS(TdmRadical)
 
-TdmRadical::TdmRadical(TComponent* owner) : TDataModule(owner) {}
+TdmRadical::TdmRadical(TComponent* owner) : TDataModule(owner) {
+    MIDAS = new TSocketConnection(this);
+    MIDAS->SetName("MIDAS");
+    MIDAS->SetSupportCallbacks(false);
+    MIDAS->SetAddress(LoopbackAddress);
+    cdsSaveCondition = new TClientDataSet(this);
+    cdsSaveCondition->SetName("cdsSaveCondition");
+    cdsSaveCondition->SetRemoteServer(MIDAS);
+    cdsSaveCondition->SetProviderName("pvdConSave");
+    cdsSaveCondition->AddIndex("Index1", "NCONDITION;CREATOR;PROGRAMME");
+    cdsSaveCondition->SetIndexName("Index1");
+    scLookUpData = new TSocketConnection(this);
+    scLookUpData->SetName("scLookUpData");
+    scLookUpData->SetServerName(LookUpServerName);
+    scLookUpData->SetAddress(LoopbackAddress);
+    scLookUpData->SetSupportCallbacks(false);
+}
 
 namespace {
 
@@ -719,5 +742,324 @@ void TdmRadical::FillNullFields(TDataSet* dataSet) {
             throw;
         }
         field->OnValidate = validator;
+    }
+}
+
+// ---- the application server session -------------------------------------------------------
+
+namespace {
+
+/// The first configured server's address and port; no address when the site configuration
+/// reports an error.
+void ReadServerAddress(std::string& address, int& port) {
+    address.clear();
+    port = 211;
+    TMarvestIniC settings;
+    if (!settings.ErrorCode.empty() || VarArrayDimCount(settings.ServerAddresses) != 2)
+        return;
+    const VariantArray& addresses = settings.ServerAddresses.Array();
+    int first = addresses.LowBound(2);
+    address = VarToStr(addresses.At(0, first));
+    port = StrToIntDef(VarToStr(addresses.At(1, first)), 211);
+}
+
+/// Opens a connection: a loopback one gets its server object in process.
+void OpenConnection(TSocketConnection& connection, bool local) {
+    if (connection.Connected())
+        return;
+    if (local)
+        connection.SetAppServer(CreateOleObject(connection.ServerName()));
+    else
+        connection.Open();
+}
+
+/// The audit field names, with the language keys and default texts of their labels.
+struct TAuditField {
+    const char* Name;
+    const char* LabelKey;
+    const char* LabelText;
+};
+constexpr TAuditField AuditFields[] = {
+    {"COMPANY", "sCompany", "公司编号"}, {"CREATOR", "sCreator", "录入者"},
+    {"USR_GROUP", "sGroup", "组编号"},   {"CREATE_DATE", "sCreateDate", "录入日期"},
+    {"MODIFIER", "sModifier", "更改者"}, {"MODI_DATE", "sModiDate", "更改日期"},
+    {"FLAG", "sFlag", "标识"},
+};
+
+} // namespace
+
+bool TdmRadical::IsLocalServer() const {
+    return MIDAS->Address() == LoopbackAddress;
+}
+
+bool TdmRadical::ConnectServer() {
+    TBrokers& broker = RequireBroker();
+    std::string address;
+    int port = 211;
+    ReadServerAddress(address, port);
+    MIDAS->Close();
+    MIDAS->SetAddress(address);
+    MIDAS->SetObjectBroker(nullptr);
+    MIDAS->SetPort(port);
+    OpenConnection(*MIDAS, IsLocalServer());
+    AppServer = MIDAS->GetServer();
+    if (!AppServer.IsDispatch())
+        return false;
+
+    Variant login = VarArrayOf({broker.ProgramID, broker.UserID, broker.CompanyID, broker.DBName,
+                                LoginFlag, broker.ProgramFlag});
+    int answer = AppServer.Call("Connect", ByRef{login}).AsInteger();
+    broker.ServerData.SetText(VarToStr(AppServer.Call("SvrData")));
+    ConnectLookUpServer();
+    OpenDataSets();
+    OpenNestedDataSets();
+    return answer == 0;
+}
+
+bool TdmRadical::ConnectLookUpServer() {
+    scLookUpData->Close();
+    scLookUpData->SetAddress(MIDAS->Address());
+    scLookUpData->SetPort(MIDAS->Port());
+    scLookUpData->SetObjectBroker(nullptr);
+    OpenConnection(*scLookUpData, scLookUpData->Address() == LoopbackAddress);
+    return true;
+}
+
+void TdmRadical::OpenNestedDataSets() {
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* dataSet = dynamic_cast<TClientDataSet*>(Components(i));
+        // A nested dataset opens with its master; one whose master is closed waits for it.
+        if (dataSet && dataSet->DataSetField() && !dataSet->Active() &&
+            dataSet->DataSetField()->DataSet() && dataSet->DataSetField()->DataSet()->Active())
+            dataSet->Open();
+    }
+}
+
+bool TdmRadical::ApplyDataSet(TClientDataSet* dataSet) {
+    return ApplyDataSetUpdates(Broker, dataSet);
+}
+
+void TdmRadical::StampAuditFields(TDataSet* dataSet) {
+    TField* flag = dataSet->FindField("FLAG");
+    int count = flag ? StrToIntDef(Trim(flag->AsString()), 0) : 0;
+    if (count < 0)
+        return; // stamped already; the change is still pending
+    auto assign = [dataSet](const char* name, const std::string& text) {
+        AssignFieldText(dataSet->FindField(name), text, false);
+    };
+    if (dataSet->State() == dsInsert) {
+        TBrokers& broker = RequireBroker();
+        assign("COMPANY", broker.CompanyID);
+        assign("CREATOR", broker.UserID);
+        assign("CREATE_DATE", ServerDate);
+        assign("USR_GROUP", broker.UserGroup);
+        assign("FLAG", "-1");
+    } else if (dataSet->State() == dsEdit) {
+        assign("MODIFIER", RequireBroker().UserID);
+        assign("MODI_DATE", ServerDate);
+        assign("FLAG", IntToStr(-((count + 1) % 1000)));
+    }
+}
+
+bool TdmRadical::IsAuditField(const std::string& name) {
+    return std::any_of(std::begin(AuditFields), std::end(AuditFields),
+                       [&name](const TAuditField& audit) { return SameText(name, audit.Name); });
+}
+
+void TdmRadical::SetAuditFieldsVisible(TDataSet* dataSet, bool visible) {
+    TControlsDisabled disabled(dataSet);
+    for (const TAuditField& audit : AuditFields)
+        if (TField* field = dataSet->FindField(audit.Name)) {
+            field->SetVisible(visible);
+            field->SetReadOnly(visible);
+        }
+}
+
+void TdmRadical::LabelAuditFields(TDataSet* dataSet) {
+    TControlsDisabled disabled(dataSet);
+    for (const TAuditField& audit : AuditFields) {
+        TField* field = dataSet->FindField(audit.Name);
+        if (!field)
+            continue;
+        field->SetDisplayLabel(
+            GetLangMessage(dtClient, "TdmRadical", audit.LabelKey, audit.LabelText));
+        if (SameText(audit.Name, "CREATE_DATE") || SameText(audit.Name, "MODI_DATE"))
+            field->OnGetText = TFieldGetTextEvent(this, &TdmRadical::DateTimeFieldGetText);
+    }
+}
+
+void TdmRadical::RefreshServerDate() {
+    if (!AppServer.IsDispatch())
+        return;
+    try {
+        ServerDate = VarToStr(AppServer.Call("WhatIs", "TODAY"));
+    } catch (const Exception&) {
+        ServerDate = FormatDateTime("yyyymmdd", Date());
+    }
+}
+
+void TdmRadical::LocalizeFields() {
+    TCodeConverter* converter = ActiveConverter();
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* dataSet = dynamic_cast<TClientDataSet*>(Components(i));
+        if (!dataSet)
+            continue;
+        TControlsDisabled disabled(dataSet);
+        for (TField* field : dataSet->Fields()) {
+            if (converter)
+                field->SetDisplayLabel(VarToStr(converter->ToScreen(field->DisplayLabel())));
+            if (field->DataType() != ftString && field->DataType() != ftMemo)
+                continue;
+            if (!field->OnGetText)
+                field->OnGetText = TFieldGetTextEvent(this, &TdmRadical::DOGetText);
+            if (!field->OnSetText)
+                field->OnSetText = TFieldSetTextEvent(this, &TdmRadical::DOSetText);
+        }
+    }
+}
+
+namespace {
+
+bool IsWrittenBare(TFieldType type) {
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftLargeint:
+    case ftDate:
+    case ftTime:
+    case ftBytes:
+    case ftVarBytes:
+    case ftAutoInc:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The name without its "table." qualifier.
+std::string Unqualified(const std::string& name) {
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+} // namespace
+
+void TdmRadical::BuildKeyCondition(TDataSet* dataSet, const std::string& fieldList,
+                                   std::string& condition, const std::string& tableName,
+                                   const std::string& nameList) {
+    condition.clear();
+    std::string fields = fieldList;
+    std::string names = nameList;
+    while (!fields.empty()) {
+        std::string name = Trim(Unqualified(CutFirstItem(fields, ",")));
+        TField* field = dataSet->FindField(name);
+        if (name.empty() || !field)
+            continue;
+        std::string column = Trim(CutFirstItem(names, ","));
+        if (column.empty())
+            column = field->FieldName();
+        if (column.find('.') == std::string::npos && !tableName.empty())
+            column = tableName + "." + column;
+        std::string value =
+            IsWrittenBare(field->DataType()) ? field->AsString() : QuotedStr(field->AsString());
+        condition += (condition.empty() ? "" : " and ") + column + "=" + value;
+    }
+}
+
+namespace {
+
+/// The record's key: the values of the named fields padded to their sizes, joined by "-".
+std::string RecordKey(const TDataSet* dataSet, const std::string& keyList) {
+    std::string names = keyList;
+    std::string key;
+    bool first = true;
+    while (!names.empty()) {
+        std::string name = Trim(Unqualified(CutFirstItem(names, ",")));
+        TField* field = dataSet->FindField(name);
+        if (!field)
+            continue;
+        key += (first ? "" : "-") + PadRight(field->AsString(), field->Size());
+        first = false;
+    }
+    return key;
+}
+
+/// Walks the records and collects the keys missing from `allowed`, up to four; the dataset
+/// stays on the first one found.
+std::string DeniedKeys(TDataSet* dataSet, const std::string& keyList, const Variant& allowed) {
+    std::vector<std::string> allowedKeys;
+    if (VarIsArray(allowed))
+        for (const Variant& key : allowed.Array().Items())
+            allowedKeys.push_back(VarToStr(key));
+    TControlsDisabled disabled(dataSet);
+    TBookmark start = dataSet->GetBookmark();
+    TBookmark firstDenied;
+    std::string denied;
+    int count = 0;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+        std::string key = RecordKey(dataSet, keyList);
+        if (std::find(allowedKeys.begin(), allowedKeys.end(), key) != allowedKeys.end())
+            continue;
+        if (count == 0)
+            firstDenied = dataSet->GetBookmark();
+        denied += (count == 0 ? "" : ";") + key;
+        if (++count == 4) {
+            denied += ";...";
+            break;
+        }
+    }
+    dataSet->GotoBookmark(count > 0 ? firstDenied : start);
+    return denied;
+}
+
+} // namespace
+
+bool TdmRadical::CheckKeyRights(TDataSet* dataSet, std::string prefix, const std::string& keyFields,
+                                const std::string& tableName, std::string& denied) {
+    denied.clear();
+    if (dataSet->IsEmpty())
+        return true;
+    TBrokers& broker = RequireBroker();
+    if (prefix.empty() || prefix.back() != '_')
+        prefix += "_";
+    std::string keyList = broker.ServerData.Values(prefix + "KEY");
+    std::string condition;
+    BuildKeyCondition(dataSet, keyFields, condition, tableName, keyList);
+
+    int records = dataSet->RecordCount();
+    Variant answer;
+    try {
+        Variant prefixArg = prefix;
+        Variant conditionArg = condition;
+        answer =
+            AppServer.Call("GetBaseLimitedRecs", ByRef{prefixArg}, ByRef{conditionArg}, records);
+    } catch (const std::exception& error) {
+        WriteAlertLog(broker.ProgramID,
+                      std::string("BaseCD-876(对单身或子单身加基础数据权限时出错):") + error.what(),
+                      "D");
+        return true;
+    }
+    try {
+        if (!VarIsArray(answer))
+            return true;
+        int allowed = answer.Array().At(answer.Array().LowBound()).AsInteger();
+        if (allowed == 0) {
+            denied = "ALL";
+            return false;
+        }
+        if (allowed < 0 || allowed == records)
+            return true;
+        denied = DeniedKeys(dataSet, keyList, answer.Array().At(answer.Array().LowBound() + 1));
+        return false;
+    } catch (const std::exception& error) {
+        WriteAlertLog(broker.ProgramID,
+                      std::string("BaseCD-876(解读对单身或子单身加基础数据权限的结果时出错):") +
+                          error.what(),
+                      "D");
+        return true;
     }
 }

@@ -13,16 +13,27 @@
 // the entry is refused and the record stays in edit.
 //
 // It also carries the routines with which field validations check a code against a server
-// table through the broker (CheckReference and its kin).
+// table through the broker (CheckReference and its kin), and the session with the
+// application server: the connection and login, the server's date, and the audit fields
+// every table carries (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE and
+// FLAG, the save counter that is negative while a change is pending), stamped on every
+// change and committed when the dataset is saved.
 #include "platform/Forms.h"
 #include "platform/Variant.h"
 
 #include <string>
 
 class TBrokers;
+class TClientDataSet;
 class TCodeConverter;
 class TDataSet;
 class TField;
+class TSocketConnection;
+
+/// The address at which the servers are created in process.
+inline constexpr const char* LoopbackAddress = "127.0.0.1";
+/// The class name of the look-up server.
+inline constexpr const char* LookUpServerName = "PickboxS.Class1";
 
 class TdmRadical : public TDataModule {
     DECLARE_CLASS(TdmRadical, TDataModule)
@@ -175,6 +186,69 @@ class TdmRadical : public TDataModule {
     /// string fields, "0" (through the input handler) for small integer, integer and float
     /// fields; validators do not run meanwhile.
     void FillNullFields(TDataSet* dataSet);
+
+    // ---- the application server session ----
+
+    /// The application server connection; a concrete program names the server class.
+    TSocketConnection* MIDAS = nullptr;
+    /// The look-up server connection ("PickboxS.Class1").
+    TSocketConnection* scLookUpData = nullptr;
+    /// Saved query plans, provider "pvdConSave" on MIDAS.
+    TClientDataSet* cdsSaveCondition = nullptr;
+    /// The application server object, valid after ConnectServer.
+    Variant AppServer;
+    /// Sent as the fifth login value.
+    bool LoginFlag = true;
+
+    /// Connects MIDAS to the configured server (a loopback address creates the server in
+    /// process), logs in and reads the program's server data into the broker, then connects
+    /// the look-up server and opens the datasets. True when the server accepted the login;
+    /// false without a server object. Errors propagate.
+    virtual bool ConnectServer();
+    /// Connects scLookUpData to MIDAS's address and port. Errors propagate.
+    virtual bool ConnectLookUpServer();
+    /// Opens the module's datasets; nothing to open here.
+    virtual bool OpenDataSets() { return false; }
+    /// Opens every closed client dataset of the module bound to a dataset field.
+    virtual void OpenNestedDataSets();
+    /// Saves one dataset to the server (ApplyDataSetUpdates).
+    virtual bool ApplyDataSet(TClientDataSet* dataSet);
+    /// Hook for the defaults of a new header record.
+    virtual void InitNewRecord() {}
+    /// Stamps the audit fields of the current record: who and when for a new record, who
+    /// and when changed for an edited one; FLAG turns negative, so a record is stamped once
+    /// until it is saved.
+    virtual void StampAuditFields(TDataSet* dataSet);
+    /// Whether MIDAS's address is the loopback address "127.0.0.1" written exactly so.
+    virtual bool IsLocalServer() const;
+
+    /// One of the seven audit field names, in any case.
+    static bool IsAuditField(const std::string& name);
+    void SetAuditFieldsVisible(TDataSet* dataSet, bool visible);
+    /// Display labels from the language texts; the two dates show as time stamps.
+    void LabelAuditFields(TDataSet* dataSet);
+    /// ServerDate from the server's "TODAY"; the local date when that call fails; unchanged
+    /// without a server object.
+    void RefreshServerDate();
+    /// Converts every field label of the module's client datasets for display, and gives
+    /// string and memo fields without handlers DOGetText and DOSetText.
+    void LocalizeFields();
+    /// The SQL key condition of the current record: for each name of `fieldList` (a "table."
+    /// prefix dropped) whose field exists, column "=" value, joined by " and ". The column is
+    /// the next name of `nameList` (default the field name), qualified by its own "table."
+    /// or by `tableName`; numbers, dates, times and bytes are written bare, the rest quoted.
+    static void BuildKeyCondition(TDataSet* dataSet, const std::string& fieldList,
+                                  std::string& condition, const std::string& tableName = "",
+                                  const std::string& nameList = "");
+    /// Asks the server which records of the dataset the user's data rights allow
+    /// ("GetBaseLimitedRecs" with the prefix, the current record's key condition over
+    /// `keyFields` qualified by `tableName`, and the record count). The key names come from
+    /// the server data prefix + "_KEY". None allowed: false, `denied` "ALL". Some: false,
+    /// `denied` the first four refused keys (values padded to their field sizes, joined by
+    /// "-"), ";..." after the fourth, and the dataset on the first refused record. A failing
+    /// call is logged under the program code and lets the action proceed.
+    bool CheckKeyRights(TDataSet* dataSet, std::string prefix, const std::string& keyFields,
+                        const std::string& tableName, std::string& denied);
 
 private:
     TBrokers& RequireBroker() const;

@@ -506,6 +506,21 @@ private:
     void Detach();
 };
 
+/// Disables a dataset's controls for a scope and enables them again at its end, also when
+/// the scope is left by an exception.
+class TControlsDisabled {
+public:
+    explicit TControlsDisabled(TDataSet* dataSet) : dataSet_(dataSet) {
+        dataSet_->DisableControls();
+    }
+    ~TControlsDisabled() { dataSet_->EnableControls(); }
+    TControlsDisabled(const TControlsDisabled&) = delete;
+    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+private:
+    TDataSet* dataSet_;
+};
+
 /// What a control keeps to follow a dataset through a data source. Derive and override the
 /// notifications; BufferCount and ActiveRecord let a grid read several rows.
 class TDataLink {
