@@ -98,12 +98,12 @@ void FetchRestOrLast(TClientDataSet* dataSet) {
         dataSet->Last();
 }
 
-bool FindEmptyRequiredField(TDataSet* dataSet, const std::string& spec, TField*& field) {
+bool FindEmptyRequiredField(TDataSet* dataSet, const std::string& requiredList, TField*& field) {
     field = nullptr;
     TStringList groups;
     groups.SetDelimiter(';');
     groups.SetStrictDelimiter(true);
-    groups.SetDelimitedText(spec);
+    groups.SetDelimitedText(requiredList);
     for (int i = 0; i < groups.Count(); ++i) {
         std::string group = groups[i];
         std::size_t colon = group.find(':');

@@ -21,10 +21,10 @@ void FetchMoreAtEnd(TClientDataSet* dataSet, TDataSource* dataSource);
 /// At the end: fetches the next packet; otherwise moves to the last record loaded.
 void FetchRestOrLast(TClientDataSet* dataSet);
 
-/// The first empty required field of the dataset's group in `spec` ("cdsMain:TA003,TA004;
+/// The first empty required field of the dataset's group in `requiredList` ("cdsMain:TA003,TA004;
 /// cdsBody1:TB004"): one that exists, is a visible, writable data field and whose trimmed
 /// text is empty. False when the group or such a field is missing.
-bool FindEmptyRequiredField(TDataSet* dataSet, const std::string& spec, TField*& field);
+bool FindEmptyRequiredField(TDataSet* dataSet, const std::string& requiredList, TField*& field);
 
 /// Deletes the current record after the records nested in it; with `allRecords` a nested
 /// dataset deletes all its records (from the last). `suppressEvents` parks the delete and
