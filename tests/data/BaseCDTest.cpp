@@ -1,8 +1,8 @@
 // The header data module in a real session: the in-process application server on the demo
 // site of each database engine, the header opened through pvdMain, the colour dataset
 // through pvdColor, the header's record events, record rights and audit field display.
+#include "ModuleSession.h"
 #include "outside/appserver/AppServerTestSupport.h"
-#include "outside/host/HostSite.h"
 
 #include "broker/Brokers.h"
 #include "data/BaseCD.h"
@@ -89,68 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the real session ----
 
-class BaseModuleSession : public HostSiteTest {
-protected:
-    void SetUp() override {
-        HostSiteTest::SetUp();
-        if (IsSkipped())
-            return;
-        RegisterAppServerClass();
-        RegisterLookupServerClass();
-        UseClientSettings();
-    }
-
-    void TearDown() override {
-        modules.clear();
-        brokers.clear();
-        UnregisterOleClass(AppServerClassName);
-        UnregisterOleClass(LookupServerClassName);
-        client.reset();
-        HostSiteTest::TearDown();
-    }
-
-    /// The site's registry with a client root whose settings name the local server.
-    void UseClientSettings() {
-        client.reset();
-        std::ifstream in(Site().RegistryFile());
-        std::string registry((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-        folder.Write("client/MarvestC.ini",
-                     "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n");
-        client.emplace(
-            "MARVEST_REGISTRY",
-            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
-    }
-
-    /// A module of its own broker, connected as `user` the way a screen connects it.
-    TInspectionBase& Connected(const std::string& user, const std::string& sys150 = "") {
-        brokers.emplace_back(new TBrokers(nullptr));
-        TBrokers& broker = *brokers.back();
-        broker.ProgramID = "CLNI07";
-        broker.UserID = user;
-        broker.CompanyID = "DEMO";
-        broker.DBName = Site().DBName();
-        broker.SetSysParam("SYS150", sys150);
-        modules.emplace_back(new TInspectionBase(nullptr));
-        TInspectionBase& module = *modules.back();
-        module.Broker = &broker;
-        EXPECT_TRUE(module.ConnectServer()) << user;
-        broker.UserGroup = broker.ServerData.Values("USER_GROUP");
-        module.RefreshServerDate();
-        return module;
-    }
-
-    std::string Text(const std::string& sql) {
-        TSqlResult result = Site().Connection().Query(sql);
-        return result.Rows.empty() ? "<none>" : VarToStr(result.Rows[0][0]);
-    }
-
-    TScriptedDriver driver;
-    TempFolder folder;
-    std::optional<ScopedEnv> client;
-    std::vector<std::unique_ptr<TBrokers, TFreeObject>> brokers;
-    std::vector<std::unique_ptr<TInspectionBase, TFreeObject>> modules;
-};
+using BaseModuleSession = TModuleSessionTest<TInspectionBase>;
 
 TEST_P(BaseModuleSession, ConnectingOpensTheHeaderAndTheColoursWithThePacketCapped) {
     TInspectionBase& module = Connected("QC01");

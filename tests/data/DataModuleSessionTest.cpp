@@ -1,8 +1,8 @@
 // Data modules in a real session: the in-process application server on the demo site of
 // each database engine, the header with its nested lines opened under a condition, new and
 // changed documents stamped and saved, and two modules saving the same document.
+#include "ModuleSession.h"
 #include "outside/appserver/AppServerTestSupport.h"
-#include "outside/host/HostSite.h"
 
 #include "broker/Brokers.h"
 #include "data/KnlBase.h"
@@ -51,67 +51,8 @@ public:
     TClientDataSet* cdsBody1;
 };
 
-class DataModuleSession : public HostSiteTest {
+class DataModuleSession : public TModuleSessionTest<TInspectionModule> {
 protected:
-    void SetUp() override {
-        HostSiteTest::SetUp();
-        if (IsSkipped())
-            return;
-        RegisterAppServerClass();
-        RegisterLookupServerClass();
-        UseClientSettings();
-    }
-
-    void TearDown() override {
-        modules.clear();
-        brokers.clear();
-        UnregisterOleClass(AppServerClassName);
-        UnregisterOleClass(LookupServerClassName);
-        client.reset();
-        HostSiteTest::TearDown();
-    }
-
-    /// The site's registry with a client root whose settings name the local server.
-    void UseClientSettings() {
-        client.reset();
-        std::ifstream in(Site().RegistryFile());
-        std::string registry((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-        folder.Write("client/MarvestC.ini",
-                     "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n");
-        client.emplace(
-            "MARVEST_REGISTRY",
-            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
-    }
-
-    void StartOnFreshSite() {
-        client.reset();
-        FreshSite();
-        UseClientSettings();
-    }
-
-    /// A module of its own broker, connected as `user` the way a screen connects it.
-    TInspectionModule& Connected(const std::string& user) {
-        brokers.emplace_back(new TBrokers(nullptr));
-        TBrokers& broker = *brokers.back();
-        broker.ProgramID = "CLNI07";
-        broker.UserID = user;
-        broker.CompanyID = "DEMO";
-        broker.DBName = Site().DBName();
-        modules.emplace_back(new TInspectionModule(nullptr));
-        TInspectionModule& module = *modules.back();
-        module.Broker = &broker;
-        EXPECT_TRUE(module.ConnectServer()) << user;
-        broker.UserGroup = broker.ServerData.Values("USER_GROUP");
-        module.RefreshServerDate();
-        return module;
-    }
-
-    std::string Text(const std::string& sql) {
-        TSqlResult result = Site().Connection().Query(sql);
-        return result.Rows.empty() ? "<none>" : VarToStr(result.Rows[0][0]);
-    }
-
     /// The condition of the first routine inspection and its key in the database.
     std::string FirstDocument(std::string& number, std::string& count) {
         TSqlResult result = Site().Connection().Query(
@@ -121,12 +62,6 @@ protected:
         return "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "' AND GMPTA.TA027 = '" +
                count + "'";
     }
-
-    TScriptedDriver driver;
-    TempFolder folder;
-    std::optional<ScopedEnv> client;
-    std::vector<std::unique_ptr<TBrokers, TFreeObject>> brokers;
-    std::vector<std::unique_ptr<TInspectionModule, TFreeObject>> modules;
 };
 
 TEST_P(DataModuleSession, ConnectingLogsInReadsTheServerDataAndOpensNoDocument) {
