@@ -30,18 +30,7 @@ const TEnumInfo& TypeInfoOf(TIndexOption) {
 }
 
 std::vector<std::string> SplitFieldNames(const std::string& names) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (start <= names.size()) {
-        std::size_t end = names.find(';', start);
-        if (end == std::string::npos)
-            end = names.size();
-        std::string name = Trim(names.substr(start, end - start));
-        if (!name.empty())
-            result.push_back(name);
-        start = end + 1;
-    }
-    return result;
+    return SplitTrimmed(names, ';');
 }
 
 // ---- field definitions -----------------------------------------------------------------------

@@ -45,6 +45,20 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.begin(), last);
 }
 
+std::vector<std::string> SplitTrimmed(std::string_view list, char delimiter) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(delimiter, start);
+        if (end == std::string_view::npos)
+            end = list.size();
+        if (std::string item = Trim(list.substr(start, end - start)); !item.empty())
+            items.push_back(std::move(item));
+        start = end + 1;
+    }
+    return items;
+}
+
 std::string Trim(std::string_view s) {
     auto first = std::find_if_not(s.begin(), s.end(), IsBlank);
     auto last = std::find_if_not(s.rbegin(), std::make_reverse_iterator(first), IsBlank).base();

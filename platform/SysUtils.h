@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 /// The separators the conversions use. One process-wide instance: set it once at start-up.
 struct TFormatSettings {
@@ -29,6 +30,8 @@ extern TFormatSettings FormatSettings;
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+/// The non-empty trimmed items of a list separated by `delimiter`: " A, ,B" gives A, B.
+std::vector<std::string> SplitTrimmed(std::string_view list, char delimiter);
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 /// Compares ignoring ASCII case: < 0, 0 or > 0.

@@ -13,20 +13,6 @@ std::string Today() {
     return FormatDateTime("yyyymmdd", Date());
 }
 
-std::vector<std::string> SplitNames(const std::string& list) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (std::string name = Trim(list.substr(start, end - start)); !name.empty())
-            names.push_back(name);
-        start = end + 1;
-    }
-    return names;
-}
-
 std::string Text(const TSqlResult& result, std::size_t column) {
     return result.Rows.empty() ? std::string() : Trim(VarToStr(result.Rows[0][column]));
 }
@@ -109,7 +95,7 @@ void TAppServerSession::ReadServerData() {
 
     // Headers are numbered by their first two key fields, document type and number; the
     // document date is the type's field 003 (TA001, TA002 -> TA003).
-    std::vector<std::string> keys = SplitNames(serverData_.Value("M11_KEY"));
+    std::vector<std::string> keys = SplitTrimmed(serverData_.Value("M11_KEY"), ',');
     numbering_.Table = Trim(serverData_.Value("M11_TABLE"));
     if (keys.size() >= 2) {
         numbering_.TypeField = keys[0];

@@ -59,7 +59,7 @@ Variant RowsByColumns(const TSqlResult& result, const std::string& columns) {
     if (result.Rows.empty())
         return Variant();
     std::vector<size_t> picked;
-    std::vector<std::string> names = SplitNames(columns);
+    std::vector<std::string> names = SplitTrimmed(columns, ',');
     for (const std::string& name : names) {
         size_t c = 0;
         while (c < result.Columns.size() && !SameText(result.Columns[c].Name, name))

@@ -241,22 +241,7 @@ std::vector<TSqlRow> RunLookup(TSqlConnection& connection, const TLookupCode& co
 std::vector<std::string> LookupColumnNames(const TLookupCode& code) {
     std::string list = code.Select;
     list = list.substr(7, list.find(" FROM ") - 7); // after "SELECT "
-    return SplitNames(list);
-}
-
-std::vector<std::string> SplitNames(const std::string& list) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string::npos)
-            comma = list.size();
-        std::string name = Trim(list.substr(start, comma - start));
-        if (!name.empty())
-            names.push_back(name);
-        start = comma + 1;
-    }
-    return names;
+    return SplitTrimmed(list, ',');
 }
 
 Variant RowToVariant(const TSqlRow& row) {

@@ -39,8 +39,5 @@ std::vector<TSqlRow> RunLookup(TSqlConnection& connection, const TLookupCode& co
 /// The names of the answered columns, as the select list gives them (the pick list's titles).
 std::vector<std::string> LookupColumnNames(const TLookupCode& code);
 
-/// The non-empty trimmed names of a comma-separated list.
-std::vector<std::string> SplitNames(const std::string& list);
-
 /// A row as a zero-based variant array.
 Variant RowToVariant(const TSqlRow& row);

@@ -74,7 +74,7 @@ Variant THostValidator::QueryMaxSeq(DispatchArgs& args) {
     if (args.size() < 7)
         throw EOleException("QueryMaxSeq takes the table, the key fields, their values, the "
                             "document date, the program, the database name and the number");
-    std::vector<std::string> fields = SplitNames(VarToStr(args[1]));
+    std::vector<std::string> fields = SplitTrimmed(VarToStr(args[1]), ',');
     std::vector<std::string> values;
     for (const Variant& value : LookupParams(args[2]))
         values.push_back(VarToStr(value));

@@ -565,3 +565,9 @@ TEST(SysUtilsFormat, ArgumentsOwningTheirTextSurviveBeingMoved) {
 }
 
 } // namespace
+
+TEST(SplitTrimmedTest, DropsBlanksAndEmptyItems) {
+    EXPECT_EQ(SplitTrimmed(" TA001, ,TA002 ,", ','), (std::vector<std::string>{"TA001", "TA002"}));
+    EXPECT_EQ(SplitTrimmed("A;B", ','), (std::vector<std::string>{"A;B"}));
+    EXPECT_TRUE(SplitTrimmed("", ';').empty());
+}
