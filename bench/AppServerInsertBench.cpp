@@ -8,9 +8,9 @@
 // The deltas are built before the clock runs; each iteration starts from the same database.
 #include "outside/appserver/AppServer.h"
 #include "outside/server/DemoDatabase.h"
-#include "platform/DataPacket.h"
-#include "platform/SqliteConnection.h"
-#include "platform/SysUtils.h"
+#include "platform/data/DataPacket.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sql/SqliteConnection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // to 950 (no character mapping, the floor any table conversion competes with). The UTF-8
 // conversion runs on the same text in UTF-8. Compare the bytes_per_second columns.
 #include "localisation/CodePageTables.h"
-#include "platform/CodePage.h"
+#include "platform/rtl/CodePage.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>

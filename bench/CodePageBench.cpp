@@ -1,6 +1,6 @@
 // Decoding 1 MB of GBK text (Chinese mixed with ASCII) to UTF-8: DecodeFromCodePage against a bare
 // iconv call on the same buffer, to show what the error handling and buffering cost.
-#include "platform/CodePage.h"
+#include "platform/rtl/CodePage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 //                   /proc/self/clear_refs, after malloc_trim returned freed memory) minus the
 //                   resident size before (VmRSS), per row: what the open needs at its worst,
 //                   packets included.
-#include "platform/DBClient.h"
-#include "platform/Provider.h"
-#include "platform/SqliteConnection.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/sql/Provider.h"
+#include "platform/sql/SqliteConnection.h"
 
 #include <benchmark/benchmark.h>
 

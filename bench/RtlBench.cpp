@@ -1,6 +1,6 @@
 // The classic formatting functions against the C library's snprintf on the same values:
 // what the decimal rounding and the picture format cost over plain printf.
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 #include "broker/Brokers.h"
 
 #include "localisation/CodePageTables.h"
-#include "platform/AppDriver.h"
-#include "platform/CodePage.h"
-#include "platform/DB.h"
-#include "platform/Dispatch.h"
-#include "platform/Exceptions.h"
-#include "platform/Fields.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/datasets/DB.h"
+#include "platform/datasets/Fields.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/widgets/StdCtrls.h"
 #include "runtime/LibStrs.h"
 
 #include <algorithm>

@@ -16,12 +16,12 @@
 // broker does not hold, or one that fails, raises EOleException to the caller, except where an
 // operation says it handles failures itself. A `result` parameter is an answer only: it is
 // cleared on entry, unless the operation says it leaves it alone.
-#include "platform/Classes.h"
-#include "platform/Dialogs.h"
-#include "platform/Messages.h"
-#include "platform/StringList.h"
-#include "platform/SysUtils.h"
-#include "platform/Variant.h"
+#include "platform/components/Classes.h"
+#include "platform/controls/Messages.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <array>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include "broker/Brokers.h"
 #include "data/KnlBase.h"
 #include "data/SocketConnection.h"
-#include "platform/DB.h"
-#include "platform/DBClient.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/datasets/DB.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
 #include "data/KnlRadical.h"
 
-#include "platform/DBClient.h"
-#include "platform/Exceptions.h"
-#include "platform/Fields.h"
-#include "platform/SysUtils.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/datasets/Fields.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 #include "runtime/AlertLog.h"
 #include "runtime/PropHelpers.h"
 

@@ -18,8 +18,8 @@
 // every table carries (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE and
 // FLAG, the save counter that is negative while a change is pending), stamped on every
 // change and committed when the dataset is saved.
-#include "platform/Forms.h"
-#include "platform/Variant.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Variant.h"
 
 #include <string>
 

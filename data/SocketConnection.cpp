@@ -1,7 +1,7 @@
 #include "data/SocketConnection.h"
 
-#include "platform/DB.h"
-#include "platform/SysUtils.h"
+#include "platform/datasets/DB.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <utility>
 

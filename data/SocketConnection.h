@@ -3,8 +3,8 @@
 // look-up server. A loopback connection is given an object created in process (see
 // TdmRadical::ConnectServer); any other address is reached through the socket transport the
 // program installs (SetSocketTransport), which hands back the remote server's proxy object.
-#include "platform/DBClient.h"
-#include "platform/Variant.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/Variant.h"
 
 #include <functional>
 #include <string>

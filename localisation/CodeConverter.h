@@ -10,10 +10,10 @@
 // the translator, which exists only when the user-interface kind is non-zero: without it no
 // text is ever converted.
 #include "localisation/TranslatorU.h"
-#include "platform/Classes.h"
-#include "platform/Dialogs.h"
-#include "platform/StringList.h"
-#include "platform/Variant.h"
+#include "platform/components/Classes.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Variant.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <cstdint>
 #include <memory>

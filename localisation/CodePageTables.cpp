@@ -1,11 +1,11 @@
 #include "localisation/CodePageTables.h"
 
-#include "platform/CodePage.h"
-#include "platform/Dialogs.h"
-#include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
-#include "platform/StringList.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/widgets/Dialogs.h"
 #include "runtime/LibStrs.h"
 #include "runtime/MarvestINI.h"
 

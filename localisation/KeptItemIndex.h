@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the selected item of a combo box while its items or style change (new item texts
 // would otherwise move or lose the selection).
-#include "platform/StdCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
 class TKeptItemIndex {
 public:

@@ -1,11 +1,11 @@
 #include "localisation/LanguageController.h"
 
 #include "localisation/KeptItemIndex.h"
-#include "platform/FileUtils.h"
-#include "platform/Forms.h"
-#include "platform/ListViews.h"
-#include "platform/SysUtils.h"
-#include "platform/TypInfo.h"
+#include "platform/components/TypInfo.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/widgets/ListViews.h"
 #include "runtime/MarvestINI.h"
 #include "runtime/PropHelpers.h"
 

@@ -7,8 +7,8 @@
 // element's attributes go to the form itself. The same files hold named message texts:
 // <SaveAsk Msg="..."/> is the message "SaveAsk" of that class.
 #include "localisation/CodeConverter.h"
-#include "platform/Classes.h"
-#include "platform/Exceptions.h"
+#include "platform/components/Classes.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <libxml/tree.h>
 

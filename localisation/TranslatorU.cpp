@@ -1,8 +1,8 @@
 #include "localisation/TranslatorU.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "runtime/MarvestINI.h"
 
 #include <dlfcn.h>

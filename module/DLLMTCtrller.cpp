@@ -1,7 +1,7 @@
 #include "module/DLLMTCtrller.h"
 
-#include "platform/Dialogs.h"
-#include "platform/FileUtils.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/widgets/Dialogs.h"
 #include "screens/RadicalCF.h"
 
 namespace {

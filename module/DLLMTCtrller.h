@@ -5,11 +5,11 @@
 // The host calls the controller's operations through its table of virtual operations and
 // reads and writes the four public fields of TDLLBaseController directly, so the order of
 // both is part of the contract with the host and must not change.
-#include "platform/Forms.h"
-#include "platform/Messages.h"
-#include "platform/Methods.h"
-#include "platform/TypInfo.h"
-#include "platform/Variant.h"
+#include "platform/components/Methods.h"
+#include "platform/components/TypInfo.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Messages.h"
+#include "platform/rtl/Variant.h"
 
 #include <cstdint>
 #include <string>

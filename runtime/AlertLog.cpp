@@ -1,9 +1,8 @@
 #include "runtime/AlertLog.h"
 
-#include "platform/DateUtils.h"
-#include "platform/FileUtils.h"
-#include "platform/Registry.h"
-#include "runtime/MarvestINI.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Registry.h"
 
 namespace {
 

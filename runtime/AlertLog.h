@@ -3,6 +3,9 @@
 // dated text file in the Log folder under the client root, and the program goes on.
 #include <string>
 
+/// The registry key every installation keeps its roots under.
+inline constexpr const char* MarvestRegistryKey = "Software\\KTR\\Marvest";
+
 /// Appends "[yyyy/mm/dd hh:nn:ss:zzz] text" to Log/Alert_<name>_<stamp>[.log]. Period "M"
 /// stamps the month, "Y" the year, anything else the day. False when it could not write.
 bool WriteAlertLog(const std::string& logName, const std::string& text, const std::string& period);

@@ -1,9 +1,9 @@
 #include "runtime/LibStrs.h"
 
-#include "platform/CodePage.h"
-#include "platform/DateUtils.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 #include "runtime/AlertLog.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // texts in the five date order kinds, durations, rounding, code-page conversion of
 // texts and variants, and the captions of message-dialog buttons. None raises for bad
 // input: dates give 0 or "0", texts give empty results.
-#include "platform/Variant.h"
+#include "platform/rtl/Variant.h"
 
 #include <cstdint>
 #include <string>

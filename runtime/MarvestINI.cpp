@@ -1,10 +1,10 @@
 #include "runtime/MarvestINI.h"
 
-#include "platform/CodePage.h"
-#include "platform/FileUtils.h"
-#include "platform/IniFiles.h"
-#include "platform/Registry.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/SysUtils.h"
 #include "runtime/LibStrs.h"
 
 std::string MakeAbsolutePath(const std::string& path, const std::string& root) {

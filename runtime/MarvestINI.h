@@ -3,13 +3,11 @@
 // folders; the settings files below them give code pages and the application server's
 // addresses. A settings object reads everything when it is made and is then read-only;
 // callers make one, take what they need and drop it, so settings are never cached.
-#include "platform/Variant.h"
+#include "platform/rtl/Variant.h"
+#include "runtime/AlertLog.h"
 
 #include <cstdint>
 #include <string>
-
-/// The registry key every installation keeps its roots under.
-inline constexpr const char* MarvestRegistryKey = "Software\\KTR\\Marvest";
 
 /// Path unchanged when absolute; with a leading backslash, Root + the rest; else Root + Path.
 std::string MakeAbsolutePath(const std::string& path, const std::string& root);

@@ -5,10 +5,10 @@
 //
 // The property functions never raise for an absent property: with a nil object, an empty
 // name or no published property of that name they do nothing or answer the empty value.
-#include "platform/Graphics.h"
-#include "platform/Methods.h"
-#include "platform/TypInfo.h"
-#include "platform/Variant.h"
+#include "platform/components/Methods.h"
+#include "platform/components/TypInfo.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/Variant.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "screens/RadicalCF.h"
 
-#include "platform/Dispatch.h"
-#include "platform/FileUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cctype>
 

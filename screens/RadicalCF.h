@@ -9,9 +9,9 @@
 // screen runs inside a host or as a program of its own. The rest of the base form (broker,
 // data module, rights parsing, look-ups, localisation) extends this class in place: heirs
 // override the virtual operations and call the inherited one first.
-#include "platform/Forms.h"
-#include "platform/Messages.h"
-#include "platform/Variant.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Messages.h"
+#include "platform/rtl/Variant.h"
 
 #include <cstdint>
 #include <string>

@@ -10,10 +10,10 @@
 //
 // Usage: MakeLanguageFile <output file>
 #include "localisation/CodePageTables.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>

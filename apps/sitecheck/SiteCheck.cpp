@@ -3,9 +3,9 @@
 // whether the alert log can be written, and logs into the demo database through the
 // application server. Exits non-zero when the site is not usable.
 #include "outside/appserver/AppServer.h"
-#include "platform/Dispatch.h"
-#include "platform/Registry.h"
-#include "platform/Variant.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/Variant.h"
 #include "runtime/AlertLog.h"
 #include "runtime/MarvestINI.h"
 

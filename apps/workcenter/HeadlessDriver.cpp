@@ -1,6 +1,6 @@
 #include "apps/workcenter/HeadlessDriver.h"
 
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // who accepts every default would: a message dialog with its default button, a modal form
 // with Cancel, a file dialog and a pop-up menu with no choice. Its message loop delivers the
 // posted messages and then closes the open forms, since no one can work in them.
-#include "platform/AppDriver.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <ostream>
 

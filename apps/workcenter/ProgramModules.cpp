@@ -1,6 +1,6 @@
 #include "apps/workcenter/ProgramModules.h"
 
-#include "platform/FileUtils.h"
+#include "platform/rtl/FileUtils.h"
 
 #include <dlfcn.h>
 

@@ -4,7 +4,7 @@
 // "programs" beside the work center's own "bin" folder (<prefix>/bin/CorvaneWorkCenter and
 // <prefix>/programs/libCLNI07C.so); --programs names another.
 #include "module/DLLMTCtrller.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <string>
 

@@ -6,11 +6,11 @@
 #include "outside/appserver/LookupServer.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
-#include "platform/FileUtils.h"
-#include "platform/Forms.h"
-#include "platform/IniFiles.h"
-#include "platform/Registry.h"
-#include "platform/SysUtils.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <sstream>
 

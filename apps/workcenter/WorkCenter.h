@@ -6,7 +6,7 @@
 // program handed back. Programs that a screen starts through the host manager run beside it.
 #include "apps/workcenter/WorkCenterOptions.h"
 #include "module/DLLMTCtrller.h"
-#include "platform/AppDriver.h"
+#include "platform/controls/AppDriver.h"
 
 #include <memory>
 #include <ostream>

@@ -2,7 +2,7 @@
 // The one place that decides how the work center meets its user: which application driver
 // it installs. Without a renderer yet it is the headless driver; the Qt renderer takes its
 // place here.
-#include "platform/AppDriver.h"
+#include "platform/controls/AppDriver.h"
 
 #include <memory>
 #include <ostream>

@@ -2,8 +2,8 @@
 
 #include "apps/workcenter/ProgramModules.h"
 #include "apps/workcenter/WorkCenterDriver.h"
-#include "platform/FileUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 // The work center's command line: which program to start, for whom, with which rights and
 // start mode, and where the program modules are.
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <string>
 

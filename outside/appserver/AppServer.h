@@ -16,7 +16,7 @@
 //
 // A failing call raises an automation error (EOleException) with the reason.
 #include "outside/appserver/AppServerSession.h"
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 inline constexpr const char* AppServerClassName = "KorBex9S.Class1";
 

@@ -4,8 +4,8 @@
 #include "outside/appserver/ProgramProviders.h"
 #include "outside/server/DocNumbering.h"
 #include "outside/server/SiteDatabase.h"
-#include "platform/DateUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "outside/appserver/SavedPlans.h"
 #include "outside/appserver/ServerData.h"
 #include "outside/server/SqlDialect.h"
-#include "platform/Dispatch.h"
-#include "platform/Provider.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/sql/Provider.h"
 
 #include <functional>
 #include <memory>

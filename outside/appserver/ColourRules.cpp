@@ -1,8 +1,8 @@
 #include "outside/appserver/ColourRules.h"
 
-#include "platform/DBCommon.h"
-#include "platform/Provider.h"
-#include "platform/SysUtils.h"
+#include "platform/data/DBCommon.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sql/Provider.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -10,7 +10,7 @@
 // The server evaluates them: the colour provider selects, per record, one column per
 // component, named like it, holding the attribute text of the first condition the record
 // meets ("bkcolor=13421823;colorx=255;msg=..."), or an empty text.
-#include "platform/SqlConnection.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // the engine (TSqlDialect) before the engine sees it, and names are written the way the
 // site's unquoted schema stores them.
 #include "outside/server/SqlDialect.h"
-#include "platform/SqlConnection.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <memory>
 #include <string>

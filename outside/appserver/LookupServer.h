@@ -4,7 +4,7 @@
 // nothing of its own on it (the host's look-up window answers look-ups from the site
 // database), so the object answers no call: it exists so that the connection succeeds, and
 // a call on it raises an automation error naming the call.
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 inline constexpr const char* LookupServerClassName = "PickboxS.Class1";
 

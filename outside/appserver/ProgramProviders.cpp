@@ -1,7 +1,7 @@
 #include "outside/appserver/ProgramProviders.h"
 
-#include "platform/DBCommon.h"
-#include "platform/SysUtils.h"
+#include "platform/data/DBCommon.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cctype>
 #include <memory>

@@ -5,7 +5,7 @@
 // key fields first, in the same order, then the line number), nested in each header row.
 #include "outside/appserver/ColourRules.h"
 #include "outside/appserver/ServerData.h"
-#include "platform/Provider.h"
+#include "platform/sql/Provider.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "outside/appserver/SavedPlans.h"
 
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

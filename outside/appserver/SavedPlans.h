@@ -8,8 +8,8 @@
 //   Insert  [name, user, date "YYYYMMDD", program, text, page, replace]
 //   Delete  [name, user, program]
 //   Rename  [old name, user, program], [new name, user, program]
-#include "platform/Provider.h"
-#include "platform/SqlConnection.h"
+#include "platform/sql/Provider.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "outside/appserver/ServerData.h"
 
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 void TServerData::Set(const std::string& name, const std::string& value) {
     for (auto& entry : entries_)

@@ -1,7 +1,7 @@
 #include "outside/host/CalcExpression.h"
 
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cctype>
 #include <cmath>

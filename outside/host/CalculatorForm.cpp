@@ -1,7 +1,7 @@
 #include "outside/host/CalculatorForm.h"
 
 #include "outside/host/CalcExpression.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 const TClassInfo& TfrmCalculator::StaticClass() {
     return DescribeClass<TfrmCalculator>([](TClassBuilder<TfrmCalculator>& c) {

@@ -1,8 +1,8 @@
 #pragma once
 // The look-up window's calculator: the person edits an arithmetic expression; "=" shows its
 // value, OK hands the value back (an expression that cannot be computed keeps the form open).
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <string>
 

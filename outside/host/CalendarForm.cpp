@@ -1,6 +1,6 @@
 #include "outside/host/CalendarForm.h"
 
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 const TClassInfo& TfrmCalendar::StaticClass() {
     return DescribeClass<TfrmCalendar>([](TClassBuilder<TfrmCalendar>& c) {

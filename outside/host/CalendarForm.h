@@ -2,11 +2,11 @@
 // The look-up window's calendar: one month as a grid of days under the weekday titles, with
 // buttons for the month before and after and for today. ROC years show the year counted
 // from 1912 in the title; the chosen date is always a calendar date.
-#include "platform/DateUtils.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/Grids.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Grids.h"
+#include "platform/widgets/StdCtrls.h"
 
 class TfrmCalendar : public TForm {
     DECLARE_CLASS(TfrmCalendar, TForm)

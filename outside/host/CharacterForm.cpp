@@ -1,6 +1,6 @@
 #include "outside/host/CharacterForm.h"
 
-#include "platform/CodePage.h"
+#include "platform/rtl/CodePage.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // The look-up window's character picker: symbols, units and letters that are hard to type,
 // as a grid; clicking one appends it to the text, which OK hands back. Only characters the
 // database code page (936) can store are offered.
-#include "platform/Forms.h"
-#include "platform/Grids.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/widgets/Grids.h"
+#include "platform/widgets/StdCtrls.h"
 
 class TfrmCharacters : public TForm {
     DECLARE_CLASS(TfrmCharacters, TForm)

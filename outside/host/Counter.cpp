@@ -5,8 +5,8 @@
 #include "outside/host/SignOffQueue.h"
 #include "outside/host/UserSettings.h"
 #include "outside/host/WorkflowService.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 // A database name left empty in the parameters is the context's. An unknown function, a
 // refused statement or a database error raises an automation error.
 #include "outside/host/SiteConnections.h"
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 #include <string>
 

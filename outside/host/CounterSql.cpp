@@ -3,8 +3,8 @@
 #include "outside/host/LookupCatalog.h"
 #include "outside/host/SiteConnections.h"
 #include "outside/server/DbSchema.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cctype>
 

@@ -7,8 +7,8 @@
 //   * a transaction ("TransactionSQL") may hold only INSERT, UPDATE and DELETE statements,
 //     one per text, on the site's own tables; all of them run or none.
 // A refused or failing text raises EOleException; nothing is changed then.
-#include "platform/SqlConnection.h"
-#include "platform/Variant.h"
+#include "platform/rtl/Variant.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 #include <vector>

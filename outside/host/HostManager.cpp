@@ -1,7 +1,7 @@
 #include "outside/host/HostManager.h"
 
 #include "outside/host/HostObjects.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
 #include <cctype>

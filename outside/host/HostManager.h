@@ -9,7 +9,7 @@
 // error, as does printing for now. Message texts come from the message table SYSMSG of the
 // database the host logged into (THostServices::DBName), unless the host supplies them.
 #include "outside/host/SiteConnections.h"
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 // calculator) and the counter (named server functions and system parameters). They share
 // the manager's site connections; `hostDatabase` is the database the host logged into.
 #include "outside/host/SiteConnections.h"
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "outside/host/LookupCatalog.h"
 
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 // are in the order the module's callers read them, and the caller's parameter array supplies
 // the key conditions in order. The validator answers CheckValue (the first row) and QueryData
 // (every row) with them; the look-up window lists their rows for the person to pick from.
-#include "platform/SqlConnection.h"
-#include "platform/Variant.h"
+#include "platform/rtl/Variant.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 #include <vector>

@@ -6,8 +6,8 @@
 #include "outside/host/LookupCatalog.h"
 #include "outside/host/PhraseForm.h"
 #include "outside/host/PickListForm.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <memory>
 

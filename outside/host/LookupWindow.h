@@ -13,7 +13,7 @@
 //       cancelled or nothing was picked
 //   GetCalcValue (var text, window) -> the value of the expression, "" when cancelled
 #include "outside/host/SiteConnections.h"
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 #include <string>
 

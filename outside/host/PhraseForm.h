@@ -1,8 +1,8 @@
 #pragma once
 // The look-up window's common phrases: the text being edited above the phrase list; picking a
 // phrase puts it into the text, which the person may still change before OK.
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <string>
 #include <vector>

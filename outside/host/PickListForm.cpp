@@ -1,7 +1,7 @@
 #include "outside/host/PickListForm.h"
 
 #include "outside/host/LookupCatalog.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 // The look-up window's pick list: the rows of a look-up under column titles, narrowed to the
 // rows that contain the text in the filter edit; the person picks one row (double click or
 // OK) or cancels.
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/Grids.h"
-#include "platform/SqlConnection.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/sql/SqlConnection.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Grids.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "outside/host/SignOffQueue.h"
 
-#include "platform/DateUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

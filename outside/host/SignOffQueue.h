@@ -4,8 +4,8 @@
 // reply format the module reads (RetVal, ApproveInfo, PassNoInfoList ... RetInfo). The
 // workflow engine that takes the jobs further is not part of this site: a queued job shows
 // as one recipient, the form's related person, that has not answered yet.
-#include "platform/SqlConnection.h"
-#include "platform/Variant.h"
+#include "platform/rtl/Variant.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 

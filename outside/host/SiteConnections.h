@@ -3,7 +3,7 @@
 // for the objects' life: the validator, the counter and the look-up window are asked about
 // the database the module logged into on every call, so one connection per name serves them.
 #include "outside/server/SqlDialect.h"
-#include "platform/SqlConnection.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <functional>
 #include <map>

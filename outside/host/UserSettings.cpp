@@ -1,6 +1,6 @@
 #include "outside/host/UserSettings.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

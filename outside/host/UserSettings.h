@@ -2,7 +2,7 @@
 // A user's settings on the server (table USRDEF): one XML text per company, user, program
 // code and section, whose document element holds one child element per key, its text the
 // value. The program code "********************" holds the settings of every program.
-#include "platform/SqlConnection.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 

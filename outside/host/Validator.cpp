@@ -2,8 +2,8 @@
 
 #include "outside/host/LookupCatalog.h"
 #include "outside/server/DocNumbering.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 // An unknown code or a look-up without rows answers false and leaves the result Empty; a
 // database that cannot be opened or queried raises an automation error.
 #include "outside/host/SiteConnections.h"
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 class THostValidator : public DispatchTable {
 public:

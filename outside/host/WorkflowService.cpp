@@ -1,7 +1,7 @@
 #include "outside/host/WorkflowService.h"
 
 #include "outside/host/SignOffQueue.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>

@@ -5,7 +5,7 @@
 // jobs of the form and sheet asked about, written to a file, and the file's URL in the reply
 // format the module reads (//Response/ResponseContent/ContentText/URL). Any other request is
 // answered with an error reply (RetInfo ErrNum 1).
-#include "platform/SqlConnection.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 

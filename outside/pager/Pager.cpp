@@ -1,9 +1,9 @@
 #include "outside/pager/Pager.h"
 
-#include "platform/DateUtils.h"
-#include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
-#include "platform/Registry.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Registry.h"
 
 #include <cctype>
 #include <sstream>

@@ -6,7 +6,7 @@
 //     time TAB company TAB program TAB text
 // with the time as "yyyy-mm-dd hh:nn:ss" and tab, line break and backslash inside a field
 // written as \t, \n, \r and \\.
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 #include <string>
 #include <vector>

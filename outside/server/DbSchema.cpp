@@ -1,8 +1,8 @@
 #include "outside/server/DbSchema.h"
 
 #include "outside/server/EmbeddedTexts.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <regex>
 

@@ -2,9 +2,9 @@
 
 #include "outside/server/DbSchema.h"
 #include "outside/server/EmbeddedTexts.h"
-#include "platform/DateUtils.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // limits, inspection cycles, document types, users with rights, a year of inspection
 // documents judged by the limits, the server's messages and the system parameters.
 // The content is a pure function of the options: the same options give the same rows.
-#include "platform/Variant.h"
+#include "platform/rtl/Variant.h"
 
 #include <array>
 #include <cstdint>

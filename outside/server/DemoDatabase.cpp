@@ -1,7 +1,7 @@
 #include "outside/server/DemoDatabase.h"
 
 #include "outside/server/DbSchema.h"
-#include "platform/SqliteConnection.h"
+#include "platform/sql/SqliteConnection.h"
 
 namespace {
 

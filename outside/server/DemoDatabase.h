@@ -2,8 +2,8 @@
 // Writes the demo site into a database: the site's tables (Schema.sql) and the demo content
 // (DemoData.h), in one transaction, through any SQL connection (SQLite, PostgreSQL).
 #include "outside/server/DemoData.h"
-#include "platform/Exceptions.h"
-#include "platform/SqlConnection.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 

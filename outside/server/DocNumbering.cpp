@@ -1,8 +1,8 @@
 #include "outside/server/DocNumbering.h"
 
-#include "platform/DBCommon.h"
-#include "platform/DateUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/data/DBCommon.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cctype>

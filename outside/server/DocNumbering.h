@@ -8,7 +8,7 @@
 // the writer takes LockDocumentNumbering inside its transaction, then asks NextDocumentNumber
 // and writes the document before it commits.
 #include "outside/server/SqlDialect.h"
-#include "platform/SqlConnection.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <string>
 #include <vector>

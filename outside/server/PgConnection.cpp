@@ -1,8 +1,8 @@
 #include "outside/server/PgConnection.h"
 
-#include "platform/DateUtils.h"
-#include "platform/Fields.h"
-#include "platform/SysUtils.h"
+#include "platform/datasets/Fields.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <libpq-fe.h>
 

@@ -10,7 +10,7 @@
 //     raises ESqlError, as the transaction was rolled back (savepoints keep the part before);
 //   * ESqlError::ErrorCode is the five-character SQLSTATE read as a number when it is one
 //     (23505 a duplicate key), else 0; the message starts with the SQLSTATE.
-#include "platform/SqlConnection.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <map>
 #include <string>

@@ -1,11 +1,11 @@
 #include "outside/server/SiteDatabase.h"
 
 #include "outside/server/PgConnection.h"
-#include "platform/FileUtils.h"
-#include "platform/IniFiles.h"
-#include "platform/Registry.h"
-#include "platform/SqliteConnection.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sql/SqliteConnection.h"
 
 #include <cctype>
 

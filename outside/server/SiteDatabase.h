@@ -11,8 +11,8 @@
 // A database name is a plain identifier (letters, digits, '_'): it names a file or a
 // database, so anything else is refused rather than allowed to reach another path.
 #include "outside/server/SqlDialect.h"
-#include "platform/Exceptions.h"
-#include "platform/SqlConnection.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "outside/server/SqlDialect.h"
 
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <array>

@@ -5,9 +5,9 @@
 #include "broker/Brokers.h"
 
 #include "localisation/CodePageTables.h"
-#include "platform/AppDriver.h"
-#include "platform/Dispatch.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/testing/ScriptedDriver.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

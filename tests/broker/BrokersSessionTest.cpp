@@ -2,7 +2,7 @@
 // named server functions, table-code calls and document numbers.
 #include "BrokerFixture.h"
 
-#include "platform/DBClient.h"
+#include "platform/datasets/DBClient.h"
 
 namespace {
 

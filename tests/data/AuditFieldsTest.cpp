@@ -3,9 +3,9 @@
 #include "RadicalFixture.h"
 
 #include "data/KnlRadical.h"
-#include "platform/DateUtils.h"
-#include "platform/FileUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <fstream>
 #include <iterator>

@@ -10,9 +10,9 @@
 #include "data/SocketConnection.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
-#include "platform/AppDriver.h"
-#include "platform/DBClient.h"
-#include "platform/Dispatch.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/Dispatch.h"
 
 #include <fstream>
 #include <iterator>

@@ -11,8 +11,8 @@
 #include "data/SocketConnection.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
-#include "platform/AppDriver.h"
-#include "platform/DateUtils.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/rtl/DateUtils.h"
 
 #include <fstream>
 #include <iterator>

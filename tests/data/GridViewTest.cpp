@@ -2,12 +2,12 @@
 // shared file for users without their own, and values that are no layout.
 #include "data/KnlBase.h"
 
-#include "platform/AppDriver.h"
-#include "platform/DBClient.h"
-#include "platform/Fields.h"
-#include "platform/FileUtils.h"
-#include "platform/FormFile.h"
-#include "platform/IniFiles.h"
+#include "platform/components/FormFile.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/datasets/Fields.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/testing/ScriptedDriver.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

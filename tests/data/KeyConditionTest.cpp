@@ -2,7 +2,7 @@
 // when the screen relabels it.
 #include "RadicalFixture.h"
 
-#include "platform/DateUtils.h"
+#include "platform/rtl/DateUtils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "broker/Brokers.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
-#include "platform/AppDriver.h"
+#include "platform/testing/ScriptedDriver.h"
 #include "support/TempFolder.h"
 
 #include <fstream>

@@ -2,7 +2,7 @@
 // month-days, years, clock times, days, months, durations, percentages, masks and formats.
 #include "RadicalFixture.h"
 
-#include "platform/DateUtils.h"
+#include "platform/rtl/DateUtils.h"
 
 #include <tuple>
 

@@ -3,7 +3,7 @@
 #include "RadicalFixture.h"
 
 #include "localisation/CodeConverter.h"
-#include "platform/FileUtils.h"
+#include "platform/rtl/FileUtils.h"
 
 #if defined(CLN_CONVERSION_LIBRARY) && defined(CLN_LANGUAGE_FILE)
 

@@ -6,10 +6,10 @@
 #include "data/RadicalCD.h"
 
 #include "broker/Brokers.h"
-#include "platform/AppDriver.h"
-#include "platform/DBClient.h"
-#include "platform/Dispatch.h"
-#include "platform/FormFile.h"
+#include "platform/components/FormFile.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/testing/ScriptedDriver.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

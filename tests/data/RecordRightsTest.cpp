@@ -2,8 +2,8 @@
 // use, the refused keys shown to the user and the record the dataset is left on.
 #include "RadicalFixture.h"
 
-#include "platform/DateUtils.h"
-#include "platform/FileUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FileUtils.h"
 
 #include <fstream>
 #include <iterator>

@@ -2,9 +2,9 @@
 // fields per dataset.
 #include "data/KnlBase.h"
 
-#include "platform/DBClient.h"
-#include "platform/Fields.h"
-#include "platform/FormFile.h"
+#include "platform/components/FormFile.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/datasets/Fields.h"
 
 #include <gtest/gtest.h>
 

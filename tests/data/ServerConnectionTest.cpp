@@ -3,8 +3,8 @@
 #include "RadicalFixture.h"
 
 #include "data/SocketConnection.h"
-#include "platform/DateUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
 #include "localisation/CodePageTables.h"
 
-#include "platform/AppDriver.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/testing/ScriptedDriver.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

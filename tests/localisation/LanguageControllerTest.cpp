@@ -1,12 +1,12 @@
 #include "localisation/LanguageController.h"
 
-#include "platform/CodePage.h"
-#include "platform/ExtCtrls.h"
-#include "platform/FileUtils.h"
-#include "platform/Forms.h"
-#include "platform/ListViews.h"
-#include "platform/StdCtrls.h"
-#include "platform/TypInfo.h"
+#include "platform/components/TypInfo.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/ListViews.h"
+#include "platform/widgets/StdCtrls.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

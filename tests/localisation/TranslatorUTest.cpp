@@ -1,8 +1,8 @@
 #include "localisation/TranslatorU.h"
 
 #include "localisation/CodePageTables.h"
-#include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // code is linked into this program; the controller and the screen live in the libraries.
 #include "module/DLLMTCtrller.h"
 #include "module/TestScreenProbe.h"
-#include "platform/AppDriver.h"
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/testing/ScriptedDriver.h"
 #include "screens/RadicalCF.h"
 
 #include <cstdlib>

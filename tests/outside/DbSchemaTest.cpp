@@ -1,6 +1,6 @@
 #include "outside/server/DbSchema.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "outside/server/DemoData.h"
 
 #include "outside/server/DbSchema.h"
-#include "platform/CodePage.h"
-#include "platform/DateUtils.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

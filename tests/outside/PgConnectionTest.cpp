@@ -1,7 +1,7 @@
 #include "outside/server/PgConnection.h"
 
 #include "TestDatabase.h"
-#include "platform/DateUtils.h"
+#include "platform/rtl/DateUtils.h"
 
 #include <gtest/gtest.h>
 

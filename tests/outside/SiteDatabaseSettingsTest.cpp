@@ -1,6 +1,6 @@
 // Finding a site's database from the registry and the server settings file.
 #include "outside/server/SiteDatabase.h"
-#include "platform/SqliteConnection.h"
+#include "platform/sql/SqliteConnection.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

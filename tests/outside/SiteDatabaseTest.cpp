@@ -5,7 +5,7 @@
 #include "outside/server/DbSchema.h"
 #include "outside/server/DemoDatabase.h"
 #include "outside/server/SqlDialect.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

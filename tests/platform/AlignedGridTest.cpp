@@ -1,8 +1,8 @@
 // The string grid with alignment, hints and fonts per cell.
-#include "platform/AlignedGrid.h"
+#include "platform/widgets/AlignedGrid.h"
 
-#include "platform/Forms.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/RecordingCanvas.h"
 
 #include <gtest/gtest.h>
 

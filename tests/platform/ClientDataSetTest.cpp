@@ -1,6 +1,6 @@
-#include "platform/DBClient.h"
+#include "platform/datasets/DBClient.h"
 
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
 #include "DataSetTestSupport.h"
 

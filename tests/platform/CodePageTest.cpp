@@ -1,6 +1,6 @@
-#include "platform/CodePage.h"
+#include "platform/rtl/CodePage.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/ComCtrls.h"
-#include "platform/ListViews.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ListViews.h"
 
-#include "platform/ExtCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
 
-#include "platform/AppDriver.h"
-#include "platform/FormFile.h"
-#include "platform/Forms.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/components/FormFile.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/RecordingCanvas.h"
+#include "platform/testing/ScriptedDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/DBCtrls.h"
+#include "platform/dataaware/DBCtrls.h"
 
-#include "platform/AppDriver.h"
-#include "platform/DBClient.h"
-#include "platform/DataCombo.h"
-#include "platform/DataGrid.h"
-#include "platform/FormFile.h"
-#include "platform/Forms.h"
-#include "platform/SysUtils.h"
+#include "platform/components/FormFile.h"
+#include "platform/controls/Forms.h"
+#include "platform/dataaware/DataCombo.h"
+#include "platform/dataaware/DataGrid.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/testing/ScriptedDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "platform/DataCombo.h"
+#include "platform/dataaware/DataCombo.h"
 
-#include "platform/AppDriver.h"
-#include "platform/DBClient.h"
-#include "platform/Forms.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/controls/Forms.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/graphics/RecordingCanvas.h"
+#include "platform/testing/ScriptedDriver.h"
 
 #include <gtest/gtest.h>
 

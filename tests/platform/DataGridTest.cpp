@@ -1,11 +1,11 @@
-#include "platform/DataGrid.h"
+#include "platform/dataaware/DataGrid.h"
 
-#include "platform/AppDriver.h"
-#include "platform/DBClient.h"
-#include "platform/DataCombo.h"
-#include "platform/Forms.h"
-#include "platform/RecordingCanvas.h"
-#include "platform/SysUtils.h"
+#include "platform/controls/Forms.h"
+#include "platform/dataaware/DataCombo.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/graphics/RecordingCanvas.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/testing/ScriptedDriver.h"
 
 #include <gtest/gtest.h>
 

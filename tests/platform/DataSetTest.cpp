@@ -1,6 +1,6 @@
-#include "platform/DB.h"
+#include "platform/datasets/DB.h"
 
-#include "platform/FormFile.h"
+#include "platform/components/FormFile.h"
 
 #include "DataSetTestSupport.h"
 

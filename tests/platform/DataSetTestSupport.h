@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the dataset tests: a local client dataset of items, rows added in
 // one call, an event recorder and a temporary folder for database files.
-#include "platform/DBClient.h"
+#include "platform/datasets/DBClient.h"
 
 #include <cstdlib>
 #include <filesystem>

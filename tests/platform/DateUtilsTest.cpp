@@ -1,7 +1,7 @@
-#include "platform/DateUtils.h"
+#include "platform/rtl/DateUtils.h"
 
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

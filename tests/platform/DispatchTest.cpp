@@ -1,6 +1,6 @@
-#include "platform/Dispatch.h"
+#include "platform/rtl/Dispatch.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/Fields.h"
+#include "platform/datasets/Fields.h"
 
-#include "platform/DBClient.h"
-#include "platform/DateUtils.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/DateUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/FileUtils.h"
+#include "platform/rtl/FileUtils.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

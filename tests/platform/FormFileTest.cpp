@@ -1,9 +1,9 @@
-#include "platform/FormFile.h"
+#include "platform/components/FormFile.h"
 
-#include "platform/AppDriver.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/controls/Forms.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include "support/TempFolder.h"
 

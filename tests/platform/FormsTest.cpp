@@ -1,8 +1,8 @@
-#include "platform/Forms.h"
+#include "platform/controls/Forms.h"
 
-#include "platform/AppDriver.h"
-#include "platform/ExtCtrls.h"
-#include "platform/StdCtrls.h"
+#include "platform/testing/ScriptedDriver.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <gtest/gtest.h>
 

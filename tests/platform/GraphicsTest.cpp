@@ -1,11 +1,11 @@
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
-#include "platform/Bitmaps.h"
-#include "platform/Buttons.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/RecordingCanvas.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/Bitmaps.h"
+#include "platform/graphics/RecordingCanvas.h"
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <gtest/gtest.h>
 

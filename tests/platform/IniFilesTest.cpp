@@ -1,8 +1,8 @@
-#include "platform/IniFiles.h"
+#include "platform/rtl/IniFiles.h"
 
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 
 #include <gtest/gtest.h>
 

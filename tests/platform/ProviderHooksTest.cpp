@@ -1,11 +1,11 @@
 // What a server adds to its providers: values bound to a select's own "?", a hook filling an
 // inserted row inside the apply transaction, a row limit of the select, and inserted lines
 // taking their link from their header as it was written.
-#include "platform/Provider.h"
+#include "platform/sql/Provider.h"
 
-#include "platform/DBClient.h"
-#include "platform/SqliteConnection.h"
-#include "platform/SysUtils.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sql/SqliteConnection.h"
 
 #include "DataSetTestSupport.h"
 

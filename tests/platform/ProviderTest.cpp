@@ -1,8 +1,8 @@
-#include "platform/Provider.h"
+#include "platform/sql/Provider.h"
 
-#include "platform/DBClient.h"
-#include "platform/DateUtils.h"
-#include "platform/SqliteConnection.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/sql/SqliteConnection.h"
 
 #include "DataSetTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "platform/Registry.h"
+#include "platform/rtl/Registry.h"
 
-#include "platform/FileUtils.h"
+#include "platform/rtl/FileUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/SqliteConnection.h"
+#include "platform/sql/SqliteConnection.h"
 
-#include "platform/DateUtils.h"
+#include "platform/rtl/DateUtils.h"
 
 #include "DataSetTestSupport.h"
 

@@ -1,13 +1,13 @@
-#include "platform/StdCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
-#include "platform/AppDriver.h"
-#include "platform/Buttons.h"
-#include "platform/ComCtrls.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/Grids.h"
-#include "platform/Mask.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/RecordingCanvas.h"
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Grids.h"
+#include "platform/widgets/Mask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/StringList.h"
+#include "platform/rtl/StringList.h"
 
 #include <gtest/gtest.h>
 

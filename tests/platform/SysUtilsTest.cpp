@@ -1,6 +1,6 @@
-#include "platform/SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The tab set and the dataset navigator.
 #include "DataSetTestSupport.h"
 
-#include "platform/AppDriver.h"
-#include "platform/DBNavigator.h"
-#include "platform/Forms.h"
-#include "platform/Tabs.h"
+#include "platform/controls/Forms.h"
+#include "platform/dataaware/DBNavigator.h"
+#include "platform/testing/ScriptedDriver.h"
+#include "platform/widgets/Tabs.h"
 
 #include <gtest/gtest.h>
 

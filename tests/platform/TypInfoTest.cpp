@@ -1,6 +1,6 @@
-#include "platform/TypInfo.h"
+#include "platform/components/TypInfo.h"
 
-#include "platform/Classes.h"
+#include "platform/components/Classes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/Variant.h"
+#include "platform/rtl/Variant.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "runtime/AlertLog.h"
 
-#include "platform/DateUtils.h"
-#include "platform/FileUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FileUtils.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

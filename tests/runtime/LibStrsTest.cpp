@@ -1,6 +1,6 @@
 #include "runtime/LibStrs.h"
 
-#include "platform/DateUtils.h"
+#include "platform/rtl/DateUtils.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

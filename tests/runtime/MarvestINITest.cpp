@@ -1,6 +1,6 @@
 #include "runtime/MarvestINI.h"
 
-#include "platform/FileUtils.h"
+#include "platform/rtl/FileUtils.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // Generic property access, event parking and the form and field chores.
 #include "runtime/PropHelpers.h"
 
-#include "platform/AppDriver.h"
-#include "platform/Classes.h"
-#include "platform/ComCtrls.h"
-#include "platform/DBClient.h"
-#include "platform/DBCtrls.h"
-#include "platform/DataCombo.h"
-#include "platform/DataGrid.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/components/Classes.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/controls/Forms.h"
+#include "platform/dataaware/DBCtrls.h"
+#include "platform/dataaware/DataCombo.h"
+#include "platform/dataaware/DataGrid.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>

@@ -1,9 +1,9 @@
 #include "screens/RadicalCF.h"
 
-#include "platform/AppDriver.h"
-#include "platform/Dispatch.h"
-#include "platform/FileUtils.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/graphics/RecordingCanvas.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/testing/ScriptedDriver.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "outside/server/DemoDatabase.h"
 #include "outside/server/PgConnection.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "outside/host/PhraseForm.h"
 #include "outside/host/PickListForm.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 #include "runtime/LibStrs.h"
 
 #include <gtest/gtest.h>

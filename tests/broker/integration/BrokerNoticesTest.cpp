@@ -3,7 +3,7 @@
 #include "BrokerSite.h"
 
 #include "outside/pager/Pager.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // module's classic SQL, document numbers and program titles.
 #include "BrokerSite.h"
 
-#include "platform/DBClient.h"
+#include "platform/datasets/DBClient.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include "broker/Brokers.h"
 #include "outside/host/HostManager.h"
-#include "platform/AppDriver.h"
-#include "platform/Classes.h"
-#include "platform/Dispatch.h"
+#include "platform/components/Classes.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/testing/ScriptedDriver.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

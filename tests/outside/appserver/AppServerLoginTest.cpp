@@ -2,9 +2,9 @@
 // server data with the user's rights, the server's date and dialect, layout documents.
 #include "AppServerTestSupport.h"
 
-#include "platform/DateUtils.h"
-#include "platform/Dispatch.h"
-#include "platform/SqliteConnection.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/sql/SqliteConnection.h"
 
 #include <atomic>
 

@@ -7,9 +7,9 @@
 #include "outside/appserver/AppServer.h"
 #include "outside/server/DemoDatabase.h"
 #include "outside/server/SiteDatabase.h"
-#include "platform/DBClient.h"
-#include "platform/DataPacket.h"
-#include "platform/SysUtils.h"
+#include "platform/data/DataPacket.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The look-up server a data module connects to beside the application server.
 #include "outside/appserver/LookupServer.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

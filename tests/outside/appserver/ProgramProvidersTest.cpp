@@ -3,7 +3,7 @@
 #include "outside/appserver/ProgramProviders.h"
 #include "outside/appserver/ColourRules.h"
 #include "outside/appserver/ServerData.h"
-#include "platform/DBCommon.h"
+#include "platform/data/DBCommon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The calculator's arithmetic.
 #include "outside/host/CalcExpression.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

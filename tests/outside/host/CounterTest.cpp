@@ -2,7 +2,7 @@
 #include "HostSite.h"
 
 #include "outside/host/HostObjects.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <filesystem>
 #include <fstream>

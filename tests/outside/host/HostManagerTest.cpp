@@ -1,6 +1,6 @@
 #include "outside/host/HostManager.h"
 
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "HostSite.h"
 
 #include "outside/host/HostManager.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

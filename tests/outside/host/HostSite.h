@@ -8,7 +8,7 @@
 #include "outside/server/DemoDatabase.h"
 #include "outside/server/PgConnection.h"
 #include "outside/server/SqlDialect.h"
-#include "platform/SqliteConnection.h"
+#include "platform/sql/SqliteConnection.h"
 #include "support/TempFolder.h"
 
 #include <atomic>

@@ -7,8 +7,8 @@
 #include "outside/host/HostObjects.h"
 #include "outside/host/PhraseForm.h"
 #include "outside/host/PickListForm.h"
-#include "platform/AppDriver.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/testing/ScriptedDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "outside/host/HostObjects.h"
 #include "outside/server/DbSchema.h"
-#include "platform/Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

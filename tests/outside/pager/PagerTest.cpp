@@ -1,7 +1,7 @@
 #include "outside/pager/Pager.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>

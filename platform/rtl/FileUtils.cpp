@@ -1,0 +1,173 @@
+#include "platform/rtl/FileUtils.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <link.h>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Position just past the last '/', i.e. where the file name starts.
+std::size_t FileNameStart(const std::string& path) {
+    std::size_t slash = path.rfind(PathDelim);
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+/// Position of the extension's dot, npos when the file name has none.
+std::size_t ExtensionStart(const std::string& path) {
+    std::size_t dot = path.rfind('.');
+    return dot != std::string::npos && dot >= FileNameStart(path) ? dot : std::string::npos;
+}
+
+std::string WithTrailingDelimiter(const fs::path& path) {
+    return IncludeTrailingPathDelimiter(path.string());
+}
+
+[[noreturn]] void RaiseInOutError(const std::string& what, const std::string& path, int error) {
+    throw EInOutError(what + " " + path + ": " + std::strerror(error));
+}
+
+} // namespace
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    auto status = fs::status(path, error);
+    return !error && fs::exists(status) && !fs::is_directory(status);
+}
+
+bool DirectoryExists(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty())
+        return false;
+    std::error_code error;
+    fs::create_directories(path, error);
+    return DirectoryExists(path);
+}
+
+std::string ExtractFilePath(const std::string& path) {
+    return path.substr(0, FileNameStart(path));
+}
+
+std::string ExtractFileName(const std::string& path) {
+    return path.substr(FileNameStart(path));
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    std::size_t dot = ExtensionStart(path);
+    return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    return path.substr(0, ExtensionStart(path)) + ext;
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+    return !path.empty() && path.back() == PathDelim ? path : path + PathDelim;
+}
+
+std::string ExcludeTrailingPathDelimiter(const std::string& path) {
+    if (path.size() > 1 && path.back() == PathDelim)
+        return path.substr(0, path.size() - 1);
+    return path;
+}
+
+bool IsAbsolutePath(const std::string& path) {
+    return !path.empty() && path[0] == PathDelim;
+}
+
+std::string GetModuleFileName() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).string();
+}
+
+std::string GetModuleFileNameOf(const void* addressInside) {
+    Dl_info info{};
+    link_map* module = nullptr;
+    if (dladdr1(addressInside, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0 ||
+        module == nullptr)
+        return "";
+    // The executable heads the list of loaded files; dladdr names it by argv[0], not its path.
+    if (module->l_prev == nullptr)
+        return GetModuleFileName();
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(info.dli_fname, error);
+    return error ? std::string(info.dli_fname) : canonical.string();
+}
+
+std::string GetUserName() {
+    long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(bufferSize > 0 ? bufferSize : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+std::string GetTempDirectory() {
+    std::error_code error;
+    fs::path folder = fs::temp_directory_path(error);
+    return WithTrailingDelimiter(error ? fs::path("/tmp") : folder);
+}
+
+std::string CreateTempDirectory(const std::string& prefix) {
+    std::string pattern = GetTempDirectory() + prefix + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        RaiseInOutError("Cannot create folder", pattern, errno);
+    return IncludeTrailingPathDelimiter(pattern);
+}
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file || DirectoryExists(path))
+        RaiseInOutError("Cannot read file", path, file ? EISDIR : errno);
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad())
+        RaiseInOutError("Cannot read file", path, errno);
+    return content.str();
+}
+
+void WriteFileText(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        RaiseInOutError("Cannot write file", path, errno);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file)
+        RaiseInOutError("Cannot write file", path, errno);
+}
+
+bool DeleteFile(const std::string& path) {
+    return !DirectoryExists(path) && unlink(path.c_str()) == 0;
+}
+
+bool AppendLineToFile(const std::string& path, const std::string& line) {
+    int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (file < 0)
+        return false;
+    std::string record = line + '\n';
+    ssize_t written;
+    do {
+        written = write(file, record.data(), record.size());
+    } while (written < 0 && errno == EINTR);
+    bool closed = close(file) == 0;
+    return closed && written == static_cast<ssize_t>(record.size());
+}

@@ -1,0 +1,803 @@
+#include "platform/sql/Provider.h"
+
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+/// The names of "A,B" or "A;B" (blanks dropped).
+std::vector<std::string> SplitNameList(const std::string& list) {
+    std::vector<std::string> names;
+    std::string current;
+    for (char c : list + ",") {
+        if (c != ',' && c != ';') {
+            current += c;
+            continue;
+        }
+        std::string name = Trim(current);
+        if (!name.empty())
+            names.push_back(name);
+        current.clear();
+    }
+    return names;
+}
+
+std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+constexpr const char* documentSavepoint = "cln_document";
+
+/// The values of a select's own "?" (TProviderDef::Params) followed by `more`.
+TSqlParams SelectParams(const TProviderDef& def, const TSqlParams& more = {}) {
+    TSqlParams params = def.Params;
+    params.insert(params.end(), more.begin(), more.end());
+    return params;
+}
+
+} // namespace
+
+void CheckSqlFragment(const std::string& text, const std::string& what) {
+    enum { Code, Quoted, Identifier, Bracketed, LineComment, BlockComment } state = Code;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        switch (state) {
+        case Code:
+            if (c == '\'')
+                state = Quoted;
+            else if (c == '"')
+                state = Identifier;
+            else if (c == '[')
+                state = Bracketed;
+            else if (c == '-' && next == '-')
+                state = LineComment, ++i;
+            else if (c == '/' && next == '*')
+                state = BlockComment, ++i;
+            else if (c == ';')
+                DatabaseError("The " + what +
+                              " must not contain ';': it may not end the statement");
+            else if (c == '(')
+                ++depth;
+            else if (c == ')' && --depth < 0)
+                DatabaseError("The " + what + " closes a parenthesis it did not open");
+            break;
+        case Quoted:
+        case Identifier: {
+            char quote = state == Quoted ? '\'' : '"';
+            if (c == quote && next == quote)
+                ++i;
+            else if (c == quote)
+                state = Code;
+            break;
+        }
+        case Bracketed:
+            if (c == ']' && next == ']')
+                ++i;
+            else if (c == ']')
+                state = Code;
+            break;
+        case LineComment:
+            if (c == '\n')
+                state = Code;
+            break;
+        case BlockComment:
+            if (c == '*' && next == '/')
+                state = Code, ++i;
+            break;
+        }
+    }
+    if (state == Quoted || state == Identifier || state == Bracketed)
+        DatabaseError("The " + what + " has a quoted text that does not end");
+    if (state == BlockComment)
+        DatabaseError("The " + what + " has a comment that does not end");
+    if (depth > 0)
+        DatabaseError("The " + what + " leaves a parenthesis open");
+}
+
+// ---- the shape of a provider's select
+// -------------------------------------------------------------
+
+struct TSqlProvider::TShape {
+    struct TDetail {
+        std::string FieldName;
+        std::unique_ptr<TShape> Shape;
+        std::vector<int> MasterColumns;         ///< select columns of the master holding the link
+        std::vector<std::string> DetailColumns; ///< table columns of the detail they match
+    };
+
+    const TProviderDef* Def = nullptr;
+    std::vector<TSqlColumn> Columns;
+    std::vector<std::string> WriteNames; ///< the table column a select column writes; empty: none
+    std::vector<int> Keys;               ///< select columns locating a row
+    int Flag = -1;                       ///< the select column of FLAG
+    TPacketLayout Layout;                ///< the select columns, then the nested DataSet fields
+    std::vector<TDetail> Details;
+
+    int ColumnIndex(const std::string& name) const {
+        for (std::size_t i = 0; i < Columns.size(); ++i)
+            if (SameText(Columns[i].Name, name))
+                return static_cast<int>(i);
+        return -1;
+    }
+    const TDetail* DetailByName(const std::string& name) const {
+        for (const TDetail& detail : Details)
+            if (SameText(detail.FieldName, name))
+                return &detail;
+        return nullptr;
+    }
+};
+
+TSqlProvider::TSqlProvider(TSqlConnection& connection, TProviderDef def)
+    : connection_(connection), def_(std::move(def)) {}
+
+TSqlProvider::~TSqlProvider() = default;
+
+TSqlProvider::TShape& TSqlProvider::Shape() {
+    if (!shape_)
+        shape_ = ResolveShape(def_);
+    return *shape_;
+}
+
+namespace {
+
+std::string KeyOrder(const TSqlConnection& connection, const std::vector<TSqlColumn>& columns,
+                     const std::vector<int>& keys) {
+    std::vector<std::string> names;
+    for (int key : keys)
+        names.push_back(connection.QuoteIdentifier(columns[static_cast<std::size_t>(key)].Name));
+    return Join(names, ", ");
+}
+
+} // namespace
+
+std::unique_ptr<TSqlProvider::TShape> TSqlProvider::ResolveShape(const TProviderDef& def) {
+    auto shape = std::make_unique<TShape>();
+    shape->Def = &def;
+    std::vector<TSqlTableColumn> table = connection_.TableColumns(def.TableName);
+    if (table.empty())
+        DatabaseError("Provider '" + def.Name + "': table '" + def.TableName + "' not found");
+    auto tableColumn = [&](const std::string& name) -> const TSqlTableColumn* {
+        for (const TSqlTableColumn& column : table)
+            if (SameText(column.Column.Name, name))
+                return &column;
+        return nullptr;
+    };
+    shape->Columns =
+        connection_.OpenQuery(ComposeSelect(*shape, "1=0", "", ""), def.Params)->Columns();
+    for (const TSqlColumn& column : shape->Columns) {
+        bool knowsOrigin = !column.OriginColumn.empty();
+        std::string writeName = knowsOrigin ? column.OriginColumn : column.Name;
+        const TSqlTableColumn* target = tableColumn(writeName);
+        bool writable = target && (!knowsOrigin || SameText(column.OriginTable, def.TableName));
+        shape->WriteNames.push_back(writable ? target->Column.Name : std::string());
+
+        TSqlColumn typed = column.Type == TSqlType::Unknown && target ? target->Column : column;
+        TPacketField field;
+        field.Name = column.Name;
+        field.DataType = FieldTypeOf(typed);
+        if (field.DataType == ftUnknown)
+            field.DataType = ftMemo;
+        field.Size = field.DataType == ftBCD ? typed.Scale : typed.Size;
+        field.Precision = typed.Precision;
+        if (!writable)
+            field.Attributes |= pfaNotUpdatable;
+        else if (target->NotNull)
+            field.Attributes |= pfaRequired;
+        if (writable && SameText(writeName, "FLAG"))
+            shape->Flag = static_cast<int>(shape->Layout.size());
+        shape->Layout.push_back(std::move(field));
+    }
+
+    std::vector<std::string> keyNames = SplitNameList(def.KeyFields);
+    if (keyNames.empty()) { // the primary key of the table, by the select columns writing it
+        std::vector<const TSqlTableColumn*> primary;
+        for (const TSqlTableColumn& column : table)
+            if (column.KeyPosition > 0)
+                primary.push_back(&column);
+        std::sort(primary.begin(), primary.end(),
+                  [](auto* a, auto* b) { return a->KeyPosition < b->KeyPosition; });
+        for (const TSqlTableColumn* column : primary)
+            for (std::size_t i = 0; i < shape->WriteNames.size(); ++i)
+                if (SameText(shape->WriteNames[i], column->Column.Name))
+                    keyNames.push_back(shape->Columns[i].Name);
+    }
+    for (const std::string& name : keyNames) {
+        int index = shape->ColumnIndex(name);
+        if (index < 0 || shape->WriteNames[static_cast<std::size_t>(index)].empty())
+            DatabaseError("Provider '" + def.Name + "': key field '" + name +
+                          "' is no column of table '" + def.TableName + "' in its select");
+        shape->Keys.push_back(index);
+        shape->Layout[static_cast<std::size_t>(index)].Attributes |= pfaKey;
+    }
+
+    for (const TProviderDetail& detail : def.Details) {
+        if (!detail.Provider)
+            DatabaseError("Provider '" + def.Name + "': detail '" + detail.FieldName +
+                          "' has no provider");
+        TShape::TDetail nested;
+        nested.FieldName = detail.FieldName;
+        nested.Shape = ResolveShape(*detail.Provider);
+        for (const std::string& name : SplitNameList(detail.MasterFields)) {
+            int index = shape->ColumnIndex(name);
+            if (index < 0)
+                DatabaseError("Provider '" + def.Name + "': link field '" + name +
+                              "' not in its select");
+            nested.MasterColumns.push_back(index);
+        }
+        nested.DetailColumns = SplitNameList(detail.DetailFields);
+        if (nested.DetailColumns.size() != nested.MasterColumns.size() ||
+            nested.MasterColumns.empty())
+            DatabaseError("Provider '" + def.Name + "': detail '" + detail.FieldName +
+                          "' needs as many detail fields as master fields");
+        TPacketField field;
+        field.Name = detail.FieldName;
+        field.DataType = ftDataSet;
+        field.Children = nested.Shape->Layout;
+        shape->Layout.push_back(std::move(field));
+        shape->Details.push_back(std::move(nested));
+    }
+    return shape;
+}
+
+std::string TSqlProvider::ComposeSelect(const TShape& shape, const std::string& condition,
+                                        const std::string& order,
+                                        const std::string& linkCondition) const {
+    const TProviderDef& def = *shape.Def;
+    std::string sql = "SELECT " + def.Columns + " FROM " + def.TableName;
+    if (!def.Joins.empty())
+        sql += " " + def.Joins;
+    std::vector<std::string> conditions;
+    if (!def.Where.empty())
+        conditions.push_back("(" + def.Where + ")");
+    if (!linkCondition.empty())
+        conditions.push_back(linkCondition);
+    if (!condition.empty()) // on lines of its own: a trailing line comment cannot eat the ")"
+        conditions.push_back("(\n" + condition + "\n)");
+    if (!conditions.empty())
+        sql += " WHERE " + Join(conditions, " AND ");
+    std::string keys = KeyOrder(connection_, shape.Columns, shape.Keys);
+    std::string first = order.empty() ? def.DefaultOrder : order;
+    std::vector<std::string> orderParts;
+    if (!first.empty())
+        orderParts.push_back(first);
+    if (!keys.empty()) // the key last, so packets cut the rows the same way each time
+        orderParts.push_back(keys);
+    if (!orderParts.empty()) // ends its line: a trailing line comment cannot eat what follows
+        sql += " ORDER BY " + Join(orderParts, "\n, ") + "\n";
+    return sql;
+}
+
+// ---- reading
+// -------------------------------------------------------------------------------------------
+
+void TSqlProvider::CheckRequest(const std::string& condition, const std::string& order) {
+    CheckSqlFragment(condition, "condition");
+    CheckSqlFragment(order, "order");
+    TShape& shape = Shape();
+    try {
+        connection_.CheckQuery(ComposeSelect(shape, condition, "", ""),
+                               static_cast<int>(def_.Params.size()));
+    } catch (const ESqlError& error) {
+        DatabaseError("Provider '" + def_.Name + "': the condition is not a valid expression (" +
+                      error.Message() + ")");
+    }
+    try {
+        connection_.CheckQuery(ComposeSelect(shape, condition, order, ""),
+                               static_cast<int>(def_.Params.size()));
+    } catch (const ESqlError& error) {
+        DatabaseError("Provider '" + def_.Name + "': the order is not a valid order list (" +
+                      error.Message() + ")");
+    }
+}
+
+Variant TSqlProvider::DataRequest(const Variant& data) {
+    std::string condition;
+    std::string order;
+    if (data.IsArray()) {
+        const std::vector<Variant>& items = data.Array().Items();
+        condition = items.size() > 0 ? VarToStr(items[0]) : "";
+        order = items.size() > 1 ? VarToStr(items[1]) : "";
+    } else {
+        condition = VarToStr(data);
+    }
+    condition = Trim(condition);
+    order = Trim(order);
+    CheckRequest(condition, order);
+    CloseCursor();
+    condition_ = condition;
+    order_ = order;
+    delivered_ = 0;
+    exhausted_ = false;
+    return {};
+}
+
+std::string TSqlProvider::SelectText() {
+    return SelectText(rowLimit_);
+}
+
+std::string TSqlProvider::SelectText(int limit) {
+    std::string sql = ComposeSelect(Shape(), condition_, order_, "");
+    return limit > 0 ? sql + " LIMIT " + IntToStr(limit) : sql;
+}
+
+void TSqlProvider::CloseCursor() {
+    cursor_.reset();
+}
+
+int TSqlProvider::RecordCount() {
+    TSqlResult result =
+        connection_.Query("SELECT COUNT(*) FROM (" + SelectText() + ") counted", def_.Params);
+    return result.Rows.empty() ? 0 : result.Rows.front().front().AsInteger();
+}
+
+Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
+    TShape& shape = Shape();
+    if (options & grReset) {
+        CloseCursor();
+        delivered_ = 0;
+        exhausted_ = false;
+    }
+    std::vector<Variant> rows;
+    if (count != 0 && !exhausted_) {
+        if (!cursor_) { // (re)open and pass the rows delivered already
+            // A fetch keeps the row limit it started with.
+            if (delivered_ == 0)
+                fetchLimit_ = rowLimit_;
+            cursor_ = connection_.OpenQuery(SelectText(fetchLimit_), def_.Params);
+            TSqlRow skipped;
+            for (int i = 0; i < delivered_ && cursor_->Next(skipped); ++i) {
+            }
+        }
+        TSqlRow row;
+        while (count < 0 || static_cast<int>(rows.size()) < count) {
+            if (!cursor_->Next(row)) {
+                exhausted_ = true;
+                cursor_.reset();
+                break;
+            }
+            rows.push_back(RowValues(shape, row));
+            ++delivered_;
+        }
+    }
+    recsOut = static_cast<int>(rows.size());
+    Variant metadata = (options & grMetaData) ? LayoutToVariant(shape.Layout) : Variant();
+    return MakeDataPacket(std::move(metadata), VarArrayOf(std::move(rows)));
+}
+
+Variant TSqlProvider::RowValues(const TShape& shape, TSqlRow& row) {
+    std::vector<Variant> values(shape.Layout.size());
+    std::move(row.begin(), row.end(), values.begin());
+    for (std::size_t k = 0; k < shape.Details.size(); ++k) {
+        const TShape::TDetail& detail = shape.Details[k];
+        std::vector<Variant> link;
+        for (int column : detail.MasterColumns)
+            link.push_back(values[static_cast<std::size_t>(column)]);
+        values[shape.Columns.size() + k] = NestedRows(*detail.Shape, link, detail.DetailColumns);
+    }
+    return VarArrayOf(std::move(values));
+}
+
+std::string TSqlProvider::LinkCondition(const TShape& shape,
+                                        const std::vector<std::string>& columns) const {
+    std::vector<std::string> parts;
+    for (const std::string& column : columns)
+        parts.push_back(shape.Def->TableName + "." + connection_.QuoteIdentifier(column) + " = ?");
+    return Join(parts, " AND ");
+}
+
+Variant TSqlProvider::NestedRows(const TShape& detail, const std::vector<Variant>& linkValues,
+                                 const std::vector<std::string>& linkColumns) {
+    std::unique_ptr<TSqlCursor> cursor =
+        connection_.OpenQuery(ComposeSelect(detail, "", "", LinkCondition(detail, linkColumns)),
+                              SelectParams(*detail.Def, linkValues));
+    std::vector<Variant> rows;
+    TSqlRow row;
+    while (cursor->Next(row))
+        rows.push_back(RowValues(detail, row));
+    return VarArrayOf(std::move(rows));
+}
+
+// ---- writing
+// -----------------------------------------------------------------------------------------------
+
+/// How the fields of a client's delta map onto a shape, and the plans of its nested rows.
+struct TSqlProvider::TApplyPlan {
+    const TShape* Shape = nullptr;
+    const TPacketLayout* Layout = nullptr;
+    std::vector<int> ClientOf; ///< select column -> client field, -1 when the client lacks it
+    std::vector<std::pair<int, std::unique_ptr<TApplyPlan>>> Nested; ///< by client field
+
+    const TApplyPlan* NestedAt(std::size_t field) const {
+        for (const auto& [index, plan] : Nested)
+            if (index == static_cast<int>(field))
+                return plan.get();
+        return nullptr;
+    }
+    /// The value of a select column in a row of client values (Empty when the client lacks it).
+    const Variant& ValueOf(const std::vector<Variant>& values, std::size_t column) const {
+        static const Variant missing;
+        int client = ClientOf[column];
+        return client >= 0 && static_cast<std::size_t>(client) < values.size()
+                   ? values[static_cast<std::size_t>(client)]
+                   : missing;
+    }
+};
+
+std::unique_ptr<TSqlProvider::TApplyPlan>
+TSqlProvider::BuildPlan(const TShape& shape, const TPacketLayout& layout) const {
+    auto plan = std::make_unique<TApplyPlan>();
+    plan->Shape = &shape;
+    plan->Layout = &layout;
+    plan->ClientOf.assign(shape.Columns.size(), -1);
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const TPacketField& field = layout[i];
+        if (field.DataType == ftDataSet) {
+            const TShape::TDetail* detail = shape.DetailByName(field.Name);
+            if (!detail)
+                DatabaseError("Provider '" + shape.Def->Name + "' has no nested rows '" +
+                              field.Name + "'");
+            plan->Nested.emplace_back(static_cast<int>(i),
+                                      BuildPlan(*detail->Shape, field.Children));
+            continue;
+        }
+        int column = shape.ColumnIndex(field.Name);
+        if (column < 0)
+            DatabaseError("Provider '" + shape.Def->Name + "' has no field '" + field.Name + "'");
+        plan->ClientOf[static_cast<std::size_t>(column)] = static_cast<int>(i);
+    }
+    return plan;
+}
+
+namespace {
+
+/// Whether a delta row carries changes of nested rows.
+bool HasNestedChanges(const TDeltaRow& row) {
+    if (!row.NewValues.IsArray())
+        return false;
+    const std::vector<Variant>& values = row.NewValues.Array().Items();
+    return std::any_of(values.begin(), values.end(), [](const Variant& value) {
+        return value.IsArray() && value.Array().Count() > 0;
+    });
+}
+
+} // namespace
+
+Variant TSqlProvider::ApplyUpdates(const Variant& delta, int maxErrors, int& errorCount) {
+    TShape& shape = Shape();
+    TPacketLayout layout = LayoutFromVariant(PacketMetadata(delta));
+    std::unique_ptr<TApplyPlan> plan = BuildPlan(shape, layout);
+    CloseCursor();
+    std::vector<TPacketError> errors;
+    TSqlTransaction transaction(connection_);
+    for (const Variant& value : PacketItems(PacketRows(delta), "delta rows")) {
+        TDeltaRow row = DeltaRowFromVariant(value);
+        // A single row fails as a whole; a row with nested rows needs a savepoint to undo.
+        bool nested = HasNestedChanges(row);
+        if (nested)
+            connection_.Savepoint(documentSavepoint);
+        TPacketError error;
+        bool ok = ApplyDocument(*plan, row, error);
+        if (nested && !ok)
+            connection_.RollbackToSavepoint(documentSavepoint);
+        if (nested)
+            connection_.ReleaseSavepoint(documentSavepoint);
+        if (!ok)
+            errors.push_back(std::move(error));
+    }
+    errorCount = 0;
+    for (const TPacketError& error : errors)
+        errorCount += error.Count();
+    if (ApplyWasCommitted(maxErrors, errorCount))
+        transaction.Commit();
+    else
+        transaction.Rollback();
+    return ErrorsToVariant(errors);
+}
+
+bool TSqlProvider::ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketError& error) {
+    error.RecordId = row.RecordId;
+    if (row.Status == dlInserted && !PrepareInsert(plan, row, error))
+        return false;
+    bool ok = true;
+    auto applyNested = [&] {
+        const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
+        for (std::size_t i = 0; i < newValues.size(); ++i) {
+            const TApplyPlan* nestedPlan = plan.NestedAt(i);
+            if (!nestedPlan || newValues[i].IsBlank())
+                continue;
+            std::vector<TPacketError> nestedErrors;
+            for (const Variant& value : PacketItems(newValues[i], "nested delta rows")) {
+                TDeltaRow nestedRow = DeltaRowFromVariant(value);
+                if (row.Status == dlInserted && nestedRow.Status == dlInserted)
+                    TakeLinkValues(plan, i, row, *nestedPlan, nestedRow);
+                TPacketError nestedError;
+                if (!ApplyDocument(*nestedPlan, std::move(nestedRow), nestedError))
+                    nestedErrors.push_back(std::move(nestedError));
+            }
+            if (!nestedErrors.empty()) {
+                error.Nested.emplace_back(static_cast<int>(i), std::move(nestedErrors));
+                ok = false;
+            }
+        }
+    };
+    if (row.Status == dlDeleted) { // nested rows go first
+        applyNested();
+        return ok && ApplyRow(plan, row, error);
+    }
+    if (row.Status != dlUnmodified)
+        ok = ApplyRow(plan, row, error);
+    if (ok)
+        applyNested();
+    return ok;
+}
+
+bool TSqlProvider::PrepareInsert(const TApplyPlan& plan, TDeltaRow& row, TPacketError& error) {
+    const auto& beforeInsert = plan.Shape->Def->BeforeInsert;
+    if (!beforeInsert)
+        return true;
+    std::vector<Variant> values = PacketItems(row.NewValues, "new values");
+    try {
+        beforeInsert(*plan.Layout, values);
+    } catch (const Exception& refusal) {
+        error.ErrorCode = recRefused;
+        error.Message = refusal.Message();
+        error.Context = "Inserting into " + plan.Shape->Def->TableName;
+        error.CurrentValues = Variant::Null();
+        return false;
+    }
+    row.NewValues = VarArrayOf(std::move(values));
+    return true;
+}
+
+void TSqlProvider::TakeLinkValues(const TApplyPlan& master, std::size_t field,
+                                  const TDeltaRow& masterRow, const TApplyPlan& nested,
+                                  TDeltaRow& nestedRow) const {
+    const TShape::TDetail* detail = master.Shape->DetailByName((*master.Layout)[field].Name);
+    const std::vector<Variant>& masterValues = PacketItems(masterRow.NewValues, "new values");
+    std::vector<Variant> values = PacketItems(nestedRow.NewValues, "new values");
+    for (std::size_t k = 0; k < detail->MasterColumns.size(); ++k) {
+        const Variant& value =
+            master.ValueOf(masterValues, static_cast<std::size_t>(detail->MasterColumns[k]));
+        int column = nested.Shape->ColumnIndex(detail->DetailColumns[k]);
+        int client = column < 0 ? -1 : nested.ClientOf[static_cast<std::size_t>(column)];
+        if (!value.IsBlank() && client >= 0 && static_cast<std::size_t>(client) < values.size())
+            values[static_cast<std::size_t>(client)] = value;
+    }
+    nestedRow.NewValues = VarArrayOf(std::move(values));
+}
+
+namespace {
+
+/// "col = ?" with the value bound, or "col IS NULL".
+void AddComparison(const TSqlConnection& connection, const std::string& column,
+                   const Variant& value, std::vector<std::string>& parts, TSqlParams& params) {
+    if (value.IsBlank()) {
+        parts.push_back(connection.QuoteIdentifier(column) + " IS NULL");
+        return;
+    }
+    parts.push_back(connection.QuoteIdentifier(column) + " = ?");
+    params.push_back(value);
+}
+
+} // namespace
+
+bool TSqlProvider::ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error) {
+    const TShape& shape = *plan.Shape;
+    const std::string& table = shape.Def->TableName;
+    const std::vector<Variant>& oldValues = PacketItems(row.OldValues, "old values");
+    const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
+    bool inserting = row.Status == dlInserted;
+    std::vector<Variant> keyValues;
+    for (int key : shape.Keys)
+        keyValues.push_back(
+            plan.ValueOf(inserting ? newValues : oldValues, static_cast<std::size_t>(key)));
+    if (!inserting && shape.Keys.empty())
+        DatabaseError("Provider '" + shape.Def->Name + "' has no key fields to find rows by");
+
+    std::string sql;
+    std::string context;
+    TSqlParams params;
+    if (inserting) {
+        std::vector<std::string> columns;
+        for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
+            const Variant& value = plan.ValueOf(newValues, c);
+            if (shape.WriteNames[c].empty() || value.IsBlank())
+                continue;
+            columns.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]));
+            params.push_back(value);
+        }
+        context = "Inserting into " + table;
+        sql = columns.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                              : "INSERT INTO " + table + " (" + Join(columns, ", ") + ") VALUES (" +
+                                    Join(std::vector<std::string>(columns.size(), "?"), ", ") + ")";
+    } else {
+        std::vector<std::string> sets;
+        std::vector<std::size_t> compared; // columns whose values as read must still be there
+        for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
+            if (shape.WriteNames[c].empty() || plan.ClientOf[c] < 0)
+                continue;
+            bool isKey = std::find(shape.Keys.begin(), shape.Keys.end(), static_cast<int>(c)) !=
+                         shape.Keys.end();
+            bool changed = row.Status == dlModified && !plan.ValueOf(newValues, c).IsEmpty();
+            if (changed) {
+                sets.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]) + " = ?");
+                params.push_back(plan.ValueOf(newValues, c));
+            }
+            if (!isKey && (changed || row.Status == dlDeleted))
+                compared.push_back(c);
+        }
+        if (row.Status == dlModified && sets.empty())
+            return true;
+        std::vector<std::string> where;
+        for (int key : shape.Keys)
+            AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(key)],
+                          plan.ValueOf(oldValues, static_cast<std::size_t>(key)), where, params);
+        if (shape.Flag >= 0 && plan.ClientOf[static_cast<std::size_t>(shape.Flag)] >= 0) {
+            AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(shape.Flag)],
+                          plan.ValueOf(oldValues, static_cast<std::size_t>(shape.Flag)), where,
+                          params);
+        } else {
+            for (std::size_t c : compared)
+                AddComparison(connection_, shape.WriteNames[c], plan.ValueOf(oldValues, c), where,
+                              params);
+        }
+        if (row.Status == dlModified) {
+            context = "Updating " + table;
+            sql = "UPDATE " + table + " SET " + Join(sets, ", ") + " WHERE " + Join(where, " AND ");
+        } else {
+            context = "Deleting from " + table;
+            sql = "DELETE FROM " + table + " WHERE " + Join(where, " AND ");
+        }
+    }
+
+    auto fail = [&](int code, const std::string& message) {
+        error.ErrorCode = code;
+        error.Message = message;
+        error.Context = context;
+        try {
+            error.CurrentValues = CurrentRow(plan, keyValues);
+        } catch (const EDatabaseError&) {
+            error.CurrentValues = Variant::Null();
+        }
+        return false;
+    };
+    int changedRows = 0;
+    try {
+        changedRows = connection_.Execute(sql, params);
+    } catch (const ESqlError& sqlError) {
+        return fail(recRefused, sqlError.Message());
+    }
+    if (changedRows == 1)
+        return true;
+    if (changedRows > 1)
+        return fail(recRefused, "The key of table " + table + " is not unique: " +
+                                    IntToStr(changedRows) + " rows would change");
+    if (CurrentRow(plan, keyValues).IsArray())
+        return fail(recChanged, "The row was changed by another user since it was read");
+    return fail(recNotFound, "The row was deleted by another user since it was read");
+}
+
+Variant TSqlProvider::CurrentRow(const TApplyPlan& plan, const std::vector<Variant>& keyValues) {
+    const TShape& shape = *plan.Shape;
+    if (shape.Keys.empty() || std::any_of(keyValues.begin(), keyValues.end(),
+                                          [](const Variant& value) { return value.IsBlank(); }))
+        return Variant::Null();
+    std::vector<std::string> keyColumns;
+    for (int key : shape.Keys)
+        keyColumns.push_back(shape.WriteNames[static_cast<std::size_t>(key)]);
+    TSqlResult result =
+        connection_.Query(ComposeSelect(shape, "", "", LinkCondition(shape, keyColumns)),
+                          SelectParams(*shape.Def, keyValues));
+    if (result.Rows.empty())
+        return Variant::Null();
+    const TSqlRow& found = result.Rows.front();
+    std::vector<Variant> values(plan.Layout->size());
+    for (std::size_t column = 0; column < shape.Columns.size(); ++column)
+        if (plan.ClientOf[column] >= 0)
+            values[static_cast<std::size_t>(plan.ClientOf[column])] = found[column];
+    return VarArrayOf(std::move(values));
+}
+
+// ---- the server
+// ----------------------------------------------------------------------------------------------
+
+TProviderServer::TProviderServer(TSqlConnection& connection) : connection_(connection) {}
+
+TSqlProvider& TProviderServer::AddProvider(TProviderDef def) {
+    std::string key = UpperCase(def.Name);
+    if (key.empty())
+        DatabaseError("A provider needs a name");
+    if (providers_.count(key))
+        DatabaseError("Provider '" + def.Name + "' exists already");
+    auto provider = std::make_unique<TSqlProvider>(connection_, std::move(def));
+    TSqlProvider& added = *provider;
+    providers_.emplace(key, std::move(provider));
+    return added;
+}
+
+TSqlProvider* TProviderServer::FindProvider(const std::string& name) const {
+    auto found = providers_.find(UpperCase(name));
+    return found == providers_.end() ? nullptr : found->second.get();
+}
+
+TSqlProvider& TProviderServer::ProviderByName(const std::string& name) const {
+    TSqlProvider* provider = FindProvider(name);
+    if (!provider)
+        DatabaseError("Provider '" + name + "' not found");
+    return *provider;
+}
+
+Variant TProviderServer::GetRecords(const std::string& provider, int count, int& recsOut,
+                                    int options) {
+    return ProviderByName(provider).GetRecords(count, recsOut, options);
+}
+
+Variant TProviderServer::ApplyUpdates(const std::string& provider, const Variant& delta,
+                                      int maxErrors, int& errorCount) {
+    TSqlProvider& target = ProviderByName(provider);
+    for (auto& [name, each] : providers_) // open reads would hold locks the writer waits for
+        each->CloseCursor();
+    return target.ApplyUpdates(delta, maxErrors, errorCount);
+}
+
+Variant TProviderServer::DataRequest(const std::string& provider, const Variant& data) {
+    return ProviderByName(provider).DataRequest(data);
+}
+
+void TProviderServer::RegisterCalls(DispatchTable& table) {
+    table.AddMethod("AS_GetRecords", [this](DispatchArgs& args) {
+        const Variant& count = DispatchArg(args, 1);
+        int recsOut = 0;
+        Variant packet = GetRecords(
+            DispatchArg(args, 0).AsString(), count.IsBlank() ? -1 : count.AsInteger(), recsOut,
+            DispatchArg(args, 3).IsBlank() ? 0 : DispatchArg(args, 3).AsInteger());
+        if (args.size() > 2)
+            args[2] = recsOut;
+        return packet;
+    });
+    table.AddMethod("AS_ApplyUpdates", [this](DispatchArgs& args) {
+        const Variant& maxErrors = DispatchArg(args, 2);
+        int errorCount = 0;
+        Variant errors = ApplyUpdates(DispatchArg(args, 0).AsString(), DispatchArg(args, 1),
+                                      maxErrors.IsBlank() ? 0 : maxErrors.AsInteger(), errorCount);
+        if (args.size() > 3)
+            args[3] = errorCount;
+        return errors;
+    });
+    table.AddMethod("AS_DataRequest", [this](DispatchArgs& args) {
+        return DataRequest(DispatchArg(args, 0).AsString(), DispatchArg(args, 1));
+    });
+    table.AddMethod("AS_GetProviderNames", [this](DispatchArgs&) {
+        std::vector<Variant> names;
+        for (const auto& [key, provider] : providers_)
+            names.push_back(Variant(provider->Name()));
+        return VarArrayOf(std::move(names));
+    });
+}
+
+namespace {
+
+/// The dispatch object of a provider server, keeping the server alive.
+class TProviderDispatch : public DispatchTable {
+public:
+    explicit TProviderDispatch(std::shared_ptr<TProviderServer> server)
+        : server_(std::move(server)) {
+        server_->RegisterCalls(*this);
+    }
+
+private:
+    std::shared_ptr<TProviderServer> server_;
+};
+
+} // namespace
+
+DispatchPtr TProviderServer::CreateDispatch(std::shared_ptr<TProviderServer> server) {
+    return std::make_shared<TProviderDispatch>(std::move(server));
+}

@@ -1,0 +1,163 @@
+#pragma once
+// Providers: the server side of client datasets (packet formats in DataPacket.h).
+//
+// A provider serves one select - columns of one table, optionally joined with look-up tables
+// - and writes changes back to that table. The client narrows the select with a condition
+// and an order (DataRequest); the condition is only ever a WHERE expression of that one
+// select: a text that would end the statement, start another, leave its parentheses or not
+// parse is refused before anything runs. Rows go out in packets of the size asked for, each
+// with the nested rows of its detail providers (matched by link fields).
+//
+// Changes come back as a delta and are written in one transaction, one document (a row with
+// its nested rows) at a time: a row is found by its key and the FLAG it was read with (a
+// table without FLAG: by its key and the values as read of the columns it changes, or of
+// every column for a delete). A row someone else changed or deleted meanwhile is not
+// written but answered as an error with the row the database holds now; any failure in a
+// document undoes the whole document. Every value is bound as a parameter.
+//
+// The server may fill values of a row about to be inserted (BeforeInsert, a number it gives,
+// say); the nested rows inserted with it then take their link fields from it as written.
+#include "platform/data/DataPacket.h"
+#include "platform/sql/SqlConnection.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DispatchTable;
+struct TProviderDef;
+
+/// A detail provider whose rows nest in each row of its master.
+struct TProviderDetail {
+    std::string FieldName; ///< the DataSet field of the master's rows ("qryBody1")
+    std::shared_ptr<const TProviderDef> Provider;
+    std::string MasterFields; ///< master fields of the link, "TA001,TA002"
+    std::string DetailFields; ///< the detail columns they match, in the same order
+};
+
+/// What a provider serves. Names of the table, columns and joins come from the server's own
+/// configuration, never from a client, and go into SQL as written.
+struct TProviderDef {
+    std::string Name;          ///< "pvdMain"
+    std::string TableName;     ///< the table rows are read from and written to
+    std::string Columns = "*"; ///< the select list
+    std::string Joins;         ///< join clauses of look-up tables (their columns are not written)
+    std::string Where;         ///< a fixed condition of every select
+    /// Values bound to the "?" of Columns, Joins and Where, in the order they appear there.
+    std::vector<Variant> Params;
+    std::string KeyFields;    ///< fields locating a row, "TA001,TA002"; default the primary key
+    std::string DefaultOrder; ///< the order when the client sends none; default the key
+    std::vector<TProviderDetail> Details;
+    /// Runs in the apply transaction before a row is inserted, with the client's fields and
+    /// the row's values in their order; the row is written with the values it leaves. An
+    /// Exception it raises refuses the row (recRefused).
+    std::function<void(const TPacketLayout& fields, std::vector<Variant>& values)> BeforeInsert;
+};
+
+/// A provider at work for one client session over a connection.
+class TSqlProvider {
+public:
+    TSqlProvider(TSqlConnection& connection, TProviderDef def);
+    ~TSqlProvider();
+    TSqlProvider(const TSqlProvider&) = delete;
+    TSqlProvider& operator=(const TSqlProvider&) = delete;
+
+    const std::string& Name() const { return def_.Name; }
+    const TProviderDef& Def() const { return def_; }
+
+    /// The next `count` rows (-1: all) of the current request as a data packet; grReset
+    /// starts again at the first row, grMetaData adds the metadata.
+    Variant GetRecords(int count, int& recsOut, int options);
+    /// Takes [Condition, Order] (or a condition text) for the following GetRecords; raises
+    /// EDatabaseError for a condition or order that is not a plain expression of the select.
+    Variant DataRequest(const Variant& data);
+    /// Writes a delta in one transaction; answers the errors (format of DataPacket.h).
+    Variant ApplyUpdates(const Variant& delta, int maxErrors, int& errorCount);
+    /// The number of rows the current request selects.
+    int RecordCount();
+    /// Releases the open query (and the read lock it holds); fetching goes on where it was.
+    void CloseCursor();
+    /// The select the current request runs.
+    std::string SelectText();
+    /// Rows a select delivers at most, from the next select that starts at the first row
+    /// (GetRecords with grReset on, or after a DataRequest); 0: all.
+    void SetRowLimit(int limit) { rowLimit_ = limit > 0 ? limit : 0; }
+    int RowLimit() const { return rowLimit_; }
+
+private:
+    struct TShape;
+    TSqlConnection& connection_;
+    TProviderDef def_;
+    std::unique_ptr<TShape> shape_;
+    std::string condition_;
+    std::string order_;
+    std::unique_ptr<TSqlCursor> cursor_;
+    int delivered_ = 0;
+    bool exhausted_ = false;
+    int rowLimit_ = 0;
+    int fetchLimit_ = 0; ///< the row limit of the rows being fetched
+
+    TShape& Shape();
+    std::string SelectText(int limit);
+    std::unique_ptr<TShape> ResolveShape(const TProviderDef& def);
+    std::string ComposeSelect(const TShape& shape, const std::string& condition,
+                              const std::string& order, const std::string& linkCondition) const;
+    void CheckRequest(const std::string& condition, const std::string& order);
+    /// The packet row of a select row (whose values it takes over), nested rows included.
+    Variant RowValues(const TShape& shape, TSqlRow& row);
+    Variant NestedRows(const TShape& detail, const std::vector<Variant>& linkValues,
+                       const std::vector<std::string>& linkColumns);
+    /// "TABLE.col = ? AND ..." over the table columns of the shape.
+    std::string LinkCondition(const TShape& shape, const std::vector<std::string>& columns) const;
+    struct TApplyPlan;
+    /// Maps the fields of a client's delta onto the shape; every field must be one the
+    /// provider serves.
+    std::unique_ptr<TApplyPlan> BuildPlan(const TShape& shape, const TPacketLayout& layout) const;
+    bool ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketError& error);
+    /// Lets BeforeInsert fill the values of an inserted row; false when it refused the row.
+    bool PrepareInsert(const TApplyPlan& plan, TDeltaRow& row, TPacketError& error);
+    /// Gives an inserted nested row (of the master's DataSet field `field`) the master's
+    /// values of their link.
+    void TakeLinkValues(const TApplyPlan& master, std::size_t field, const TDeltaRow& masterRow,
+                        const TApplyPlan& nested, TDeltaRow& nestedRow) const;
+    bool ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error);
+    /// The row the database holds now under the key, in the client's field order; Null when none.
+    Variant CurrentRow(const TApplyPlan& plan, const std::vector<Variant>& keyValues);
+};
+
+/// Serves named providers over one connection: the calls AS_GetRecords, AS_ApplyUpdates and
+/// AS_DataRequest of DataPacket.h, for one client session.
+class TProviderServer {
+public:
+    /// The connection must outlive the server.
+    explicit TProviderServer(TSqlConnection& connection);
+    TSqlConnection& Connection() const { return connection_; }
+
+    /// Adds a provider; EDatabaseError when the name is taken.
+    TSqlProvider& AddProvider(TProviderDef def);
+    TSqlProvider* FindProvider(const std::string& name) const;
+    /// EDatabaseError "Provider 'X' not found" when there is none.
+    TSqlProvider& ProviderByName(const std::string& name) const;
+
+    Variant GetRecords(const std::string& provider, int count, int& recsOut, int options);
+    Variant ApplyUpdates(const std::string& provider, const Variant& delta, int maxErrors,
+                         int& errorCount);
+    Variant DataRequest(const std::string& provider, const Variant& data);
+
+    /// Adds the three calls to a dispatch table (which must not outlive the server).
+    void RegisterCalls(DispatchTable& table);
+    /// A dispatch object answering the three calls; it keeps the server alive.
+    static DispatchPtr CreateDispatch(std::shared_ptr<TProviderServer> server);
+
+private:
+    TSqlConnection& connection_;
+    std::map<std::string, std::unique_ptr<TSqlProvider>, std::less<>>
+        providers_; ///< by upper-case name
+};
+
+/// Raises EDatabaseError when a client's condition or order text could reach beyond an
+/// expression: a ';' outside literals and comments, an unterminated literal or comment, or
+/// parentheses that close more than they open or stay open. `what` names the text.
+void CheckSqlFragment(const std::string& text, const std::string& what);

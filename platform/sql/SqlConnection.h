@@ -1,0 +1,137 @@
+#pragma once
+// A connection to an SQL database as providers use it: one statement at a time with values
+// bound as "?" parameters, queries whose rows come as Variants, transactions with savepoints,
+// and what the engine knows of a table's columns. Each engine implements it
+// (TSqliteConnection now); its own quirks stay in its implementation.
+//
+// Values cross as Variants: Null, Boolean, Integer/Int64, Double, DateTime, String (texts and
+// byte strings). A connection is used by one thread at a time.
+#include "platform/data/DBCommon.h"
+#include "platform/rtl/Variant.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/// A statement the database refused; the message is the engine's.
+class ESqlError : public EDatabaseError {
+public:
+    explicit ESqlError(const std::string& message, int errorCode = 0)
+        : EDatabaseError(message), errorCode_(errorCode) {}
+    /// The engine's error code (0 when there is none).
+    int ErrorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
+};
+
+/// What a column holds, as its declaration tells.
+enum class TSqlType {
+    Unknown,
+    String,
+    Memo,
+    SmallInt,
+    Integer,
+    LargeInt,
+    Boolean,
+    Float,
+    Decimal,
+    Date,
+    Time,
+    DateTime,
+    Bytes,
+    VarBytes,
+    Blob,
+};
+
+struct TSqlColumn {
+    std::string Name;
+    TSqlType Type = TSqlType::Unknown;
+    int Size = 0;      ///< declared length of texts and byte strings
+    int Precision = 0; ///< digits of a decimal
+    int Scale = 0;     ///< decimals of a decimal
+    std::string DeclaredType;
+    std::string OriginTable;  ///< the table the value comes from, when the engine tells
+    std::string OriginColumn; ///< its column there
+};
+
+/// A column of a table as the engine describes it.
+struct TSqlTableColumn {
+    TSqlColumn Column;
+    bool NotNull = false;
+    int KeyPosition = 0; ///< 1-based position in the primary key; 0 when not part of it
+};
+
+using TSqlParams = std::vector<Variant>;
+using TSqlRow = std::vector<Variant>;
+
+/// An open query: the columns are known at once, the rows come one at a time.
+class TSqlCursor {
+public:
+    virtual ~TSqlCursor() = default;
+    virtual const std::vector<TSqlColumn>& Columns() const = 0;
+    /// Reads the next row into `row`; false at the end.
+    virtual bool Next(TSqlRow& row) = 0;
+};
+
+struct TSqlResult {
+    std::vector<TSqlColumn> Columns;
+    std::vector<TSqlRow> Rows;
+};
+
+class TSqlConnection {
+public:
+    TSqlConnection() = default;
+    TSqlConnection(const TSqlConnection&) = delete;
+    TSqlConnection& operator=(const TSqlConnection&) = delete;
+    virtual ~TSqlConnection() = default;
+
+    /// Runs one statement (a text holding more is refused); answers the rows it changed.
+    virtual int Execute(const std::string& sql, const TSqlParams& params = {}) = 0;
+    /// Opens a query of one statement; the cursor must not outlive the connection.
+    virtual std::unique_ptr<TSqlCursor> OpenQuery(const std::string& sql,
+                                                  const TSqlParams& params = {}) = 0;
+    /// Runs a query and reads all its rows.
+    TSqlResult Query(const std::string& sql, const TSqlParams& params = {});
+    /// Checks without running it that the text is exactly one statement the engine accepts,
+    /// that it only reads, and that it takes `paramCount` parameters; raises ESqlError with
+    /// the engine's reason otherwise.
+    virtual void CheckQuery(const std::string& sql, int paramCount) = 0;
+
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+    /// Savepoints within a transaction (standard SQL unless an engine differs).
+    virtual void Savepoint(const std::string& name);
+    virtual void ReleaseSavepoint(const std::string& name);
+    virtual void RollbackToSavepoint(const std::string& name);
+
+    /// The columns of a table; empty when there is no such table.
+    virtual std::vector<TSqlTableColumn> TableColumns(const std::string& table) = 0;
+    /// A name written as an identifier of this engine's SQL (standard double quotes).
+    virtual std::string QuoteIdentifier(const std::string& name) const;
+    /// The text of the last error the engine reported; empty when the last call went well.
+    virtual std::string LastErrorText() const = 0;
+};
+
+/// Commits when asked, rolls back when left without a commit (an exception on the way).
+class TSqlTransaction {
+public:
+    explicit TSqlTransaction(TSqlConnection& connection);
+    ~TSqlTransaction();
+    TSqlTransaction(const TSqlTransaction&) = delete;
+    TSqlTransaction& operator=(const TSqlTransaction&) = delete;
+    void Commit();
+    void Rollback();
+
+private:
+    TSqlConnection& connection_;
+    bool open_ = true;
+};
+
+/// Reads a declared column type ("VARCHAR(20)", "DECIMAL(18,4)", "DATETIME" ...) into the
+/// column's Type, Size, Precision and Scale.
+void ParseDeclaredType(const std::string& declared, TSqlColumn& column);
+/// The field type that holds the column's values; ftUnknown when the column does not tell.
+TFieldType FieldTypeOf(const TSqlColumn& column);

@@ -1,0 +1,305 @@
+#include "platform/sql/SqliteConnection.h"
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+
+namespace {
+
+struct TStatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using TStatement = std::unique_ptr<sqlite3_stmt, TStatementDeleter>;
+
+/// "yyyy-mm-dd", with " hh:nn:ss" and ".zzz" when the value has them.
+std::string IsoText(double dateTime) {
+    unsigned short year, month, day, hour, minute, second, msec;
+    DecodeDateTime(dateTime, year, month, day, hour, minute, second, msec);
+    std::string text = Format("%.4d-%.2d-%.2d", year, month, day);
+    if (hour || minute || second || msec)
+        text += Format(" %.2d:%.2d:%.2d", hour, minute, second);
+    if (msec)
+        text += Format(".%.3d", msec);
+    return text;
+}
+
+bool IsDateColumn(const TSqlColumn& column) {
+    return column.Type == TSqlType::Date || column.Type == TSqlType::Time ||
+           column.Type == TSqlType::DateTime;
+}
+
+Variant ReadValue(sqlite3_stmt* statement, int index, const TSqlColumn& column) {
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER: {
+        sqlite3_int64 value = sqlite3_column_int64(statement, index);
+        if (column.Type == TSqlType::Boolean)
+            return Variant(value != 0);
+        if (column.Type != TSqlType::LargeInt && value >= INT_MIN && value <= INT_MAX)
+            return Variant(static_cast<int>(value));
+        return Variant(static_cast<long long>(value));
+    }
+    case SQLITE_FLOAT:
+        return Variant(sqlite3_column_double(statement, index));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        std::string value(text ? text : "",
+                          static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+        double dateTime = 0;
+        if (IsDateColumn(column) && TryTextToDateTime(value, dateTime))
+            return Variant::FromDateTime(dateTime);
+        return Variant(std::move(value));
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, index));
+        return Variant(std::string(
+            bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, index))));
+    }
+    default:
+        return Variant::Null();
+    }
+}
+
+std::vector<TSqlColumn> ColumnsOf(sqlite3_stmt* statement) {
+    std::vector<TSqlColumn> columns;
+    int count = sqlite3_column_count(statement);
+    for (int i = 0; i < count; ++i) {
+        TSqlColumn column;
+        column.Name = sqlite3_column_name(statement, i);
+        const char* declared = sqlite3_column_decltype(statement, i);
+        ParseDeclaredType(declared ? declared : "", column);
+        const char* table = sqlite3_column_table_name(statement, i);
+        const char* origin = sqlite3_column_origin_name(statement, i);
+        column.OriginTable = table ? table : "";
+        column.OriginColumn = origin ? origin : "";
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
+} // namespace
+
+/// A query of an SQLite connection: one prepared statement stepped row by row.
+class TSqliteCursor : public TSqlCursor {
+public:
+    TSqliteCursor(TSqliteConnection& connection, TStatement statement)
+        : connection_(connection), statement_(std::move(statement)),
+          columns_(ColumnsOf(statement_.get())) {}
+
+    const std::vector<TSqlColumn>& Columns() const override { return columns_; }
+
+    bool Next(TSqlRow& row) override {
+        if (!statement_)
+            return false;
+        int code = sqlite3_step(statement_.get());
+        if (code == SQLITE_DONE) {
+            statement_.reset(); // releases the read lock at once
+            return false;
+        }
+        if (code != SQLITE_ROW)
+            connection_.Fail("", code);
+        row.resize(columns_.size());
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            row[i] = ReadValue(statement_.get(), static_cast<int>(i), columns_[i]);
+        return true;
+    }
+
+private:
+    TSqliteConnection& connection_;
+    TStatement statement_;
+    std::vector<TSqlColumn> columns_;
+};
+
+TSqliteConnection::TSqliteConnection(const std::string& path) {
+    int code =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw ESqlError("Cannot open the database \"" + path + "\": " + message, code);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    SetBusyTimeout(5000);
+    if (path != ":memory:" && !path.empty())
+        Execute("PRAGMA journal_mode=WAL");
+}
+
+TSqliteConnection::~TSqliteConnection() {
+    for (auto& [sql, statement] : executed_)
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+}
+
+void TSqliteConnection::SetBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(db_, milliseconds);
+}
+
+void TSqliteConnection::Fail(const std::string& context, int code) {
+    lastError_ = sqlite3_errmsg(db_);
+    throw ESqlError(context.empty() ? lastError_ : context + ": " + lastError_, code);
+}
+
+sqlite3_stmt* TSqliteConnection::Prepare(const std::string& sql) {
+    lastError_.clear();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int code = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    if (code != SQLITE_OK)
+        Fail("", code);
+    TStatement statement(raw);
+    if (!statement) {
+        lastError_ = "The SQL text holds no statement";
+        throw ESqlError(lastError_);
+    }
+    // Whatever follows the statement must be blanks and comments only.
+    const char* end = sql.data() + sql.size();
+    if (tail && tail < end) {
+        sqlite3_stmt* next = nullptr;
+        code = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, nullptr);
+        sqlite3_finalize(next);
+        if (code != SQLITE_OK || next) {
+            lastError_ = "The SQL text holds more than one statement";
+            throw ESqlError(lastError_);
+        }
+    }
+    return statement.release();
+}
+
+void TSqliteConnection::Bind(sqlite3_stmt* statement, const TSqlParams& params) {
+    int expected = sqlite3_bind_parameter_count(statement);
+    if (expected != static_cast<int>(params.size())) {
+        lastError_ = "The statement takes " + IntToStr(expected) + " parameters, " +
+                     IntToStr(params.size()) + " were given";
+        throw ESqlError(lastError_);
+    }
+    for (int i = 0; i < expected; ++i) {
+        const Variant& value = params[static_cast<std::size_t>(i)];
+        int index = i + 1;
+        int code = SQLITE_OK;
+        switch (value.Type()) {
+        case VarType::Empty:
+        case VarType::Null:
+            code = sqlite3_bind_null(statement, index);
+            break;
+        case VarType::Boolean:
+            code = sqlite3_bind_int(statement, index, value.AsBoolean() ? 1 : 0);
+            break;
+        case VarType::Integer:
+        case VarType::Int64:
+            code = sqlite3_bind_int64(statement, index, value.AsInt64());
+            break;
+        case VarType::Double:
+            code = sqlite3_bind_double(statement, index, value.AsFloat());
+            break;
+        case VarType::DateTime: {
+            std::string text = IsoText(value.AsDateTime());
+            code = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case VarType::String: {
+            std::string text = value.AsString();
+            code = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case VarType::Dispatch:
+        case VarType::Array:
+            lastError_ = "Parameter " + IntToStr(index) + " is no single value";
+            throw ESqlError(lastError_);
+        }
+        if (code != SQLITE_OK)
+            Fail("", code);
+    }
+}
+
+sqlite3_stmt* TSqliteConnection::ExecutedStatement(const std::string& sql) {
+    constexpr std::size_t kept = 64;
+    if (auto found = executed_.find(sql); found != executed_.end()) {
+        lastError_.clear();
+        sqlite3_clear_bindings(found->second);
+        return found->second;
+    }
+    sqlite3_stmt* statement = Prepare(sql);
+    if (executed_.size() >= kept) {
+        for (auto& [text, old] : executed_)
+            sqlite3_finalize(old);
+        executed_.clear();
+    }
+    executed_.emplace(sql, statement);
+    return statement;
+}
+
+int TSqliteConnection::Execute(const std::string& sql, const TSqlParams& params) {
+    sqlite3_stmt* statement = ExecutedStatement(sql);
+    Bind(statement, params);
+    int code = SQLITE_ROW;
+    while (code == SQLITE_ROW)
+        code = sqlite3_step(statement);
+    if (code != SQLITE_DONE) {
+        lastError_ = sqlite3_errmsg(db_);
+        sqlite3_reset(statement);
+        throw ESqlError(lastError_, code);
+    }
+    sqlite3_reset(statement); // ends its read of the database
+    return sqlite3_changes(db_);
+}
+
+std::unique_ptr<TSqlCursor> TSqliteConnection::OpenQuery(const std::string& sql,
+                                                         const TSqlParams& params) {
+    TStatement statement(Prepare(sql));
+    Bind(statement.get(), params);
+    return std::make_unique<TSqliteCursor>(*this, std::move(statement));
+}
+
+void TSqliteConnection::CheckQuery(const std::string& sql, int paramCount) {
+    TStatement statement(Prepare(sql));
+    if (!sqlite3_stmt_readonly(statement.get())) {
+        lastError_ = "The statement would change the database";
+        throw ESqlError(lastError_);
+    }
+    int count = sqlite3_bind_parameter_count(statement.get());
+    if (count != paramCount) {
+        lastError_ = "The statement takes " + IntToStr(count) + " parameters where " +
+                     IntToStr(paramCount) + " were expected";
+        throw ESqlError(lastError_);
+    }
+}
+
+void TSqliteConnection::StartTransaction() {
+    if (InTransaction())
+        throw ESqlError("A transaction is already open");
+    Execute("BEGIN IMMEDIATE"); // take the write lock now: no deadlock when reading first
+}
+
+void TSqliteConnection::Commit() {
+    Execute("COMMIT");
+}
+
+void TSqliteConnection::Rollback() {
+    if (InTransaction())
+        Execute("ROLLBACK");
+}
+
+bool TSqliteConnection::InTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+std::vector<TSqlTableColumn> TSqliteConnection::TableColumns(const std::string& table) {
+    std::vector<TSqlTableColumn> columns;
+    TSqlResult info = Query("PRAGMA table_info(" + QuoteIdentifier(table) + ")");
+    for (const TSqlRow& row : info.Rows) { // cid, name, type, notnull, dflt_value, pk
+        TSqlTableColumn column;
+        column.Column.Name = row[1].AsString();
+        ParseDeclaredType(row[2].AsString(), column.Column);
+        column.Column.OriginTable = table;
+        column.Column.OriginColumn = column.Column.Name;
+        column.NotNull = row[3].AsInteger() != 0;
+        column.KeyPosition = row[5].AsInteger();
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The SQL connection to an SQLite database (libsqlite3). A file database runs in WAL mode so
+// readers and one writer of several connections do not block each other, and a statement
+// waits up to the busy timeout for another connection's write lock.
+//
+// SQLite has no date type: date-times are written as ISO texts ("yyyy-mm-dd", with
+// " hh:nn:ss[.zzz]" when there is a time) and read back as DateTime for columns declared
+// DATE, TIME, DATETIME or TIMESTAMP. Booleans are 0 and 1.
+#include "platform/sql/SqlConnection.h"
+
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TSqliteConnection : public TSqlConnection {
+public:
+    /// Opens the database file, creating it when missing; ":memory:" opens a private
+    /// in-memory database. Raises ESqlError when it cannot.
+    explicit TSqliteConnection(const std::string& path);
+    ~TSqliteConnection() override;
+
+    int Execute(const std::string& sql, const TSqlParams& params = {}) override;
+    std::unique_ptr<TSqlCursor> OpenQuery(const std::string& sql,
+                                          const TSqlParams& params = {}) override;
+    void CheckQuery(const std::string& sql, int paramCount) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
+    std::vector<TSqlTableColumn> TableColumns(const std::string& table) override;
+    std::string LastErrorText() const override { return lastError_; }
+
+    /// Milliseconds a statement waits for another connection's lock (5000 by default).
+    void SetBusyTimeout(int milliseconds);
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string lastError_;
+    /// Statements Execute ran, kept prepared: a provider runs the same few texts many times.
+    std::unordered_map<std::string, sqlite3_stmt*> executed_;
+
+    /// Compiles exactly one statement; ESqlError for an error or a second statement.
+    sqlite3_stmt* Prepare(const std::string& sql);
+    void Bind(sqlite3_stmt* statement, const TSqlParams& params);
+    /// The kept statement of the text, prepared when it is new.
+    sqlite3_stmt* ExecutedStatement(const std::string& sql);
+    [[noreturn]] void Fail(const std::string& context, int code);
+    friend class TSqliteCursor;
+};
