@@ -14,11 +14,14 @@
 //                      site answers it itself, see WorkflowService.h)
 //   GetSysInfo (var company) -> [2 x n]: (0, i) the name, (1, i) the value of parameter i.
 //
-// A database name left empty in the parameters is the context's. An unknown function, a
-// refused statement or a database error raises an automation error.
+// A database name left empty in the parameters is the context's. "SimpleSql" and
+// "QueryUDFData" reach only the database of the login (the host's, else the context's): another
+// name is refused. An unknown function, a refused statement, a database error or any other
+// failure raises an automation error.
 #include "outside/host/SiteConnections.h"
 #include "platform/Dispatch.h"
 
+#include <functional>
 #include <string>
 
 class THostCounter : public DispatchTable {
@@ -31,6 +34,8 @@ private:
     TSiteConnectionsPtr connections_;
     std::string hostDatabase_;
 
+    /// Runs a call; whatever fails in it reaches the caller as an automation error.
+    static Variant AsAutomationCall(const std::string& call, const std::function<Variant()>& run);
     Variant GetCounter(DispatchArgs& args);
     Variant GetSysInfo(const DispatchArgs& args);
 };
