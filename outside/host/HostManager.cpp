@@ -39,7 +39,8 @@ THostManager::THostManager(THostServices services)
         return Variant(0);
     });
     AddMethod("Com_Validator", [this](DispatchArgs&) {
-        return Kept(validator_, [this] { return CreateHostValidator(connections_); });
+        return Kept(validator_,
+                    [this] { return CreateHostValidator(connections_, services_.Company); });
     });
     AddMethod("Com_F2Window", [this](DispatchArgs&) {
         return Kept(lookupWindow_,

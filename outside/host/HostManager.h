@@ -40,6 +40,9 @@ struct THostServices {
     /// counter and the look-up window read system parameters and phrases there. Empty: no
     /// message table, and those two use the database named like the company.
     std::string DBName;
+    /// The company the host logged into: the validator numbers documents by its date order.
+    /// Empty: the company named like the database a call names.
+    std::string Company;
     /// The host's interface code page: "437" shows the English message texts, any other the
     /// Simplified Chinese ones.
     std::string UICodePage = "936";

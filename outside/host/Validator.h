@@ -7,7 +7,8 @@
 //   QueryData (same arguments) -> boolean: true with every row (an array of row arrays);
 //   QueryMaxSeq (var table, var field list, var key values, var document date, var program,
 //       var DBName, var number) -> boolean: true with the document's next number. The date
-//       comes in the company's date order without separators (system parameter SYS001);
+//       comes in the caller's company's date order without separators (its system
+//       parameter SYS001);
 //       a document type numbered by hand answers false.
 //
 // An unknown code or a look-up without rows answers false and leaves the result Empty; a
@@ -17,10 +18,13 @@
 
 class THostValidator : public DispatchTable {
 public:
-    explicit THostValidator(TSiteConnectionsPtr connections);
+    /// `company`: the caller's company, whose date order QueryMaxSeq reads; empty: the
+    /// company named like the database of the call.
+    explicit THostValidator(TSiteConnectionsPtr connections, std::string company = "");
 
 private:
     TSiteConnectionsPtr connections_;
+    std::string company_;
 
     Variant Lookup(DispatchArgs& args, bool allRows);
     Variant QueryMaxSeq(DispatchArgs& args);
