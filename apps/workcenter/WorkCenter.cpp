@@ -255,3 +255,25 @@ void TWorkCenter::CloseAll(bool report) {
         }
     }
 }
+
+int ShowWaitingMessages(const std::string& user, std::ostream& out, std::ostream& log) {
+    std::vector<TPagerMessage> messages;
+    try {
+        messages = TakePagerQueue(user);
+    } catch (const Exception& error) {
+        log << "CorvaneWorkCenter: " << OneLinePerLine(error.Message()) << "\n";
+        return 1;
+    }
+    if (messages.empty())
+        out << "No messages for " << user << ".\n";
+    for (const TPagerMessage& message : messages) {
+        out << message.Time << " from " << message.Sender;
+        if (!message.Company.empty() || !message.Program.empty())
+            out << " (" << message.Company << ", " << message.Program << ")";
+        out << ":\n";
+        std::istringstream lines(OneLinePerLine(message.Text));
+        for (std::string line; std::getline(lines, line);)
+            out << "    " << line << "\n";
+    }
+    return 0;
+}
