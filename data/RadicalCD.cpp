@@ -854,19 +854,18 @@ std::string TdmRadical::LoginRefusal(int answer) const {
     };
     switch (answer) {
     case 1:
-        return Format(text("sLoginUnknownUser", "服务器拒绝登录：用户 %s 不存在。"),
-                      {broker.UserID});
+        return Format(text("sLoginUnknownUser", "服务器拒绝登录：用户 %s 不存在。"), broker.UserID);
     case 2:
         return Format(text("sLoginDisabledUser", "服务器拒绝登录：用户 %s 已停用。"),
-                      {broker.UserID});
+                      broker.UserID);
     case 3:
         return Format(text("sLoginWrongCompany", "服务器拒绝登录：公司 %s 不在数据库 %s 中。"),
-                      {broker.CompanyID, broker.DBName});
+                      broker.CompanyID, broker.DBName);
     case 4:
         return Format(text("sLoginNoDatabase", "服务器拒绝登录：数据库 %s 不存在。"),
-                      {broker.DBName});
+                      broker.DBName);
     default:
-        return Format(text("sLoginRefused", "服务器拒绝登录（回答 %d）。"), {answer});
+        return Format(text("sLoginRefused", "服务器拒绝登录（回答 %d）。"), answer);
     }
 }
 
