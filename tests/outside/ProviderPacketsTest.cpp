@@ -23,8 +23,10 @@ protected:
         CLN_REQUIRE_ENGINE(GetParam());
         database_ = std::make_unique<TTestDatabase>(GetParam());
         TSqlConnection& connection = database_->Connection();
-        connection.Execute("CREATE TABLE DOCS (TA001 VARCHAR(4) NOT NULL, TA002 VARCHAR(11) NOT "
-                           "NULL, TA003 VARCHAR(8), FLAG INT, PRIMARY KEY (TA001, TA002))");
+        // Quoted, the column names keep their case on PostgreSQL too, as the provider writes them.
+        connection.Execute(
+            R"(CREATE TABLE DOCS ("TA001" VARCHAR(4) NOT NULL, "TA002" VARCHAR(11) )"
+            R"(NOT NULL, "TA003" VARCHAR(8), "FLAG" INT, PRIMARY KEY ("TA001", "TA002")))");
         for (int i = 1; i <= 6; ++i)
             connection.Execute("INSERT INTO DOCS VALUES ('QC11', ?, '20240105', 1)",
                                {"D" + std::to_string(i)});
