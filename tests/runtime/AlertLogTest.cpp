@@ -77,7 +77,8 @@ TEST_F(AlertLogTest, ATextWithLineBreaksStaysOnItsOneLine) {
 TEST_F(AlertLogTest, ALogNameCannotLeaveTheLogFolder) {
     SetRegistry("ClientPath=" + site.Path() + "client/\n");
     site.Write("client/Log/keep", "");
-    for (const char* name : {"../../escaped", "sub/name", "..", "a\\b"})
+    std::filesystem::create_directories(site.Path() + "client/Log/Alert_sub");
+    for (const char* name : {"sub/../../escaped", "sub/name", "..", "a\\b"})
         EXPECT_FALSE(WriteAlertLog(name, "text", "D")) << name;
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(site.Path()))
