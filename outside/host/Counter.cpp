@@ -25,26 +25,10 @@ std::vector<std::string> Statements(const Variant& value) {
 } // namespace
 
 THostCounter::THostCounter(TSiteConnectionsPtr connections, std::string hostDatabase)
-    : connections_(std::move(connections)), hostDatabase_(std::move(hostDatabase)) {
-    AddMethod("GETCOUNTER", [this](DispatchArgs& args) {
-        return AsAutomationCall("GETCOUNTER", [&] { return GetCounter(args); });
-    });
-    AddMethod("GetSysInfo", [this](DispatchArgs& args) {
-        return AsAutomationCall("GetSysInfo", [&] { return GetSysInfo(args); });
-    });
-}
-
-Variant THostCounter::AsAutomationCall(const std::string& call,
-                                       const std::function<Variant()>& run) {
-    try {
-        return run();
-    } catch (const EOleException&) {
-        throw;
-    } catch (const Exception& error) {
-        throw EOleException("The counter's " + call + " failed: " + error.Message());
-    } catch (const std::exception& error) {
-        throw EOleException("The counter's " + call + " failed: " + error.what());
-    }
+    : THostDispatch("The counter"), connections_(std::move(connections)),
+      hostDatabase_(std::move(hostDatabase)) {
+    AddMethod("GETCOUNTER", [this](DispatchArgs& args) { return GetCounter(args); });
+    AddMethod("GetSysInfo", [this](DispatchArgs& args) { return GetSysInfo(args); });
 }
 
 // (var function name, var params, context [company, DBName])

@@ -18,13 +18,12 @@
 // "QueryUDFData" reach only the database of the login (the host's, else the context's): another
 // name is refused. An unknown function, a refused statement, a database error or any other
 // failure raises an automation error.
+#include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
-#include "platform/Dispatch.h"
 
-#include <functional>
 #include <string>
 
-class THostCounter : public DispatchTable {
+class THostCounter : public THostDispatch {
 public:
     /// `hostDatabase`: the database the host logged into, where GetSysInfo reads the
     /// system parameters; when empty, the database named like the company.
@@ -34,8 +33,6 @@ private:
     TSiteConnectionsPtr connections_;
     std::string hostDatabase_;
 
-    /// Runs a call; whatever fails in it reaches the caller as an automation error.
-    static Variant AsAutomationCall(const std::string& call, const std::function<Variant()>& run);
     Variant GetCounter(DispatchArgs& args);
     Variant GetSysInfo(const DispatchArgs& args);
 };

@@ -32,7 +32,8 @@ const Variant& Element(const Variant& array, int index, const std::string& what)
 } // namespace
 
 THostManager::THostManager(THostServices services)
-    : services_(std::move(services)), connections_(std::make_shared<TSiteConnections>()) {
+    : THostDispatch(HostManagerClassName), services_(std::move(services)),
+      connections_(std::make_shared<TSiteConnections>()) {
     AddMethod("DependencyVersion", [](DispatchArgs&) { return Variant(HostDependencyVersion); });
     AddMethod("Connect", [this](DispatchArgs&) {
         connected_ = true;

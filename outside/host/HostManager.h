@@ -8,8 +8,8 @@
 // host through THostServices; a service the host did not supply answers with an automation
 // error, as does printing for now. Message texts come from the message table SYSMSG of the
 // database the host logged into (THostServices::DBName), unless the host supplies them.
+#include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
-#include "platform/Dispatch.h"
 
 #include <functional>
 #include <string>
@@ -48,7 +48,7 @@ struct THostServices {
     std::string UICodePage = "936";
 };
 
-class THostManager : public DispatchTable {
+class THostManager : public THostDispatch {
 public:
     explicit THostManager(THostServices services = {});
     /// Whether Connect was called (a screen running without a host connects its manager).

@@ -38,7 +38,8 @@ std::string CalendarDate(const std::string& text, int kind) {
 } // namespace
 
 THostValidator::THostValidator(TSiteConnectionsPtr connections, std::string company)
-    : connections_(std::move(connections)), company_(std::move(company)) {
+    : THostDispatch("The validator"), connections_(std::move(connections)),
+      company_(std::move(company)) {
     AddMethod("CheckValue", [this](DispatchArgs& args) { return Lookup(args, false); });
     AddMethod("QueryData", [this](DispatchArgs& args) { return Lookup(args, true); });
     AddMethod("QueryMaxSeq", [this](DispatchArgs& args) { return QueryMaxSeq(args); });

@@ -13,10 +13,10 @@
 //
 // An unknown code or a look-up without rows answers false and leaves the result Empty; a
 // database that cannot be opened or queried raises an automation error.
+#include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
-#include "platform/Dispatch.h"
 
-class THostValidator : public DispatchTable {
+class THostValidator : public THostDispatch {
 public:
     /// `company`: the caller's company, whose date order QueryMaxSeq reads; empty: the
     /// company named like the database of the call.
