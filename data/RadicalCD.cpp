@@ -8,10 +8,12 @@
 #include "platform/datasets/DB.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/widgets/Dialogs.h"
 #include "runtime/AlertLog.h"
 #include "runtime/LibStrs.h"
 #include "runtime/MarvestINI.h"
@@ -197,6 +199,12 @@ void TdmRadical::RefuseWith(const std::string& code) {
     Abort();
 }
 
+void TdmRadical::StoreEntry(TField* field, const std::string& text, const std::string& code) {
+    if (field->FitToField(text) != text)
+        RefuseWith(code); // cut, it would be another value than the one typed
+    field->SetAsString(text);
+}
+
 // ---- dates -------------------------------------------------------------------------------
 
 void TdmRadical::DateFieldGetText(TField* sender, std::string& text, bool) {
@@ -210,14 +218,19 @@ void TdmRadical::DateFieldGetText(TField* sender, std::string& text, bool) {
 void TdmRadical::DateFieldSetText(TField* sender, const std::string& text) {
     if (IsDateTyped(sender)) {
         double date = ParseDateByStyle(text, DateOrder, DateSeparator);
-        if (date > 0)
-            sender->SetAsDateTime(date);
-        else
+        if (date <= 0) {
             sender->Clear();
+            return;
+        }
+        // The parse rolls a day past the month's end into the next month: that is another day
+        // than the one typed, so such an entry is no date.
+        if (FormatDateTime("yyyymmdd", date) != DateTextToYMD(text, DateOrder, DateSeparator))
+            RefuseWith("000005");
+        sender->SetAsDateTime(date);
         return;
     }
     std::string stored = DateTextToYMD(text, DateOrder, DateSeparator);
-    StoreText(sender, stored == "0" ? "" : stored);
+    StoreEntry(sender, stored == "0" ? "" : stored, "000005");
 }
 
 void TdmRadical::DateFieldValidate(TField* sender) {
@@ -291,7 +304,12 @@ std::string TdmRadical::EncodeYearMonth(const std::string& text) const {
 }
 
 void TdmRadical::YMFieldSetText(TField* sender, const std::string& text) {
-    StoreText(sender, EncodeYearMonth(text));
+    std::string stored = EncodeYearMonth(text);
+    // Too long for the field: a month of three digits, else a year of five.
+    bool monthFirst = DateOrder == 2 || DateOrder == 3;
+    auto [first, second] = SplitAt(Trim(text), DateSeparator);
+    std::string month = Trim(monthFirst ? first : second);
+    StoreEntry(sender, stored, month.size() > 2 ? "100002" : "200820");
 }
 
 void TdmRadical::YMFieldValidate(TField* sender) {
@@ -336,7 +354,7 @@ void TdmRadical::MDFieldSetText(TField* sender, const std::string& text) {
     int day = NumberOr(second, 0);
     if (DateOrder == 3)
         std::swap(month, day);
-    StoreText(sender, Format("%.2d%.2d", month, day));
+    StoreEntry(sender, Format("%.2d%.2d", month, day), "000005");
 }
 
 void TdmRadical::MDFieldValidate(TField* sender) {
@@ -375,9 +393,9 @@ void TdmRadical::YearFieldGetText(TField* sender, std::string& text, bool) {
 void TdmRadical::YearFieldSetText(TField* sender, const std::string& text) {
     int year = NumberOr(text, 0);
     if (DateOrder >= 1 && DateOrder <= 3)
-        StoreText(sender, Format("%.4d", year));
+        StoreEntry(sender, Format("%.4d", year), "200820");
     else if (DateOrder == 4 || DateOrder == 5)
-        StoreText(sender, Format("%.4d", year + 1911));
+        StoreEntry(sender, Format("%.4d", year + 1911), "200820");
     else
         StoreText(sender, "");
 }
@@ -402,7 +420,7 @@ void TdmRadical::TimeFieldSetText(TField* sender, const std::string& text) {
         return;
     }
     auto [hours, minutes] = SplitAt(text, ":");
-    StoreText(sender, Format("%.2d%.2d", NumberOr(hours, 0), NumberOr(minutes, 0)));
+    StoreEntry(sender, Format("%.2d%.2d", NumberOr(hours, 0), NumberOr(minutes, 0)), "100187");
 }
 
 void TdmRadical::TimeFieldValidate(TField* sender) {
@@ -422,7 +440,7 @@ std::string TdmRadical::TimeFieldEditMask() const {
 // ---- days and months ---------------------------------------------------------------------
 
 void TdmRadical::DayFieldSetText(TField* sender, const std::string& text) {
-    StoreText(sender, Trim(text).empty() ? "" : Format("%.2d", StrToInt(Trim(text))));
+    StoreEntry(sender, Trim(text).empty() ? "" : Format("%.2d", StrToInt(Trim(text))), "000005");
 }
 
 void TdmRadical::DayFieldValidate(TField* sender) {
@@ -439,7 +457,7 @@ std::string TdmRadical::DayFieldEditMask() const {
 }
 
 void TdmRadical::MonthFieldSetText(TField* sender, const std::string& text) {
-    StoreText(sender, Trim(text).empty() ? "" : Format("%.2d", StrToInt(Trim(text))));
+    StoreEntry(sender, Trim(text).empty() ? "" : Format("%.2d", StrToInt(Trim(text))), "100002");
 }
 
 void TdmRadical::MonthFieldValidate(TField* sender) {
@@ -749,12 +767,20 @@ void TdmRadical::FillNullFields(TDataSet* dataSet) {
 
 namespace {
 
+/// Field sizes count bytes of the site's database code page: the client settings name it.
+void UseDatabaseCodePage(const TMarvestIni& settings) {
+    int codePage = StrToIntDef(settings.DBCodePage, 0);
+    if (IsCodePageSupported(codePage))
+        SetDatabaseCodePage(codePage);
+}
+
 /// The first configured server's address and port; no address when the site configuration
-/// reports an error.
+/// reports an error. The settings' database code page becomes the one of field sizes.
 void ReadServerAddress(std::string& address, int& port) {
     address.clear();
     port = 211;
     TMarvestIniC settings;
+    UseDatabaseCodePage(settings);
     if (!settings.ErrorCode.empty() || VarArrayDimCount(settings.ServerAddresses) != 2)
         return;
     const VariantArray& addresses = settings.ServerAddresses.Array();
@@ -809,11 +835,38 @@ bool TdmRadical::ConnectServer() {
     Variant login = VarArrayOf({broker.ProgramID, broker.UserID, broker.CompanyID, broker.DBName,
                                 LoginFlag, broker.ProgramFlag});
     int answer = AppServer.Call("Connect", ByRef{login}).AsInteger();
+    if (answer != 0) {
+        // The server serves nothing after a refused login: the reason is all there is.
+        MessageDlg(LoginRefusal(answer), mtError, {mbOK});
+        return false;
+    }
     broker.ServerData.SetText(VarToStr(AppServer.Call("SvrData")));
     ConnectLookUpServer();
     OpenDataSets();
     OpenNestedDataSets();
-    return answer == 0;
+    return true;
+}
+
+std::string TdmRadical::LoginRefusal(int answer) const {
+    const TBrokers& broker = RequireBroker();
+    auto text = [](const char* key, const char* defaultText) {
+        return GetLangMessage(dtClient, "TdmRadical", key, defaultText);
+    };
+    switch (answer) {
+    case 1:
+        return Format(text("sLoginUnknownUser", "服务器拒绝登录：用户 %s 不存在。"), broker.UserID);
+    case 2:
+        return Format(text("sLoginDisabledUser", "服务器拒绝登录：用户 %s 已停用。"),
+                      broker.UserID);
+    case 3:
+        return Format(text("sLoginWrongCompany", "服务器拒绝登录：公司 %s 不在数据库 %s 中。"),
+                      broker.CompanyID, broker.DBName);
+    case 4:
+        return Format(text("sLoginNoDatabase", "服务器拒绝登录：数据库 %s 不存在。"),
+                      broker.DBName);
+    default:
+        return Format(text("sLoginRefused", "服务器拒绝登录（回答 %d）。"), answer);
+    }
 }
 
 bool TdmRadical::ConnectLookUpServer() {

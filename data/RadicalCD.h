@@ -203,7 +203,8 @@ class TdmRadical : public TDataModule {
     /// Connects MIDAS to the configured server (a loopback address creates the server in
     /// process), logs in and reads the program's server data into the broker, then connects
     /// the look-up server and opens the datasets. True when the server accepted the login;
-    /// false without a server object. Errors propagate.
+    /// false without a server object, or when it refused the login: the user is then shown
+    /// the reason and nothing more is asked of the server. Errors propagate.
     virtual bool ConnectServer();
     /// Connects scLookUpData to MIDAS's address and port. Errors propagate.
     virtual bool ConnectLookUpServer();
@@ -258,8 +259,13 @@ private:
     std::string MaskYear() const;
     /// The separator a display shows: the first character of DateSeparator.
     std::string DisplaySeparator() const;
+    /// The message telling the user why the server refused the login (Connect's answer).
+    std::string LoginRefusal(int answer) const;
     /// Shows `code` as an error and raises the silent abort.
     [[noreturn]] void RefuseWith(const std::string& code);
+    /// Stores the text an input handler built from an entry; one too long for the field is
+    /// refused with `code`, never cut.
+    void StoreEntry(TField* field, const std::string& text, const std::string& code);
     void LookupCode(TField* field, const std::string& entry, const std::string& tableCode,
                     const std::string& functionCode, const Variant& keys);
 };

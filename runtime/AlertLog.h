@@ -7,7 +7,9 @@
 inline constexpr const char* MarvestRegistryKey = "Software\\KTR\\Marvest";
 
 /// Appends "[yyyy/mm/dd hh:nn:ss:zzz] text" to Log/Alert_<name>_<stamp>[.log]. Period "M"
-/// stamps the month, "Y" the year, anything else the day. False when it could not write.
+/// stamps the month, "Y" the year, anything else the day. The text stays on its line: line
+/// breaks and backslashes in it are written as \r, \n and \\. False when it could not write,
+/// and for a name that would reach outside the log folder ("/", "\" or "..").
 bool WriteAlertLog(const std::string& logName, const std::string& text, const std::string& period);
 
 /// The client root from the registry, else the server root; empty when the key is missing.

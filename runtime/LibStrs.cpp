@@ -1,15 +1,19 @@
 #include "runtime/LibStrs.h"
 
+#include "platform/data/DBCommon.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/AlertLog.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 // ---- delimited texts ----------------------------------------------------------------
 
@@ -62,14 +66,24 @@ std::string Repeat(const std::string& fill, int times) {
 
 } // namespace
 
+namespace {
+
+/// How many fills the text lacks to be `width` bytes wide in the database code page.
+int MissingFills(const std::string& text, int width, const std::string& fill) {
+    int codePage = DatabaseCodePage();
+    int missing = width - static_cast<int>(CodePageByteLength(text, codePage));
+    int fillBytes = static_cast<int>(CodePageByteLength(fill, codePage));
+    return missing > 0 && fillBytes > 0 ? missing / fillBytes : 0;
+}
+
+} // namespace
+
 std::string PadLeft(const std::string& text, int width, const std::string& fill) {
-    int missing = width - static_cast<int>(text.size());
-    return missing > 0 ? Repeat(fill, missing) + text : text;
+    return Repeat(fill, MissingFills(text, width, fill)) + text;
 }
 
 std::string PadRight(const std::string& text, int width, const std::string& fill) {
-    int missing = width - static_cast<int>(text.size());
-    return missing > 0 ? text + Repeat(fill, missing) : text;
+    return text + Repeat(fill, MissingFills(text, width, fill));
 }
 
 std::string ReplaceText(const std::string& text, const std::string& oldText,
@@ -140,35 +154,49 @@ std::string DatePart(int kind, const std::string& separator, double date) {
 
 } // namespace
 
-double YMDToDate(const std::string& text) {
+namespace {
+
+/// The calendar date of an eight-character "YYYYMMDD" text; false when it is none.
+bool ReadYMD(const std::string& text, double& date) {
     if (text.size() != 8)
-        return 0;
+        return false;
     int year = IntegerOr(text.substr(0, 4), 0);
     int month = IntegerOr(text.substr(4, 2), 0);
     int day = IntegerOr(text.substr(6, 2), 0);
+    return year != 0 && month != 0 && day != 0 && TryEncodeDate(year, month, day, date);
+}
+
+/// Whether a date serial lies in the years 1 to 9999, the dates a text can show.
+bool IsShowableDate(double date) {
+    static const double first = EncodeDate(1, 1, 1);
+    static const double afterLast = EncodeDate(9999, 12, 31) + 1;
+    return std::isfinite(date) && date >= first && date < afterLast;
+}
+
+} // namespace
+
+double YMDToDate(const std::string& text) {
     double date = 0;
-    if (year == 0 || month == 0 || day == 0 || !TryEncodeDate(year, month, day, date))
-        return 0;
-    return date;
+    return ReadYMD(text, date) ? date : 0;
 }
 
 bool IsValidYMD(const std::string& text) {
     if (text.empty())
         return true;
-    // Only an eight-character text is a stored date; shorter or longer ones never are.
-    if (text.size() != 8)
-        return false;
-    return YMDToDate(text) != 0 && text >= "17530101" && text <= "99991231";
+    // Only an eight-character text is a stored date; shorter or longer ones never are. The
+    // serial of 1899/12/30 is 0, so the date is read here rather than through YMDToDate.
+    double date = 0;
+    return ReadYMD(text, date) && text >= "17530101" && text <= "99991231";
 }
 
 std::string FormatDateByStyle(int kind, const std::string& separator, double date) {
-    if (date == 0 || !IsDateKind(kind))
+    if (date == 0 || !IsDateKind(kind) || !IsShowableDate(date))
         return "";
     return DatePart(kind, separator, date);
 }
 
 std::string FormatDateTimeByStyle(int kind, const std::string& separator, double dateTime) {
-    if (dateTime == 0 || !IsDateKind(kind))
+    if (dateTime == 0 || !IsDateKind(kind) || !IsShowableDate(dateTime))
         return "";
     unsigned short hour = 0, minute = 0, second = 0, milli = 0;
     DecodeTime(dateTime, hour, minute, second, milli);
@@ -308,13 +336,47 @@ double ThroughDecimalText(double x) {
 } // namespace
 
 double RoundFloat(int digits, double x) {
-    if (!std::isfinite(x))
+    if (!std::isfinite(x) || x == 0)
         return x;
-    double normal = ThroughDecimalText(x);
-    normal += normal > 0 ? 1e-12 : -1e-12;
-    char text[400];
-    std::snprintf(text, sizeof text, "%.*f", digits < 0 ? 0 : std::min(digits, 20), normal);
-    return std::strtod(text, nullptr);
+    digits = std::clamp(digits, 0, 20);
+    // The shortest text that reads back as x is the decimal the value stands for; rounding its
+    // digits is exact at any magnitude, where adding a tiny nudge is not.
+    char text[64];
+    auto [end, error] =
+        std::to_chars(text, text + sizeof text, std::fabs(x), std::chars_format::scientific);
+    if (error != std::errc())
+        return x;
+    std::string_view written(text, static_cast<std::size_t>(end - text));
+    std::size_t exponentAt = written.find('e');
+    std::string mantissa(written.substr(0, exponentAt));
+    mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+    int exponent = std::atoi(std::string(written.substr(exponentAt + 1)).c_str());
+    // The digits kept: those before the place 10^-digits; the first digit stands at 10^exponent.
+    int kept = exponent + 1 + digits;
+    if (kept >= static_cast<int>(mantissa.size()))
+        return x;
+    if (kept < 0)
+        return 0.0;
+    bool up = mantissa[static_cast<std::size_t>(kept)] >= '5';
+    std::string rounded = mantissa.substr(0, static_cast<std::size_t>(kept));
+    int i = kept - 1;
+    for (; up && i >= 0; --i) {
+        if (rounded[static_cast<std::size_t>(i)] != '9') {
+            ++rounded[static_cast<std::size_t>(i)];
+            break;
+        }
+        rounded[static_cast<std::size_t>(i)] = '0';
+    }
+    if (up && i < 0) { // 9.99 -> 10.0: one more digit in front
+        rounded.insert(rounded.begin(), '1');
+        ++exponent;
+    }
+    if (rounded.empty())
+        return 0.0;
+    // rounded holds the digits from 10^exponent down; read them back as "0.digits e(exponent+1)".
+    double magnitude =
+        std::strtod(("0." + rounded + "e" + std::to_string(exponent + 1)).c_str(), nullptr);
+    return x < 0 ? -magnitude : magnitude;
 }
 
 int CompareFloat(double a, double b) {

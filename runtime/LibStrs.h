@@ -16,6 +16,8 @@ std::string GetDelimitedItem(const std::string& text, const std::string& delimit
 int CountItems(const std::string& text, const std::string& delimiter);
 /// Returns the part before the first delimiter and leaves the rest in `text`.
 std::string CutFirstItem(std::string& text, const std::string& delimiter);
+/// The text filled to `width` bytes of the database code page (the widths of stored values):
+/// "中" to width 4 takes two blanks under code page 936. Never cuts.
 std::string PadLeft(const std::string& text, int width, const std::string& fill = " ");
 std::string PadRight(const std::string& text, int width, const std::string& fill = " ");
 /// Replaces `oldText` until it no longer occurs; nothing when old and new differ only in case.
@@ -44,7 +46,9 @@ std::string SecondsToDurationText(std::int64_t seconds);
 
 // ---- numbers
 
-/// Rounds half away from zero on the decimal form of x (2.675 -> 2.68).
+/// Rounds half away from zero on the decimal form of x (2.675 -> 2.68), the shortest text that
+/// reads back as x, exactly over the whole range of doubles; digits 0-20 (less counts as 0).
+/// Every rounding of amounts to decimals goes through it.
 double RoundFloat(int digits, double x);
 /// -1, 0 or 1; values closer than 1e-10 are equal.
 int CompareFloat(double a, double b);

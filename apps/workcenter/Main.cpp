@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
             std::cout << UsageText();
             return 0;
         }
+        if (options.ShowMessages)
+            return ShowWaitingMessages(options.UserID, std::cout, std::cerr);
         return TWorkCenter(options, std::cout, std::cerr).Run();
     } catch (const EUsageError& error) {
         std::cerr << "CorvaneWorkCenter: " << error.Message() << "\n";

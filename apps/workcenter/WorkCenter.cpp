@@ -119,6 +119,7 @@ void TWorkCenter::StartHost() {
              << " asked for; this work center has no help viewer\n";
     };
     services.DBName = options_.Database;
+    services.Company = options_.CompanyID;
     services.UICodePage = ClientUICodePage();
     RegisterHostManagerClass(services);
     // What a module creates in process itself: the application and look-up servers (its data
@@ -253,4 +254,26 @@ void TWorkCenter::CloseAll(bool report) {
                 throw;
         }
     }
+}
+
+int ShowWaitingMessages(const std::string& user, std::ostream& out, std::ostream& log) {
+    std::vector<TPagerMessage> messages;
+    try {
+        messages = TakePagerQueue(user);
+    } catch (const Exception& error) {
+        log << "CorvaneWorkCenter: " << OneLinePerLine(error.Message()) << "\n";
+        return 1;
+    }
+    if (messages.empty())
+        out << "No messages for " << user << ".\n";
+    for (const TPagerMessage& message : messages) {
+        out << message.Time << " from " << message.Sender;
+        if (!message.Company.empty() || !message.Program.empty())
+            out << " (" << message.Company << ", " << message.Program << ")";
+        out << ":\n";
+        std::istringstream lines(OneLinePerLine(message.Text));
+        for (std::string line; std::getline(lines, line);)
+            out << "    " << line << "\n";
+    }
+    return 0;
 }

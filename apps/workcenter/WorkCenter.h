@@ -52,3 +52,7 @@ private:
     void CloseAll(bool report);
     void StopHost();
 };
+
+/// Writes the user's waiting pager messages to `out`, oldest first, and empties the queue;
+/// answers 0, or 1 with the reason in `log` when the queue cannot be read.
+int ShowWaitingMessages(const std::string& user, std::ostream& out, std::ostream& log);

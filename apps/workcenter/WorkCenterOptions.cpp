@@ -46,6 +46,10 @@ TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
             options.Modal = true;
             continue;
         }
+        if (argument == "--messages") {
+            options.ShowMessages = true;
+            continue;
+        }
         if (argument.rfind("--", 0) != 0) {
             if (!options.ProgramCode.empty())
                 throw EUsageError("Only one program can be started, not also \"" + argument + "\"");
@@ -86,13 +90,14 @@ TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
         else
             throw EUsageError("Unknown option " + name + " (see --help)");
     }
-    if (options.ProgramCode.empty() && !options.Help)
+    if (options.ProgramCode.empty() && !options.Help && !options.ShowMessages)
         throw EUsageError("Which program? Name its code, such as CLNI07 (see --help)");
     return options;
 }
 
 std::string UsageText() {
     return "Usage: CorvaneWorkCenter [options] PROGRAM\n"
+           "       CorvaneWorkCenter [--user CODE] --messages\n"
            "\n"
            "Starts the program PROGRAM (a program code such as CLNI07) from its module\n"
            "lib<PROGRAM>C.so in the programs folder, shows its screen and, when the screen is\n"
@@ -110,6 +115,7 @@ std::string UsageText() {
            "  --condition TEXT   a query condition the screen opens with\n"
            "  --extra TEXT       a further start value handed to the program\n"
            "  --modal            run the screen modally\n"
+           "  --messages         show the user's waiting pager messages and empty the queue\n"
            "  --programs FOLDER  the programs folder (default: " +
            DefaultProgramsFolder() +
            ")\n"

@@ -31,6 +31,8 @@ struct TWorkCenterOptions {
     /// Empty: the default programs folder.
     std::string ProgramsFolder;
     bool Help = false;
+    /// Shows the user's waiting pager messages and empties the queue, instead of a program.
+    bool ShowMessages = false;
 };
 
 /// Reads the arguments after the program name; raises EUsageError for a bad command line.

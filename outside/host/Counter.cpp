@@ -25,7 +25,8 @@ std::vector<std::string> Statements(const Variant& value) {
 } // namespace
 
 THostCounter::THostCounter(TSiteConnectionsPtr connections, std::string hostDatabase)
-    : connections_(std::move(connections)), hostDatabase_(std::move(hostDatabase)) {
+    : THostDispatch("The counter"), connections_(std::move(connections)),
+      hostDatabase_(std::move(hostDatabase)) {
     AddMethod("GETCOUNTER", [this](DispatchArgs& args) { return GetCounter(args); });
     AddMethod("GetSysInfo", [this](DispatchArgs& args) { return GetSysInfo(args); });
 }
@@ -36,10 +37,17 @@ Variant THostCounter::GetCounter(DispatchArgs& args) {
     std::vector<Variant> params = LookupParams(DispatchArg(args, 1));
     std::vector<Variant> context = LookupParams(DispatchArg(args, 2));
     std::string company = Param(context, 0);
-    // The database a parameter names, else the context's.
+    // The database a parameter names, which may only be the session's own: the host's
+    // login, else the context's.
     auto database = [&](size_t index) -> TSqlConnection& {
-        std::string dbName = Param(params, index);
-        return connections_->Connection(dbName.empty() ? Param(context, 1) : dbName);
+        std::string session = hostDatabase_.empty() ? Param(context, 1) : hostDatabase_;
+        std::string dbName = Trim(Param(params, index));
+        if (!dbName.empty() && !SameText(dbName, session))
+            throw EOleException("The counter's " + name +
+                                " reaches only the database of the "
+                                "login (" +
+                                session + "), not \"" + dbName + "\"");
+        return connections_->Connection(session);
     };
     auto contextDatabase = [&]() -> TSqlConnection& {
         return connections_->Connection(Param(context, 1));

@@ -14,14 +14,16 @@
 //                      site answers it itself, see WorkflowService.h)
 //   GetSysInfo (var company) -> [2 x n]: (0, i) the name, (1, i) the value of parameter i.
 //
-// A database name left empty in the parameters is the context's. An unknown function, a
-// refused statement or a database error raises an automation error.
+// A database name left empty in the parameters is the context's. "SimpleSql" and
+// "QueryUDFData" reach only the database of the login (the host's, else the context's): another
+// name is refused. An unknown function, a refused statement, a database error or any other
+// failure raises an automation error.
+#include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
-#include "platform/rtl/Dispatch.h"
 
 #include <string>
 
-class THostCounter : public DispatchTable {
+class THostCounter : public THostDispatch {
 public:
     /// `hostDatabase`: the database the host logged into, where GetSysInfo reads the
     /// system parameters; when empty, the database named like the company.

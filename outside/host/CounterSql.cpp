@@ -209,9 +209,11 @@ Variant RunUdfFormula(TSqlConnection& connection, const std::string& formula,
             sql += formula[pos++];
             continue;
         }
-        size_t index = std::stoul(formula.substr(pos + 1, digits - pos - 1));
+        std::string number = formula.substr(pos + 1, digits - pos - 1);
+        // More digits than any count of values has: no value of the call.
+        size_t index = number.size() > 9 ? 0 : std::stoul(number);
         if (index < 1 || index > values.size())
-            throw EOleException("The formula names value " + IntToStr(index) + " of " +
+            throw EOleException("The formula names value " + number + " of " +
                                 IntToStr(values.size()) + ": " + formula);
         sql += "?";
         params.push_back(Variant(VarToStr(values[index - 1])));

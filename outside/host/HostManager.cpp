@@ -32,14 +32,16 @@ const Variant& Element(const Variant& array, int index, const std::string& what)
 } // namespace
 
 THostManager::THostManager(THostServices services)
-    : services_(std::move(services)), connections_(std::make_shared<TSiteConnections>()) {
+    : THostDispatch(HostManagerClassName), services_(std::move(services)),
+      connections_(std::make_shared<TSiteConnections>()) {
     AddMethod("DependencyVersion", [](DispatchArgs&) { return Variant(HostDependencyVersion); });
     AddMethod("Connect", [this](DispatchArgs&) {
         connected_ = true;
         return Variant(0);
     });
     AddMethod("Com_Validator", [this](DispatchArgs&) {
-        return Kept(validator_, [this] { return CreateHostValidator(connections_); });
+        return Kept(validator_,
+                    [this] { return CreateHostValidator(connections_, services_.Company); });
     });
     AddMethod("Com_F2Window", [this](DispatchArgs&) {
         return Kept(lookupWindow_,

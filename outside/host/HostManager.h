@@ -8,8 +8,8 @@
 // host through THostServices; a service the host did not supply answers with an automation
 // error, as does printing for now. Message texts come from the message table SYSMSG of the
 // database the host logged into (THostServices::DBName), unless the host supplies them.
+#include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
-#include "platform/rtl/Dispatch.h"
 
 #include <functional>
 #include <string>
@@ -40,12 +40,15 @@ struct THostServices {
     /// counter and the look-up window read system parameters and phrases there. Empty: no
     /// message table, and those two use the database named like the company.
     std::string DBName;
+    /// The company the host logged into: the validator numbers documents by its date order.
+    /// Empty: the company named like the database a call names.
+    std::string Company;
     /// The host's interface code page: "437" shows the English message texts, any other the
     /// Simplified Chinese ones.
     std::string UICodePage = "936";
 };
 
-class THostManager : public DispatchTable {
+class THostManager : public THostDispatch {
 public:
     explicit THostManager(THostServices services = {});
     /// Whether Connect was called (a screen running without a host connects its manager).

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-DispatchPtr CreateHostValidator(TSiteConnectionsPtr connections) {
-    return std::make_shared<THostValidator>(std::move(connections));
+DispatchPtr CreateHostValidator(TSiteConnectionsPtr connections, const std::string& company) {
+    return std::make_shared<THostValidator>(std::move(connections), company);
 }
 
 DispatchPtr CreateHostLookupWindow(TSiteConnectionsPtr connections,

@@ -9,7 +9,9 @@
 #include <string>
 
 /// The validator: CheckValue, QueryData, QueryMaxSeq (Validator.h).
-DispatchPtr CreateHostValidator(TSiteConnectionsPtr connections);
+/// The validator (Validator.h); `company` is the host's login company, whose date order
+/// QueryMaxSeq reads (empty: the company named like the call's database).
+DispatchPtr CreateHostValidator(TSiteConnectionsPtr connections, const std::string& company = "");
 /// The look-up window: F2GetData, ShowInputDay, GetPhrase2, ShowCharaters, GetCalcValue
 /// (LookupWindow.h).
 DispatchPtr CreateHostLookupWindow(TSiteConnectionsPtr connections,

@@ -31,7 +31,8 @@ TDateTime DateOfText(const std::string& text) {
 } // namespace
 
 THostLookupWindow::THostLookupWindow(TSiteConnectionsPtr connections, std::string hostDatabase)
-    : connections_(std::move(connections)), hostDatabase_(std::move(hostDatabase)) {
+    : THostDispatch("The look-up window"), connections_(std::move(connections)),
+      hostDatabase_(std::move(hostDatabase)) {
     AddMethod("F2GetData", [this](DispatchArgs& args) { return F2GetData(args); });
     AddMethod("ShowInputDay", [this](DispatchArgs& args) { return ShowInputDay(args); });
     AddMethod("GetPhrase2", [this](DispatchArgs& args) { return GetPhrase2(args); });

@@ -12,12 +12,12 @@
 //   ShowCharaters (var user, var company, var mode, flag, var window) -> [text], Empty when
 //       cancelled or nothing was picked
 //   GetCalcValue (var text, window) -> the value of the expression, "" when cancelled
+#include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
-#include "platform/rtl/Dispatch.h"
 
 #include <string>
 
-class THostLookupWindow : public DispatchTable {
+class THostLookupWindow : public THostDispatch {
 public:
     /// `hostDatabase`: where the phrases are kept; when empty, the database named like the
     /// company.

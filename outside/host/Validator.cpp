@@ -9,9 +9,9 @@ namespace {
 
 /// The company's date order kind (system parameter SYS001): 1 year-month-day, 2 month-day-
 /// year, 3 day-month-year, 4 and 5 ROC year-month-day.
-int DateOrderKind(TSqlConnection& connection) {
-    TSqlResult result =
-        connection.Query("SELECT SP003 FROM SYSPARA WHERE SP002 = 'SYS001' ORDER BY SP001");
+int DateOrderKind(TSqlConnection& connection, const std::string& company) {
+    TSqlResult result = connection.Query(
+        "SELECT SP003 FROM SYSPARA WHERE SP001 = ? AND SP002 = 'SYS001'", {company});
     return result.Rows.empty() ? 1 : StrToIntDef(VarToStr(result.Rows[0][0]), 1);
 }
 
@@ -37,8 +37,9 @@ std::string CalendarDate(const std::string& text, int kind) {
 
 } // namespace
 
-THostValidator::THostValidator(TSiteConnectionsPtr connections)
-    : connections_(std::move(connections)) {
+THostValidator::THostValidator(TSiteConnectionsPtr connections, std::string company)
+    : THostDispatch("The validator"), connections_(std::move(connections)),
+      company_(std::move(company)) {
     AddMethod("CheckValue", [this](DispatchArgs& args) { return Lookup(args, false); });
     AddMethod("QueryData", [this](DispatchArgs& args) { return Lookup(args, true); });
     AddMethod("QueryMaxSeq", [this](DispatchArgs& args) { return QueryMaxSeq(args); });
@@ -80,8 +81,10 @@ Variant THostValidator::QueryMaxSeq(DispatchArgs& args) {
         values.push_back(VarToStr(value));
     if (!values.empty() && values.size() == fields.size()) // the numbered field's empty place
         values.pop_back();
-    TSqlConnection& connection = connections_->Connection(VarToStr(args[5]));
-    std::string date = CalendarDate(Trim(VarToStr(args[3])), DateOrderKind(connection));
+    std::string dbName = VarToStr(args[5]);
+    TSqlConnection& connection = connections_->Connection(dbName);
+    std::string company = company_.empty() ? dbName : company_;
+    std::string date = CalendarDate(Trim(VarToStr(args[3])), DateOrderKind(connection, company));
     std::string number;
     try {
         number = NextDocumentNumber(connection, VarToStr(args[0]), fields, values, date);

@@ -1,12 +1,16 @@
 #include "outside/pager/Pager.h"
 
+#include "outside/pager/PagerSendForm.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Registry.h"
 
 #include <cctype>
+#include <cstdio>
+#include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -18,12 +22,21 @@ std::string ClientRoot() {
     return registry.ReadString("ClientPath");
 }
 
-/// The user code as a file name that stays inside the queue folder.
+/// The user code as a file name that stays inside the queue folder, one name per code: ASCII
+/// letters, digits and '-' stand for themselves, every other byte is "_" and two hex digits.
 std::string SafeFileName(const std::string& user) {
-    std::string name = user;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            c = '_';
+    static const char hex[] = "0123456789ABCDEF";
+    std::string name;
+    for (char c : user) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && (std::isalnum(byte) || c == '-')) {
+            name += c;
+            continue;
+        }
+        name += '_';
+        name += hex[byte >> 4];
+        name += hex[byte & 0x0F];
+    }
     return name;
 }
 
@@ -72,19 +85,31 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return fields;
 }
 
-/// ShowSendCorvane (var user, [company, program], text, unused).
+/// ShowSendCorvane (var user, [company, program], text, unused): the sender chooses the
+/// recipients in the send window; the message goes to each one's queue.
 Variant ShowSendCorvane(DispatchArgs& args) {
-    std::string user = VarToStr(DispatchArg(args, 0));
+    std::string sender = VarToStr(DispatchArg(args, 0));
+    if (sender.empty())
+        throw EOleException("The pager needs the user who sends the message");
+    PagerQueueFile(sender); // no window to fill in when nothing could be queued
     const Variant& origin = DispatchArg(args, 1);
-    std::string company = origin.IsArray() && origin.Array().Count() > 0 ? VarToStr(origin[0]) : "";
-    std::string program = origin.IsArray() && origin.Array().Count() > 1 ? VarToStr(origin[1]) : "";
-    std::string file = PagerQueueFile(user);
-    ForceDirectories(ExtractFilePath(file));
-    std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + "\t" + Escape(company) +
-                       "\t" + Escape(program) + "\t" + Escape(VarToStr(DispatchArg(args, 2)));
-    if (!AppendLineToFile(file, line))
-        throw EOleException("The pager cannot write its queue " + file);
-    return true;
+    TPagerMessage message;
+    message.Sender = sender;
+    message.Company = origin.IsArray() && origin.Array().Count() > 0 ? VarToStr(origin[0]) : "";
+    message.Program = origin.IsArray() && origin.Array().Count() > 1 ? VarToStr(origin[1]) : "";
+    message.Text = VarToStr(DispatchArg(args, 2));
+
+    std::unique_ptr<TfrmPagerSend, TFreeObject> form(NewObject<TfrmPagerSend>(nullptr));
+    form->memText->SetText(message.Text);
+    std::string shown = form->memText->Text();
+    if (form->ShowModal() != mrOk)
+        return false;
+    if (form->memText->Text() != shown) // edited by the sender
+        message.Text = form->memText->Text();
+    std::vector<std::string> recipients = form->Recipients();
+    for (const std::string& recipient : recipients)
+        QueuePagerMessage(recipient, message);
+    return !recipients.empty();
 }
 
 } // namespace
@@ -98,18 +123,45 @@ std::string PagerQueueFile(const std::string& user) {
     return IncludeTrailingPathDelimiter(root) + "Pager/" + SafeFileName(user) + ".txt";
 }
 
-std::vector<TPagerMessage> ReadPagerQueue(const std::string& user) {
-    std::string file = PagerQueueFile(user);
+void QueuePagerMessage(const std::string& recipient, const TPagerMessage& message) {
+    std::string file = PagerQueueFile(recipient);
+    ForceDirectories(ExtractFilePath(file));
+    std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + "\t" +
+                       Escape(message.Sender) + "\t" + Escape(message.Company) + "\t" +
+                       Escape(message.Program) + "\t" + Escape(message.Text);
+    if (!AppendLineToFile(file, line))
+        throw EOleException("The pager cannot write the queue " + file);
+}
+
+namespace {
+
+std::vector<TPagerMessage> ReadQueueFile(const std::string& file) {
     std::vector<TPagerMessage> messages;
-    if (!FileExists(file))
-        return messages;
     std::istringstream lines(ReadFileText(file));
     std::string line;
     while (std::getline(lines, line)) {
         std::vector<std::string> fields = SplitTabs(line);
-        fields.resize(4);
-        messages.push_back({fields[0], fields[1], fields[2], fields[3]});
+        fields.resize(5);
+        messages.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
     }
+    return messages;
+}
+
+} // namespace
+
+std::vector<TPagerMessage> ReadPagerQueue(const std::string& user) {
+    std::string file = PagerQueueFile(user);
+    return FileExists(file) ? ReadQueueFile(file) : std::vector<TPagerMessage>();
+}
+
+std::vector<TPagerMessage> TakePagerQueue(const std::string& user) {
+    std::string file = PagerQueueFile(user);
+    // The queue is moved aside first: a message queued meanwhile starts a new queue.
+    std::string taken = file + ".taken" + std::to_string(getpid());
+    if (std::rename(file.c_str(), taken.c_str()) != 0)
+        return {};
+    std::vector<TPagerMessage> messages = ReadQueueFile(taken);
+    DeleteFile(taken);
     return messages;
 }
 

@@ -528,8 +528,11 @@ private:
         if (!inspection.ForcePass && random_.Chance(0.06)) {
             failPoint = random_.Between(0, points - 1);
             failCount = random_.Between(0, 3);
+            // A count the level leaves open cannot exceed it: the first one it limits does.
+            for (int k = 0; k < 4 && !level.Limits[failCount]; ++k)
+                failCount = k;
             if (!level.Limits[failCount])
-                failCount = 0; // every level limits the 0.5 um particles
+                failPoint = failCount = -1;
         }
         inspection.Points.assign(points, {});
         for (int p = 0; p < points; ++p) {

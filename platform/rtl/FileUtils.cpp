@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <link.h>
 #include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -145,14 +147,56 @@ std::string ReadFileText(const std::string& path) {
     return content.str();
 }
 
+namespace {
+
+/// Writes all of the text to an open file; false with errno set when it cannot.
+bool WriteAll(int file, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = write(file, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
 void WriteFileText(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
+    // The text goes to a new file beside the old one, which it replaces only once it is
+    // written whole: a failed write (a full disk, say) leaves the old content as it was.
+    if (DirectoryExists(path))
+        RaiseInOutError("Cannot write file", path, EISDIR);
+    std::error_code ignored;
+    std::string target = fs::is_symlink(path, ignored) ? fs::canonical(path, ignored).string() : "";
+    if (!target.empty())
+        return WriteFileText(target, text); // the link stays, its file gets the text
+    struct stat existing {};
+    bool exists = stat(path.c_str(), &existing) == 0;
+    static std::atomic<unsigned> written{0};
+    std::string temporary =
+        path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(++written);
+    // A new file gets the mode the umask gives; a replaced one keeps its own.
+    int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0)
         RaiseInOutError("Cannot write file", path, errno);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file)
-        RaiseInOutError("Cannot write file", path, errno);
+    bool whole = (!exists || fchmod(file, existing.st_mode & 07777) == 0) && WriteAll(file, text) &&
+                 fsync(file) == 0;
+    int error = errno;
+    whole = close(file) == 0 && whole;
+    if (whole && rename(temporary.c_str(), path.c_str()) == 0)
+        return;
+    error = whole ? errno : error;
+    unlink(temporary.c_str());
+    RaiseInOutError("Cannot write file", path, error);
 }
 
 bool DeleteFile(const std::string& path) {

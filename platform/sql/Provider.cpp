@@ -310,7 +310,7 @@ Variant TSqlProvider::DataRequest(const Variant& data) {
     condition = Trim(condition);
     order = Trim(order);
     CheckRequest(condition, order);
-    CloseCursor();
+    DiscardCursor();
     condition_ = condition;
     order_ = order;
     delivered_ = 0;
@@ -328,7 +328,33 @@ std::string TSqlProvider::SelectText(int limit) {
 }
 
 void TSqlProvider::CloseCursor() {
+    if (!cursor_)
+        return;
+    // The rest of the select is read now and handed out from here: the following packets
+    // deliver exactly the rows the select had, whatever a save changes meanwhile. Skipping
+    // the rows delivered in a new select would miss or repeat rows the save removed, added
+    // or moved.
+    TSqlRow row;
+    while (cursor_->Next(row))
+        held_.push_back(std::move(row));
     cursor_.reset();
+    holding_ = true;
+}
+
+void TSqlProvider::DiscardCursor() {
+    cursor_.reset();
+    held_.clear();
+    holding_ = false;
+}
+
+bool TSqlProvider::NextRow(TSqlRow& row) {
+    if (!holding_)
+        return cursor_->Next(row);
+    if (held_.empty())
+        return false;
+    row = std::move(held_.front());
+    held_.pop_front();
+    return true;
 }
 
 int TSqlProvider::RecordCount() {
@@ -340,26 +366,21 @@ int TSqlProvider::RecordCount() {
 Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
     TShape& shape = Shape();
     if (options & grReset) {
-        CloseCursor();
+        DiscardCursor();
         delivered_ = 0;
         exhausted_ = false;
     }
     std::vector<Variant> rows;
     if (count != 0 && !exhausted_) {
-        if (!cursor_) { // (re)open and pass the rows delivered already
-            // A fetch keeps the row limit it started with.
-            if (delivered_ == 0)
-                fetchLimit_ = rowLimit_;
+        if (!cursor_ && !holding_) { // a fetch starts; it keeps the row limit it started with
+            fetchLimit_ = rowLimit_;
             cursor_ = connection_.OpenQuery(SelectText(fetchLimit_), def_.Params);
-            TSqlRow skipped;
-            for (int i = 0; i < delivered_ && cursor_->Next(skipped); ++i) {
-            }
         }
         TSqlRow row;
         while (count < 0 || static_cast<int>(rows.size()) < count) {
-            if (!cursor_->Next(row)) {
+            if (!NextRow(row)) {
                 exhausted_ = true;
-                cursor_.reset();
+                DiscardCursor();
                 break;
             }
             rows.push_back(RowValues(shape, row));

@@ -20,6 +20,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/sql/SqlConnection.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,7 +78,9 @@ public:
     Variant ApplyUpdates(const Variant& delta, int maxErrors, int& errorCount);
     /// The number of rows the current request selects.
     int RecordCount();
-    /// Releases the open query (and the read lock it holds); fetching goes on where it was.
+    /// Releases the open query (and the read lock it holds), as before a save; fetching goes
+    /// on where it was, over the rows the select had: the rest of them is read and kept here,
+    /// so each is delivered once, whatever the save removes, adds or moves.
     void CloseCursor();
     /// The select the current request runs.
     std::string SelectText();
@@ -94,12 +97,18 @@ private:
     std::string condition_;
     std::string order_;
     std::unique_ptr<TSqlCursor> cursor_;
+    std::deque<TSqlRow> held_; ///< the rest of the select, read when the cursor was closed
+    bool holding_ = false;     ///< the fetch goes on from held_
     int delivered_ = 0;
     bool exhausted_ = false;
     int rowLimit_ = 0;
     int fetchLimit_ = 0; ///< the row limit of the rows being fetched
 
     TShape& Shape();
+    /// Drops the fetch's cursor and the rows held for it.
+    void DiscardCursor();
+    /// The fetch's next row, from the cursor or the rows held; false at the end.
+    bool NextRow(TSqlRow& row);
     std::string SelectText(int limit);
     std::unique_ptr<TShape> ResolveShape(const TProviderDef& def);
     std::string ComposeSelect(const TShape& shape, const std::string& condition,

@@ -85,7 +85,13 @@ TEST_P(DataModuleSession, ConnectingLogsInReadsTheServerDataAndOpensNoDocument) 
     brokers.back()->DBName = Site().DBName();
     TInspectionModule stranger(nullptr);
     stranger.Broker = brokers.back().get();
-    EXPECT_THROW(stranger.ConnectServer(), EOleException) << "nothing but the login is served";
+    driver.AnswerDialog(mrOk);
+    std::size_t shown = driver.Dialogs().size();
+    EXPECT_FALSE(stranger.ConnectServer());
+    ASSERT_EQ(driver.Dialogs().size(), shown + 1);
+    EXPECT_NE(driver.Dialogs().back().Text.find("NOBODY"), std::string::npos)
+        << driver.Dialogs().back().Text;
+    EXPECT_FALSE(stranger.cdsMain->Active()) << "a refused login opens nothing";
 }
 
 TEST_P(DataModuleSession, AConditionOpensTheHeadersWithTheirLines) {

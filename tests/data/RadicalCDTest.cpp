@@ -4,6 +4,9 @@
 
 #include "platform/rtl/DateUtils.h"
 
+#include <gtest/gtest-spi.h>
+
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -64,15 +67,69 @@ TEST_F(RadicalTest, DateTextIsStoredAsYMDAndShownByTheDateOrder) {
     EXPECT_EQ(Shown("DT"), "");
 }
 
-TEST_F(RadicalTest, DateValidationRefusesWhatIsNoStoredDate) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"20240230", "E000005"}, {"17521231", "E000005"},
-        {"2024010", "E000005"},  {"2024O105", "E000005"},
-        {"17530101", ""},        {"99991231", ""},
-        {"20240229", ""},        {"", ""},
+// Every validator's refusals: the message together with the abort, the old value kept.
+TEST_F(RadicalTest, ValidatorsRefuseWithTheirMessageAndKeepTheOldValue) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        // dates: a stored date of the years 1753-9999
+        {"DT", "20240230", "E000005"},
+        {"DT", "17521231", "E000005"},
+        {"DT", "2024010", "E000005"},
+        {"DT", "2024O105", "E000005"},
+        {"DT", "17530101", ""},
+        {"DT", "99991231", ""},
+        {"DT", "20240229", ""},
+        {"DT", "", ""},
+        // year-months: the year first, then the month
+        {"YM", "202413", "E100002"},
+        {"YM", "202400", "E100002"},
+        {"YM", "170005", "E200820"},
+        {"YM", "20245", "E200820"},
+        {"YM", "175301", ""},
+        {"YM", "999912", ""},
+        {"YM", "", ""},
+        // clock times: hours and minutes of a day
+        {"HM", "2400", "E100187"},
+        {"HM", "1260", "E100187"},
+        {"HM", "930", "E100187"},
+        {"HM", "2359", ""},
+        {"HM", "0000", ""},
+        // days and months
+        {"DY", "32", "E000005"},
+        {"DY", "00", "E000005"},
+        {"DY", "31", ""},
+        {"MO", "13", "E100002"},
+        {"MO", "00", "E100002"},
+        {"MO", "12", ""},
+        // month-days of a leap year's calendar refuse what no year has
+        {"MD", "0230", "E000005"},
+        {"MD", "1301", "E000005"},
+        {"MD", "0228", ""},
     };
-    for (const auto& [value, verdict] : cases)
-        EXPECT_EQ(Verdict("DT", value, verdict), verdict) << value;
+    for (const auto& [field, value, verdict] : cases)
+        EXPECT_EQ(Verdict(field, value, verdict), verdict) << field << " " << value;
+}
+
+TEST_F(RadicalTest, AVerdictFailsWhenAMessageComesWithoutTheAbortOrTheReverse) {
+    const std::tuple<std::function<void(TField*)>, std::string, const char*> validators[] = {
+        // says no but lets the value through
+        {[this](TField*) { broker->ShowMsg("E", "000005"); }, "E000005", "without the abort"},
+        // refuses without a word
+        {[](TField*) { Abort(); }, "", "refused without a message"},
+    };
+    for (const auto& [validate, message, complaint] : validators) {
+        Field("NAME")->OnValidate = validate;
+        testing::TestPartResultArray failures;
+        {
+            testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                &failures);
+            Verdict("NAME", "bad", message);
+        }
+        ASSERT_EQ(failures.size(), 1) << complaint;
+        EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find(complaint),
+                  std::string::npos)
+            << failures.GetTestPartResult(0).message();
+    }
 }
 
 TEST_F(RadicalTest, ARefusedDateKeepsTheRecordInEditWithItsOldValue) {
@@ -98,7 +155,7 @@ TEST_F(RadicalTest, DatesAreOnlyValidatedWhileTheRecordIsEdited) {
 TEST_F(RadicalTest, ADateTypedFieldKeepsADateOrNull) {
     const DateCase cases[] = {
         {1, "/", "2024/3/5", "2024/03/05", "2024/03/05"},
-        {1, "/", "2024/02/31", "2024/03/02", "2024/03/02"}, // a day past the month rolls on
+        {1, "/", "2024/02/29", "2024/02/29", "2024/02/29"},
         {3, "/", "31/12/2024", "2024/12/31", "31/12/2024"},
         {4, "/", "113/3/5", "2024/03/05", "113/03/05"},
         {1, "/", "2024/0/5", "null", ""},
@@ -116,6 +173,22 @@ TEST_F(RadicalTest, ADateTypedFieldKeepsADateOrNull) {
         EXPECT_EQ(Shown("DD"), c.Shown) << c.Entry;
     }
     EXPECT_EQ(Verdict("DD", Variant::FromDateTime(EncodeDate(1700, 1, 1)), "E000005"), "E000005");
+}
+
+TEST_F(RadicalTest, ADayTheMonthDoesNotHaveIsRefusedNotRolledOn) {
+    Unvalidated("DD"); // the input handler alone refuses
+    const std::tuple<int, std::string> cases[] = {
+        {1, "2024/02/30"}, {1, "2023/02/29"}, {3, "31/04/2024"},
+        {2, "04/31/2024"}, {4, "113/02/30"},  {1, "2024/12/32"},
+    };
+    for (const auto& [kind, entry] : cases) {
+        module->DateOrder = kind;
+        Put("DD", Variant::FromDateTime(EncodeDate(2000, 1, 1)));
+        EXPECT_EQ(TypedVerdict("DD", entry, "E000005"), "E000005") << kind << " " << entry;
+    }
+    module->DateOrder = 1;
+    EXPECT_EQ(TypedVerdict("DD", "2024/02/29", ""), "");
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd", Field("DD")->AsDateTime()), "2024/02/29");
     EXPECT_EQ(Verdict("DD", Variant::FromDateTime(EncodeDate(1800, 1, 1)), ""), "");
 }
 
@@ -208,20 +281,6 @@ TEST_F(RadicalTest, YearMonthsAreStoredAsYYYYMMAndShownByTheDateOrder) {
     }
 }
 
-TEST_F(RadicalTest, YearMonthValidationChecksTheYearThenTheMonth) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"202413", "E100002"},
-        {"202400", "E100002"},
-        {"170005", "E200820"},
-        {"20245", "E200820"},
-        {"175301", ""},
-        {"202412", ""},
-        {"", ""},
-    };
-    for (const auto& [value, verdict] : cases)
-        EXPECT_EQ(Verdict("YM", value, verdict), verdict) << value;
-}
-
 // ---- month-days and years ----------------------------------------------------------------
 
 TEST_F(RadicalTest, MonthDaysAreStoredAsMMDD) {
@@ -244,9 +303,6 @@ TEST_F(RadicalTest, AMonthDayMustExistInTheCurrentYear) {
     DecodeDate(Date(), year, month, day);
     std::string leapDay = IsLeapYear(year) ? "" : "E000005";
     EXPECT_EQ(Verdict("MD", "0229", leapDay), leapDay);
-    EXPECT_EQ(Verdict("MD", "0230", "E000005"), "E000005");
-    EXPECT_EQ(Verdict("MD", "1301", "E000005"), "E000005");
-    EXPECT_EQ(Verdict("MD", "0228", ""), "");
 }
 
 TEST_F(RadicalTest, YearsAreStoredWithFourDigits) {
@@ -279,14 +335,6 @@ TEST_F(RadicalTest, ClockTimesAreStoredAsHHMM) {
     }
 }
 
-TEST_F(RadicalTest, ClockTimeValidationWantsHoursAndMinutesOfADay) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"2400", "E100187"}, {"1260", "E100187"}, {"930", "E100187"}, {"2359", ""}, {"0000", ""},
-    };
-    for (const auto& [value, verdict] : cases)
-        EXPECT_EQ(Verdict("HM", value, verdict), verdict) << value;
-}
-
 TEST_F(RadicalTest, DaysAndMonthsAreTwoDigitsInRange) {
     Enter("DY", " 5 ");
     EXPECT_EQ(Stored("DY"), "05");
@@ -294,13 +342,36 @@ TEST_F(RadicalTest, DaysAndMonthsAreTwoDigitsInRange) {
     EXPECT_EQ(Stored("MO"), "");
     EXPECT_THROW(Enter("DY", "x"), EConvertError);
     EXPECT_TRUE(driver.Dialogs().empty());
+}
 
-    const std::tuple<std::string, std::string, std::string> cases[] = {
-        {"DY", "32", "E000005"}, {"DY", "00", "E000005"}, {"DY", "31", ""},
-        {"MO", "13", "E100002"}, {"MO", "00", "E100002"}, {"MO", "12", ""},
+// An entry whose stored form is too long for the field is refused with the field's message;
+// cutting it would store another value than the one typed.
+TEST_F(RadicalTest, AnEntryTooLongForItsFieldIsRefusedNotCut) {
+    const std::tuple<std::string, int, std::string, std::string> cases[] = {
+        {"YM", 1, "2024/123", "E100002"},
+        {"YM", 3, "123/2024", "E100002"},
+        {"YM", 1, "20245/01", "E200820"},
+        {"YM", 4, "8089/01", "E200820"},
+        {"YM", 1, "2024/12", ""},
+        {"DY", 1, "123", "E000005"},
+        {"DY", 1, "7", ""},
+        {"MO", 1, "123", "E100002"},
+        {"YR", 1, "20245", "E200820"},
+        {"YR", 4, "8089", "E200820"},
+        {"YR", 1, "2024", ""},
+        {"HM", 1, "9:300", "E100187"},
+        {"HM", 1, "123:00", "E100187"},
+        {"HM", 1, "9:30", ""},
+        {"MD", 1, "2/300", "E000005"},
+        {"MD", 3, "300/2", "E000005"},
+        {"DT", 1, "20245/01/01", "E000005"},
+        {"DT", 1, "2024/01/123", "E000005"},
+        {"DT", 3, "05/01/2024", ""},
     };
-    for (const auto& [field, value, verdict] : cases)
-        EXPECT_EQ(Verdict(field, value, verdict), verdict) << field << " " << value;
+    for (const auto& [field, kind, entry, verdict] : cases) {
+        module->DateOrder = kind;
+        EXPECT_EQ(TypedVerdict(field, entry, verdict), verdict) << field << " " << entry;
+    }
 }
 
 // ---- durations and percentages -----------------------------------------------------------

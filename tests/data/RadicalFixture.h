@@ -146,10 +146,25 @@ protected:
     }
 
     /// The field validator's verdict on a value: the message code, or "" when it passed. The
-    /// dialog of the expected message is answered with OK. A refused value must leave the
-    /// record in edit with the old value.
+    /// dialog of the expected message is answered with OK. A refusal is a message and the
+    /// silent abort together, leaving the record in edit with the old value: a message
+    /// without the abort (the bad value stored) or an abort without a message fails the test.
     std::string Verdict(const std::string& name, const Variant& value,
                         const std::string& expected) {
+        return Refusal(
+            name, expected, [&](TField* field) { field->SetValue(value); }, Show(value));
+    }
+
+    /// The same for a text typed into the field: its input handler may refuse it already.
+    std::string TypedVerdict(const std::string& name, const std::string& entry,
+                             const std::string& expected) {
+        return Refusal(
+            name, expected, [&](TField* field) { field->SetText(entry); }, "\"" + entry + "\"");
+    }
+
+    /// Runs the change and answers the code of the message it showed, "" for none.
+    std::string Refusal(const std::string& name, const std::string& expected,
+                        const std::function<void(TField*)>& change, const std::string& what) {
         if (main->State() == dsBrowse)
             main->Edit();
         if (!expected.empty())
@@ -157,16 +172,22 @@ protected:
         TField* field = Field(name);
         Variant before = field->Value();
         std::size_t shown = driver.Dialogs().size();
+        bool aborted = false;
         try {
-            field->SetValue(value);
+            change(field);
         } catch (const EAbort&) {
+            aborted = true;
             EXPECT_TRUE(main->State() == dsInsert || main->State() == dsEdit);
             EXPECT_EQ(Show(field->Value()), Show(before)) << "a refused value is not stored";
         }
-        EXPECT_EQ(driver.PendingSteps(), 0) << "no message for " << Show(value);
-        if (driver.Dialogs().size() == shown)
-            return "";
-        return Messages().back();
+        EXPECT_EQ(driver.PendingSteps(), 0) << "no message for " << what;
+        bool messaged = driver.Dialogs().size() != shown;
+        if (messaged && !aborted)
+            ADD_FAILURE() << name << ": a message for " << what << " without the abort stores "
+                          << Show(field->Value());
+        if (aborted && !messaged)
+            ADD_FAILURE() << name << ": " << what << " refused without a message";
+        return messaged ? Messages().back() : "";
     }
 
     static std::string Show(const Variant& value) {

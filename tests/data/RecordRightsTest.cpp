@@ -112,6 +112,19 @@ TEST_F(RecordRightsTest, RefusedRecordsAreNamedAndTheDatasetShowsTheFirst) {
     }
 }
 
+TEST_F(RecordRightsTest, KeysArePaddedToTheFieldSizeInBytesOfTheDatabaseCodePage) {
+    // A Chinese number takes two bytes a character in code page 936: "洁净室" fills 6 of 11.
+    main->SetRecNo(2);
+    main->Edit();
+    main->FieldByName("TA002")->SetAsString("洁净室");
+    main->Post();
+    Answer = Allowed(5, {1, 3, 4, 5, 6});
+    main->SetRecNo(1);
+    std::string denied;
+    EXPECT_FALSE(Check(denied));
+    EXPECT_EQ(denied, "QC11-洁净室     ");
+}
+
 TEST_F(RecordRightsTest, AnEmptyDatasetNeedsNoAnswer) {
     main->EmptyDataSet();
     std::string denied;

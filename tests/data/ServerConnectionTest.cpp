@@ -3,6 +3,7 @@
 #include "RadicalFixture.h"
 
 #include "data/SocketConnection.h"
+#include "platform/data/DBCommon.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -65,6 +66,7 @@ protected:
     std::shared_ptr<THostObject> server = std::make_shared<THostObject>();
     std::shared_ptr<THostObject> lookupServer = std::make_shared<THostObject>();
     int LoginAnswer = 0;
+    TScriptedDriver driver;
     std::unique_ptr<TBrokers, TFreeObject> broker{new TBrokers(nullptr)};
     std::unique_ptr<TCountingModule, TFreeObject> module{new TCountingModule(nullptr)};
 };
@@ -92,14 +94,44 @@ TEST_F(ServerConnectionTest, ALocalServerIsCreatedInProcessAndLoggedInto) {
     EXPECT_EQ(module->scLookUpData->Port(), 212);
 }
 
-TEST_F(ServerConnectionTest, ARefusedLoginAnswersFalseButKeepsTheSession) {
+TEST_F(ServerConnectionTest, TheDatabaseCodePageOfTheSettingsSizesTheFields) {
+    struct Restore {
+        ~Restore() { SetDatabaseCodePage(936); }
+    } restore;
+    for (int codePage : {950, 936}) {
+        site.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
+                                          "[CodePage]\nDBCodePage=" +
+                                              std::to_string(codePage) + "\n");
+        registry.emplace("MARVEST_REGISTRY",
+                         site.Write("registry.ini", "[Software\\KTR\\Marvest]\nClientPath=" +
+                                                        site.Path() + "client\n"));
+        EXPECT_TRUE(module->ConnectServer());
+        EXPECT_EQ(DatabaseCodePage(), codePage);
+    }
+}
+
+TEST_F(ServerConnectionTest, ARefusedLoginAnswersFalseAndTellsTheUserWhy) {
     Configure("127.0.0.1", 211);
-    LoginAnswer = 3;
     module->LoginFlag = false;
-    EXPECT_FALSE(module->ConnectServer());
+    const std::pair<int, std::string> cases[] = {
+        {1, "用户 QC01 不存在"},   {2, "用户 QC01 已停用"}, {3, "公司 DEMO 不在数据库 DEMO 中"},
+        {4, "数据库 DEMO 不存在"}, {9, "回答 9"},
+    };
+    for (const auto& [answer, reason] : cases) {
+        LoginAnswer = answer;
+        driver.AnswerDialog(mrOk);
+        EXPECT_FALSE(module->ConnectServer()) << answer;
+        ASSERT_FALSE(driver.Dialogs().empty()) << answer;
+        EXPECT_NE(driver.Dialogs().back().Text.find(reason), std::string::npos)
+            << driver.Dialogs().back().Text;
+        EXPECT_EQ(driver.Dialogs().back().Type, mtError);
+    }
+    EXPECT_EQ(driver.PendingSteps(), 0);
     EXPECT_FALSE(server->LastArgs["Connect"][0].Array().At(4).AsBoolean());
-    EXPECT_EQ(server->CountOf("SvrData"), 1);
-    EXPECT_EQ(module->Opened.size(), 3u);
+    // A refused session serves nothing more: its server data are not asked for.
+    EXPECT_EQ(server->CountOf("SvrData"), 0);
+    EXPECT_TRUE(module->Opened.empty());
+    EXPECT_EQ(broker->ServerData.Values("OLD"), "1");
 }
 
 TEST_F(ServerConnectionTest, AnyOtherAddressGoesThroughTheSocketTransport) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,7 +94,15 @@ TEST_F(LanguageSite, BrokenOrMissingPackageGivesTheDefaultMessage) {
 
 TEST_F(LanguageSite, WithoutALanguageCodeTheCurrentFolderIsAsked) {
     SetCodePages("1252", "1252");
-    EXPECT_EQ(GetLangMessage(dtClient, "TNoSuchClass", "SaveAsk", "缺省"), "缺省");
+    site.Write("here/TfrmHere.Lng",
+               "<TfrmHere><SaveAsk Msg=\"from the current folder\"/></TfrmHere>");
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(site.Path() + "here");
+    std::string found = GetLangMessage(dtClient, "TfrmHere", "SaveAsk", "缺省");
+    std::string missing = GetLangMessage(dtClient, "TNoSuchClass", "SaveAsk", "缺省");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(found, "from the current folder");
+    EXPECT_EQ(missing, "缺省");
 }
 
 // ---- the controller ------------------------------------------------------------------------
@@ -136,10 +146,17 @@ TEST_F(LangControllerTest, ServerDesignTypeUsesTheServerRoot) {
 }
 
 TEST_F(LangControllerTest, TextGivenInCodeIsUsedInsteadOfTheFile) {
+    // A package file of the same name says otherwise: the text given in code wins.
+    WritePackage(Client(), "ENG", "TfrmBase", "<TfrmBase Caption=\"from the file\"/>");
+    controller.SetLangPackageName("TfrmBase");
     controller.SetXMLText("<TfrmBase Caption=\"inline\"/>");
     controller.SetActive(true);
     EXPECT_TRUE(controller.Active());
-    EXPECT_NO_THROW(controller.Reader());
+    std::unique_ptr<TForm, TFreeObject> form{NewObject<TForm>(nullptr)};
+    form->SetName("frmBase");
+    form->SetCaption("设计时");
+    controller.Reader().ReadComponent(form.get());
+    EXPECT_EQ(form->Caption(), "inline");
 }
 
 TEST_F(LangControllerTest, OpeningErrors) {

@@ -128,7 +128,7 @@ TEST_F(DemoData, MasterDataHasTheSitesVariety) {
     EXPECT_EQ(grades,
               (std::set<std::string>{"A", "B", "C", "D", "ISO 5", "ISO 6", "ISO 7", "ISO 8"}));
     EXPECT_GE(buildings.size(), 3u);
-    EXPECT_EQ(levels.Rows.size(), 19u); // every line of the limits file
+    EXPECT_EQ(levels.Rows.size(), 20u); // every line of the limits file
     const TDemoTable& types = Table("CMSMQ");
     for (const auto& type : types.Rows)
         if (Text(types, type, "MQ003") == "Y4")
@@ -158,9 +158,19 @@ TEST_F(DemoData, LevelsCarryTheStandardLimits) {
         EXPECT_EQ(Value(levels, level, "MD004").AsFloat(), expected.Airborne);
         EXPECT_EQ(Value(levels, level, "MD005").AsFloat(), expected.Settling);
     }
-    // A limit the standard leaves open is missing, not 0.
-    EXPECT_TRUE(Value(levels, byCode["ISO7"], "MD004").IsNull());
-    EXPECT_TRUE(Value(levels, byCode["D-D"], "MD002").IsNull());
+    // A limit the standard leaves open is missing, not 0 nor another grade's number.
+    const std::pair<const char*, const char*> open[] = {
+        {"ISO7", "MD004"},   {"ISO5", "MD003"},   {"D-D", "MD002"},
+        {"D-D", "MD003"},    {"EU-A-S", "MD003"}, {"EU-A-D", "MD003"},
+        {"EU-B-S", "MD003"}, {"EU-D-D", "MD002"}, {"EU-D-D", "MD003"},
+    };
+    for (const auto& [code, column] : open) {
+        ASSERT_TRUE(byCode.count(code)) << code;
+        EXPECT_TRUE(Value(levels, byCode[code], column).IsNull()) << code << " " << column;
+    }
+    EXPECT_EQ(Value(levels, byCode["EU-B-D"], "MD003").AsFloat(), 2930);
+    EXPECT_EQ(Value(levels, byCode["EU-A-S"], "MD002").AsFloat(), 3520);
+    EXPECT_EQ(Value(levels, byCode["EU-D-D"], "MD004").AsFloat(), 200);
 }
 
 TEST_F(DemoData, JudgementFollowsTheLimits) {

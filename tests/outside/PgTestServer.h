@@ -2,7 +2,8 @@
 // A PostgreSQL server for the tests that need one. With CLN_PG_CONNINFO set (see
 // `scripts/pg-test-server run`) the tests use that server; otherwise the first test that asks
 // starts a throw-away server through scripts/pg-test-server, and it stops when the test
-// program ends. Tests skip (GTEST_SKIP) only when the server programs are not installed.
+// program ends. Without the server programs a PostgreSQL test fails: scripts/setup installs
+// them, and a broken installation must not let the tests pass unseen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -79,9 +80,10 @@ private:
     }
 };
 
-/// Skips the current test when PostgreSQL is not installed.
+/// Fails the current test when PostgreSQL is not installed.
 #define CLN_REQUIRE_POSTGRESQL()                                                                   \
     do {                                                                                           \
         if (!TPgTestServer::Available())                                                           \
-            GTEST_SKIP() << "PostgreSQL server programs are not installed";                        \
+            GTEST_FAIL() << "PostgreSQL server programs are not installed (scripts/setup "         \
+                            "installs them)";                                                      \
     } while (false)

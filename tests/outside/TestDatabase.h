@@ -57,7 +57,7 @@ inline std::string EngineName(const testing::TestParamInfo<TSqlEngine>& info) {
     return info.param == TSqlEngine::seSqlite ? "SQLite" : "PostgreSQL";
 }
 
-/// Skips the test on PostgreSQL when its server programs are not installed.
+/// Fails the test on PostgreSQL when its server programs are not installed.
 #define CLN_REQUIRE_ENGINE(engine)                                                                 \
     do {                                                                                           \
         if ((engine) == TSqlEngine::sePostgreSql)                                                  \

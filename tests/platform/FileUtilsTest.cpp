@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <pwd.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -125,6 +128,54 @@ TEST_F(FileUtilsTest, ReadAndWriteFailuresNameThePath) {
     expectInOutError([&] { ReadFileText(folder_); }, folder_);
     std::string unreachable = folder_ + "no/such/folder.txt";
     expectInOutError([&] { WriteFileText(unreachable, "x"); }, unreachable);
+}
+
+/// While alive, no file of this process may grow past `bytes` (a full disk, as a write sees it).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(FileUtilsTest, AFailedWriteLeavesTheOldContentAndNoLeftovers) {
+    std::string path = folder_ + "settings.ini";
+    WriteFileText(path, "[Grid]\nWidth=80\n");
+    chmod(path.c_str(), 0640);
+    {
+        TFileSizeLimit full(64);
+        EXPECT_THROW(WriteFileText(path, std::string(4096, 'x')), EInOutError);
+    }
+    EXPECT_EQ(ReadFileText(path), "[Grid]\nWidth=80\n");
+    WriteFileText(path, "[Grid]\nWidth=90\n");
+    EXPECT_EQ(ReadFileText(path), "[Grid]\nWidth=90\n");
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u) << "a replaced file keeps its mode";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+}
+
+TEST_F(FileUtilsTest, WritingThroughALinkReplacesTheLinkedFile) {
+    WriteFileText(folder_ + "real.ini", "old");
+    std::filesystem::create_symlink(folder_ + "real.ini", folder_ + "link.ini");
+    WriteFileText(folder_ + "link.ini", "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "link.ini"));
+    EXPECT_EQ(ReadFileText(folder_ + "real.ini"), "new");
 }
 
 TEST_F(FileUtilsTest, DeletesFilesButNotFolders) {

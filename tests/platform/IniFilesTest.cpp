@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -116,6 +118,27 @@ TEST_F(IniFilesTest, EachWriteSavesTheFile) {
     EXPECT_EQ(reread.ReadString("Room", "Name", ""), "洁净室 B");
     EXPECT_EQ(reread.ReadInteger("Room", "Class", 0), 5);
     EXPECT_TRUE(reread.ReadBool("Room", "Active", false));
+}
+
+TEST_F(IniFilesTest, ASaveThatCannotBeWrittenKeepsTheSettingsAsTheyWere) {
+    std::string text = "[Grid]\r\n";
+    for (int i = 0; i < 40; ++i)
+        text += "Column" + std::to_string(i) + "=80\r\n";
+    TIniFile ini = Open(text);
+    {
+        // No file may grow past 64 bytes, as on a full disk.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        EXPECT_THROW(ini.WriteString("Grid", "Column0", "120"), EInOutError);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_EQ(FileText(), text);
+    EXPECT_EQ(TIniFile(fileName_).ReadString("Grid", "Column39", ""), "80");
 }
 
 TEST_F(IniFilesTest, WritesTouchOnlyTheirOwnLine) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sys/wait.h>
@@ -58,6 +60,33 @@ TEST_F(AlertLogTest, PeriodsAndNamesShapeTheFileName) {
     EXPECT_TRUE(FileExists(log + "Alert_CLNI07_" + FormatDateTime("yyyy", now) + ".log"));
     EXPECT_TRUE(FileExists(log + "Alert_CLNI07_" + FormatDateTime("yyyymmdd", now) + ".log"));
     EXPECT_TRUE(FileExists(log + "Alert_Class BaseCF-476.txt_" + FormatDateTime("yyyymmdd", now)));
+}
+
+TEST_F(AlertLogTest, ATextWithLineBreaksStaysOnItsOneLine) {
+    SetRegistry("ClientPath=" + site.Path() + "client/\n");
+    ASSERT_TRUE(WriteAlertLog("libstrs", "first\r\nsecond\nthird\rC:\\temp\\n", "D"));
+    ASSERT_TRUE(WriteAlertLog("libstrs", "next entry", "D"));
+    auto lines = Lines(site.Path() + "client/Log/Alert_libstrs_" +
+                       FormatDateTime("yyyymmdd", Now()) + ".log");
+    ASSERT_EQ(lines.size(), 2u);
+    std::string first = lines[0].substr(lines[0].find("] ") + 2);
+    EXPECT_EQ(first, "first\\r\\nsecond\\nthird\\rC:\\\\temp\\\\n\r");
+    EXPECT_NE(lines[1].find("] next entry"), std::string::npos);
+}
+
+TEST_F(AlertLogTest, ALogNameCannotLeaveTheLogFolder) {
+    SetRegistry("ClientPath=" + site.Path() + "client/\n");
+    site.Write("client/Log/keep", "");
+    std::filesystem::create_directories(site.Path() + "client/Log/Alert_sub");
+    for (const char* name : {"sub/../../escaped", "sub/name", "..", "a\\b"})
+        EXPECT_FALSE(WriteAlertLog(name, "text", "D")) << name;
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(site.Path()))
+        if (entry.is_regular_file())
+            written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"keep", "registry.ini"}));
+    EXPECT_TRUE(WriteAlertLog("CLNI07", "text", "D"));
 }
 
 TEST_F(AlertLogTest, UnwritableFolderGivesFalse) {

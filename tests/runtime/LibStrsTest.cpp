@@ -1,10 +1,13 @@
 #include "runtime/LibStrs.h"
 
+#include "platform/data/DBCommon.h"
 #include "platform/rtl/DateUtils.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -48,6 +51,30 @@ TEST(LibStrsTest, PaddingNeverCuts) {
     EXPECT_EQ(ZeroPadInt(2, 12345), "12345");
 }
 
+TEST(LibStrsTest, PaddingCountsBytesOfTheDatabaseCodePage) {
+    struct Restore {
+        ~Restore() { SetDatabaseCodePage(936); }
+    } restore;
+    const struct {
+        int CodePage;
+        std::string Text;
+        int Width;
+        std::string Left, Right;
+    } cases[] = {
+        {936, "中", 4, "  中", "中  "},         {936, "中文", 4, "中文", "中文"},
+        {936, "中文字", 4, "中文字", "中文字"}, // never cut
+        {936, "A中", 4, " A中", "A中 "},        {950, "檢驗", 5, " 檢驗", "檢驗 "},
+        {65001, "中", 4, " 中", "中 "},
+    };
+    for (const auto& c : cases) {
+        SetDatabaseCodePage(c.CodePage);
+        EXPECT_EQ(PadLeft(c.Text, c.Width), c.Left) << c.CodePage << " " << c.Text;
+        EXPECT_EQ(PadRight(c.Text, c.Width), c.Right) << c.CodePage << " " << c.Text;
+    }
+    SetDatabaseCodePage(936);
+    EXPECT_EQ(PadLeft("5", 3, "0"), "005");
+}
+
 TEST(LibStrsTest, ReplaceTextRepeatsUntilTheOldTextIsGone) {
     EXPECT_EQ(ReplaceText("X AS AS Y", " AS ", " ", false), "X Y");
     EXPECT_EQ(ReplaceText("  a-b  ", "-", "+", true), "a+b");
@@ -75,7 +102,7 @@ TEST(LibStrsTest, StoredDates) {
     const Case cases[] = {
         {"17521231", false}, {"17530101", true},  {"20040229", true}, {"20030229", false},
         {"", true},          {"99991231", true},  {"2004022", false}, {"200402290", false},
-        {"2004-2-1", false}, {"20041301", false},
+        {"2004-2-1", false}, {"20041301", false}, {"18991230", true}, {"18991231", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidYMD(c.text), c.valid) << c.text;
@@ -95,6 +122,20 @@ TEST(LibStrsTest, FormatsDatesInTheFiveOrderKinds) {
     double stamp = day + EncodeTime(8, 5, 9, 7);
     EXPECT_EQ(FormatDateTimeByStyle(1, "/", stamp), "2004/03/05 08:05:09:007");
     EXPECT_EQ(FormatDateTimeByStyle(1, "/", 0), "");
+}
+
+TEST(LibStrsTest, DatesNoTextCanShowGiveAnEmptyText) {
+    const double first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+    EXPECT_EQ(FormatDateByStyle(1, "/", first), "0001/01/01");
+    EXPECT_EQ(FormatDateByStyle(1, "/", last), "9999/12/31");
+    EXPECT_EQ(FormatDateTimeByStyle(1, "/", last + 0.5), "9999/12/31 12:00:00:000");
+    const double unshowable[] = {first - 1,    last + 1, 1e300,    -1e300,
+                                 std::nan(""), HUGE_VAL, -HUGE_VAL};
+    for (double date : unshowable)
+        for (int kind = 1; kind <= 5; ++kind) {
+            EXPECT_EQ(FormatDateByStyle(kind, "/", date), "") << kind << " " << date;
+            EXPECT_EQ(FormatDateTimeByStyle(kind, "/", date), "") << kind << " " << date;
+        }
 }
 
 TEST(LibStrsTest, ParsesDatesAndRollsLargeDaysOver) {
@@ -171,6 +212,62 @@ TEST(LibStrsTest, RoundsOnTheDecimalForm) {
     EXPECT_EQ(CompareFloat(0.1 + 0.2, 0.3), 0);
     EXPECT_EQ(CompareFloat(1.0, 1.0001), -1);
     EXPECT_EQ(CompareFloat(2.0, 1.0), 1);
+}
+
+TEST(LibStrsTest, RoundingIsHalfAwayFromZeroOverTheWholeRangeOfAmounts) {
+    const struct {
+        int Digits;
+        const char* Value;
+        const char* Rounded;
+    } cases[] = {
+        {0, "16384.5", "16385"},
+        {2, "20000.125", "20000.13"},
+        {2, "99999.995", "100000"},
+        {2, "999999999999.995", "1000000000000"},
+        {2, "999999999999.994", "999999999999.99"},
+        {3, "123456789012.3455", "123456789012.346"},
+        {6, "12345678.1234565", "12345678.123457"},
+        {6, "0.0000005", "0.000001"},
+        {6, "0.0000004", "0"},
+        {2, "0.004", "0"},
+        {2, "0.005", "0.01"},
+        {0, "0.5", "1"},
+        {0, "0.49999999999999994", "0"},
+        {3, "1e12", "1e12"},
+        {2, "1.5e-300", "0"},
+        {0, "1e300", "1e300"},
+        {-1, "2.5", "3"}, // fewer than no decimals: whole numbers
+    };
+    for (const auto& c : cases) {
+        double value = std::strtod(c.Value, nullptr), rounded = std::strtod(c.Rounded, nullptr);
+        EXPECT_EQ(RoundFloat(c.Digits, value), rounded) << c.Digits << " " << c.Value;
+        EXPECT_EQ(RoundFloat(c.Digits, -value), -rounded) << c.Digits << " -" << c.Value;
+    }
+    // Every half at every magnitude up to 1e12 with 0 to 6 decimals goes away from zero, a
+    // digit 4 in its place goes down (15 significant digits at most: a double holds them).
+    for (int digits = 0; digits <= 6; ++digits)
+        for (long long whole = 1; whole <= 1000000000000LL; whole *= 10)
+            for (long long units : {whole - 1, whole + 6}) {
+                std::string number = std::to_string(units);
+                if (number.size() + static_cast<std::size_t>(digits) + 1 > 15)
+                    continue;
+                std::string fraction(static_cast<std::size_t>(digits), '3');
+                std::string base = number + "." + fraction;
+                std::string up =
+                    digits ? number + "." + fraction.substr(1) + "4" : std::to_string(units + 1);
+                double half = std::strtod((base + "5").c_str(), nullptr);
+                double belowHalf = std::strtod((base + "4").c_str(), nullptr);
+                double expectedUp = std::strtod(up.c_str(), nullptr);
+                double expectedDown = std::strtod(base.c_str(), nullptr);
+                EXPECT_EQ(RoundFloat(digits, half), expectedUp) << digits << " " << base << "5";
+                EXPECT_EQ(RoundFloat(digits, -half), -expectedUp) << digits << " -" << base << "5";
+                EXPECT_EQ(RoundFloat(digits, belowHalf), expectedDown)
+                    << digits << " " << base << "4";
+                EXPECT_EQ(RoundFloat(digits, -belowHalf), -expectedDown)
+                    << digits << " " << base << "4";
+            }
+    EXPECT_TRUE(std::isnan(RoundFloat(2, std::nan(""))));
+    EXPECT_EQ(RoundFloat(2, HUGE_VAL), HUGE_VAL);
 }
 
 TEST(LibStrsTest, DialogButtonCaptions) {

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,28 @@ TEST(WorkCenterTest, HelpDescribesTheCommandLineAndTheDisplay) {
     EXPECT_THAT(run.Out, StartsWith("Usage: CorvaneWorkCenter [options] PROGRAM"));
     EXPECT_THAT(run.Out, HasSubstr("--programs FOLDER"));
     EXPECT_THAT(run.Out, HasSubstr("Display: none (headless)"));
+}
+
+TEST(WorkCenterTest, ShowsAUsersWaitingPagerMessagesAndEmptiesTheQueue) {
+    TempFolder site;
+    std::string registry = site.Write(
+        "registry.ini", "[Software\\KTR\\Marvest]\nClientPath=" + site.Path() + "client\n");
+    std::string queue = site.Write("client/Pager/QC01.txt",
+                                   "2024-01-05 08:00:00\tQA01\tDEMO\tCLNI07\tQL24-0001 waits\\r\\n"
+                                   "for your sign-off\n"
+                                   "2024-01-05 09:30:00\tQA02\t\t\tsecond\n");
+    std::vector<std::string> environment{"MARVEST_REGISTRY=" + registry};
+    ChildResult run = RunChild({CLN_WORKCENTER, "--user", "QC01", "--messages"}, environment);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "2024-01-05 08:00:00 from QA01 (DEMO, CLNI07):\n"
+                       "    QL24-0001 waits\n"
+                       "    for your sign-off\n"
+                       "2024-01-05 09:30:00 from QA02:\n"
+                       "    second\n");
+    EXPECT_FALSE(std::filesystem::exists(queue));
+    run = RunChild({CLN_WORKCENTER, "--user", "QC01", "--messages"}, environment);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "No messages for QC01.\n");
 }
 
 TEST(WorkCenterTest, RunsAProgramThroughItsWholeLifecycleAndReportsWhatItHandedBack) {

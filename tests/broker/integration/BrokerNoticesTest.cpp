@@ -3,6 +3,8 @@
 #include "BrokerSite.h"
 
 #include "outside/pager/Pager.h"
+#include "outside/pager/PagerSendForm.h"
+#include "platform/controls/Forms.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -82,24 +84,48 @@ TEST_P(BrokerNotices, ASignOffJobLandsInTheQueueAndEachOutcomeIsReported) {
     EXPECT_EQ(Site().Count("AXJOBQUE"), 1);
 }
 
-TEST_P(BrokerNotices, APagerMessageLandsInTheUsersQueue) {
+TEST_P(BrokerNotices, APagerMessageLandsInTheQueueOfTheRecipientTheSenderNames) {
     ASSERT_TRUE(Connect());
     TempFolder client;
     ScopedEnv registry("MARVEST_REGISTRY", RegistryWithClientRoot(client));
     RegisterPagerClass();
     const std::string text = "QC12 定期检验单待您签核";
+    driver.OnForm<TfrmPagerSend>([](TfrmPagerSend& form) {
+        form.edTo->SetText("QA01");
+        form.SetModalResult(mrOk);
+    });
     EXPECT_TRUE(broker->SendNotice(2, VarArrayOf({text})));
-    std::vector<TPagerMessage> queue = ReadPagerQueue("QC01");
+    std::vector<TPagerMessage> queue = ReadPagerQueue("QA01");
     ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].Sender, "QC01");
     EXPECT_EQ(queue[0].Company, "DEMO");
     EXPECT_EQ(queue[0].Program, "CLNI07");
     EXPECT_EQ(queue[0].Text, text);
     EXPECT_NE(queue[0].Time, "");
+    EXPECT_TRUE(ReadPagerQueue("QC01").empty()) << "nothing waits for the sender";
 
     // Without the pager installed the send fails to the caller, and nothing is queued.
     UnregisterOleClass(PagerClassName);
     EXPECT_THROW(broker->SendNotice(2, VarArrayOf({text})), EOleException);
-    EXPECT_EQ(ReadPagerQueue("QC01").size(), 1u);
+    EXPECT_EQ(ReadPagerQueue("QA01").size(), 1u);
+}
+
+TEST_P(BrokerNotices, APrintTheHostCannotRunReachesTheUserAsAMessage) {
+    ASSERT_TRUE(Connect());
+    Variant printed;
+    driver.AnswerDialog(mrOk);
+    try {
+        broker->RunPrintJob(
+            VarArrayOf({broker->UserID, broker->CompanyID, broker->GetPrintProgramID(), 0}),
+            VarArrayOf({false, VarArrayOf({"QC11", "20240105001"})}), printed);
+        ADD_FAILURE() << "the host printed";
+    } catch (const Exception& error) {
+        Application->HandleException(error); // where a screen's command ends
+    }
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("print program is not available"), std::string::npos)
+        << driver.Dialogs()[0].Text;
+    EXPECT_EQ(driver.Dialogs()[0].Type, mtError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BrokerNotices, testing::ValuesIn(HostEngines), HostEngineName);

@@ -91,9 +91,10 @@ TEST_P(Counter, SimpleSqlRunsNothingButOneSelect) {
     EXPECT_EQ(Site().Count("KTRMA"), users);
 }
 
-TEST_P(Counter, SimpleSqlOnPostgreSqlCannotWriteThroughAFunction) {
-    if (GetParam() != TSqlEngine::sePostgreSql)
-        GTEST_SKIP() << "SQLite has no functions that write";
+// SQLite has no functions that write: this one is PostgreSQL's alone.
+class CounterOnPostgreSql : public Counter {};
+
+TEST_P(CounterOnPostgreSql, SimpleSqlCannotWriteThroughAFunction) {
     THostSite& site = FreshSite();
     site.Connection().Execute("CREATE FUNCTION wipe_users() RETURNS integer AS "
                               "'DELETE FROM KTRMA; SELECT 1' LANGUAGE sql");
@@ -206,6 +207,37 @@ TEST_P(Counter, QueryUdfDataBindsTheRelatedValues) {
                                                  Site().DBName(), "N", Params({"S101"})}));
                 }),
                 HasSubstr("value 2"));
+    // A placeholder past any count of values is an automation error too, not a bare
+    // out-of-range exception.
+    for (const char* formula : {"SELECT ME002 FROM GMPME WHERE ME001 = :99999999999999999999",
+                                "SELECT ME002 FROM GMPME WHERE ME001 = :4294967297",
+                                "SELECT ME002 FROM GMPME WHERE ME001 = :0"})
+        EXPECT_THAT(
+            ErrorOf([&] {
+                Call("QueryUDFData", Params({formula, "", Site().DBName(), "N", Params({"S101"})}));
+            }),
+            HasSubstr("formula names value"))
+            << formula;
+}
+
+TEST_P(Counter, QueriesReachOnlyTheDatabaseOfTheLogin) {
+    for (const char* other : {"OTHER", "postgres", "../DEMO"}) {
+        EXPECT_THAT(ErrorOf([&] {
+                        Call("SimpleSql", Params({"SELECT MA001 FROM KTRMA", "MA001", other, "N"}));
+                    }),
+                    HasSubstr("only the database of the login"))
+            << other;
+        EXPECT_THAT(ErrorOf([&] {
+                        Call("QueryUDFData", Params({"SELECT ME002 FROM GMPME WHERE ME001 = :1", "",
+                                                     other, "N", Params({"S101"})}));
+                    }),
+                    HasSubstr("only the database of the login"))
+            << other;
+    }
+    // The login's own database, by name or left empty, answers.
+    EXPECT_FALSE(
+        Call("SimpleSql", Params({"SELECT MA001 FROM KTRMA", "MA001", "", "N"})).IsEmpty());
+    EXPECT_FALSE(SimpleSql("SELECT MA001 FROM KTRMA", "MA001").IsEmpty());
 }
 
 /// A sign-off request as the module sends it: [company, program, key text, user, job, ...].
@@ -316,5 +348,7 @@ TEST_P(Counter, TheWorkflowServiceRefusesWhatItCannotAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Counter, testing::ValuesIn(HostEngines), HostEngineName);
+INSTANTIATE_TEST_SUITE_P(Engine, CounterOnPostgreSql, testing::Values(TSqlEngine::sePostgreSql),
+                         HostEngineName);
 
 } // namespace

@@ -90,8 +90,8 @@ protected:
     static void TearDownTestSuite() { SharedSites().clear(); }
 
     void SetUp() override {
-        if (GetParam() == TSqlEngine::sePostgreSql && !TPgTestServer::Available())
-            GTEST_SKIP() << "PostgreSQL server programs are not installed";
+        if (GetParam() == TSqlEngine::sePostgreSql)
+            CLN_REQUIRE_POSTGRESQL();
         std::unique_ptr<THostSite>& shared = SharedSites()[GetParam()];
         if (!shared)
             shared = std::make_unique<THostSite>(GetParam());

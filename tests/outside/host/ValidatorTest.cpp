@@ -255,8 +255,8 @@ TEST_P(Validator, LookupsOfOtherProgramsTablesAndSettings) {
 
 /// QueryMaxSeq as the module calls it: the number, or "" when it answered false.
 std::string NextNumber(const std::string& dbName, const std::string& type,
-                       const std::string& docDate) {
-    Variant validator(CreateHostValidator(std::make_shared<TSiteConnections>()));
+                       const std::string& docDate, const std::string& company = "DEMO") {
+    Variant validator(CreateHostValidator(std::make_shared<TSiteConnections>(), company));
     Variant table = "GMPTA", fields = "TA001,TA002", keys = VarArrayOf({type, ""});
     Variant date = docDate, program = "CLNI07", db = dbName, number = "unKnow";
     bool found = validator
@@ -281,6 +281,19 @@ TEST_P(Validator, QueryMaxSeqNumbersByTheTypesRuleForTheDateInTheCompanysOrder) 
     EXPECT_EQ(NextNumber(site.DBName(), "QC11", "01052025"), "20250105002");
 
     EXPECT_THROW(NextNumber(site.DBName(), "NOPE", "01052025"), EOleException);
+}
+
+TEST_P(Validator, QueryMaxSeqReadsTheDateOrderOfTheCallersCompany) {
+    THostSite& site = FreshSite();
+    // Another company of the database, sorting first, writes its dates day first.
+    site.Connection().Execute("INSERT INTO SYSPARA (SP001, SP002, SP003) "
+                              "VALUES ('ACME', 'SYS001', '3')");
+    site.Connection().Execute("UPDATE SYSPARA SET SP003 = '2' WHERE SP001 = 'DEMO' AND "
+                              "SP002 = 'SYS001'");
+    EXPECT_EQ(NextNumber(site.DBName(), "QC11", "01052025", "DEMO"), "20250105001");
+    EXPECT_EQ(NextNumber(site.DBName(), "QC11", "05012025", "ACME"), "20250105001");
+    // A company without the parameter has the year first.
+    EXPECT_EQ(NextNumber(site.DBName(), "QC11", "20250105", "NEWCO"), "20250105001");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Validator, testing::ValuesIn(HostEngines), HostEngineName);
