@@ -119,6 +119,7 @@ void TWorkCenter::StartHost() {
              << " asked for; this work center has no help viewer\n";
     };
     services.DBName = options_.Database;
+    services.UserID = options_.UserID;
     services.UICodePage = ClientUICodePage();
     RegisterHostManagerClass(services);
     // What a module creates in process itself: the application and look-up servers (its data

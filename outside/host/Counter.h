@@ -16,6 +16,9 @@
 //
 // A database name left empty in the parameters is the context's. An unknown function, a
 // refused statement or a database error raises an automation error.
+//
+// User settings belong to one user: a counter of a host that has logged a user in answers
+// and stores that user's settings only, and refuses a call naming anyone else.
 #include "outside/host/SiteConnections.h"
 #include "platform/Dispatch.h"
 
@@ -24,12 +27,18 @@
 class THostCounter : public DispatchTable {
 public:
     /// `hostDatabase`: the database the host logged into, where GetSysInfo reads the
-    /// system parameters; when empty, the database named like the company.
-    THostCounter(TSiteConnectionsPtr connections, std::string hostDatabase);
+    /// system parameters; when empty, the database named like the company. `hostUser`: the
+    /// user the host logged in; empty when it logged in nobody.
+    THostCounter(TSiteConnectionsPtr connections, std::string hostDatabase,
+                 std::string hostUser = "");
 
 private:
     TSiteConnectionsPtr connections_;
     std::string hostDatabase_;
+    std::string hostUser_;
+
+    /// The user whose settings a call names; raises unless it is the host's user.
+    std::string SettingsUser(const std::string& user) const;
 
     Variant GetCounter(DispatchArgs& args);
     Variant GetSysInfo(const DispatchArgs& args);

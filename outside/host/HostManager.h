@@ -40,6 +40,9 @@ struct THostServices {
     /// counter and the look-up window read system parameters and phrases there. Empty: no
     /// message table, and those two use the database named like the company.
     std::string DBName;
+    /// The user the host logged in: the counter answers and stores this user's settings only.
+    /// Empty: nobody logged in (a screen running without a host).
+    std::string UserID;
     /// The host's interface code page: "437" shows the English message texts, any other the
     /// Simplified Chinese ones.
     std::string UICodePage = "936";
