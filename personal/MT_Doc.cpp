@@ -199,6 +199,11 @@ void TMT_Doc::LocateParts() {
 
 bool TMT_Doc::LoadLayoutText(const std::string& text) {
     loadError_.clear();
+    if (text.empty()) {
+        LoadEmptyDocument();
+        return true;
+    }
+    xmlResetLastError();
     if (text.size() > MaxXMLTextSize)
         loadError_ =
             "the layout document is larger than " + std::to_string(MaxXMLTextSize) + " bytes";

@@ -62,8 +62,9 @@ public:
     /// The empty document, then the text loaded over it (LoadLayoutText).
     explicit TMT_Doc(const std::string& text);
 
-    /// Replaces the document by the text. False, with LoadError telling why, when the text
-    /// is no layout document; the document is then the empty one.
+    /// Replaces the document by the text (the empty text: the empty document). False, with
+    /// LoadError telling why, when the text is no XML document; the document is then the
+    /// empty one.
     bool LoadLayoutText(const std::string& text);
     /// Why the last text was refused; empty when it loaded.
     const std::string& LoadError() const { return loadError_; }
