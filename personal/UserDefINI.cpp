@@ -1,5 +1,7 @@
 #include "personal/UserDefINI.h"
 
+#include "broker/Brokers.h"
+#include "personal/MT_Doc.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
@@ -55,6 +57,77 @@ std::string CopyBeside(const std::string& path) {
 }
 
 } // namespace
+
+// ---- settings on the server ----------------------------------------------------------
+
+namespace {
+
+bool StoreUserValue(TBrokers& broker, const std::string& program, const std::string& path,
+                    const std::string& value) {
+    try {
+        Variant answer;
+        broker.CallCounter("SetUserDefine",
+                           VarArrayOf({broker.CompanyID, broker.UserID, program, path, value}),
+                           answer);
+        return broker.Counter.IsDispatch();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool GetUserSetting(TBrokers& broker, const std::string& section, const std::string& key,
+                    bool defaultValue) {
+    try {
+        Variant answer;
+        broker.CallCounter("GetUserDefine",
+                           VarArrayOf({broker.CompanyID, broker.UserID, broker.ProgramID, section}),
+                           answer);
+        if (VarIsBlank(answer))
+            return defaultValue;
+        TXMLDocument document = LoadXMLDocument(VarToStr(answer));
+        if (!document)
+            return defaultValue;
+        for (xmlNodePtr child = xmlDocGetRootElement(document.get())->children; child;
+             child = child->next)
+            if (child->type == XML_ELEMENT_NODE &&
+                key == reinterpret_cast<const char*>(child->name))
+                return XMLNodeText(child) == "True";
+    } catch (const Exception&) {
+    }
+    return defaultValue;
+}
+
+bool GetUserSetting(TBrokers& broker, const TUserSettingDef& setting) {
+    return GetUserSetting(broker, setting.Section, setting.Key, setting.Default);
+}
+
+bool SetUserSetting(TBrokers& broker, const TUserSettingDef& setting, bool value) {
+    return StoreUserValue(broker, setting.AllPrograms ? AllProgramsCode : broker.ProgramID,
+                          std::string(setting.Section) + "/" + setting.Key,
+                          value ? "True" : "False");
+}
+
+std::string NumberFieldsSettingText(bool quantityAutoZero, bool quantityThousand,
+                                    bool moneyAutoZero, bool moneyThousand) {
+    auto text = [](bool flag) { return flag ? "True" : "False"; };
+    return Format("<NumberFieldsSetting Enabled=\"True\">  <QuantityFieldAutoZero>%s"
+                  "</QuantityFieldAutoZero>  <QuantityFieldThousand>%s</QuantityFieldThousand>  "
+                  "<MoneyFieldAutoZero>%s</MoneyFieldAutoZero>  <MoneyFieldThousand>%s"
+                  "</MoneyFieldThousand></NumberFieldsSetting>",
+                  text(quantityAutoZero), text(quantityThousand), text(moneyAutoZero),
+                  text(moneyThousand));
+}
+
+bool SetNumberFieldsSetting(TBrokers& broker, bool quantityAutoZero, bool quantityThousand,
+                            bool moneyAutoZero, bool moneyThousand) {
+    return StoreUserValue(
+        broker, AllProgramsCode, ".",
+        NumberFieldsSettingText(quantityAutoZero, quantityThousand, moneyAutoZero, moneyThousand));
+}
+
+// ---- the user definition file ------------------------------------------------------------
 
 TUserDefIni::TUserDefIni() : TUserDefIni(ClientUserDefFile()) {}
 

@@ -103,3 +103,16 @@ TEST_F(UserDefIniTest, WithoutAClientRootWritingIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(UserSettings, TheNumberDisplayElementIsWrittenInItsStoredForm) {
+    EXPECT_EQ(NumberFieldsSettingText(true, false, false, true),
+              "<NumberFieldsSetting Enabled=\"True\">  "
+              "<QuantityFieldAutoZero>True</QuantityFieldAutoZero>  "
+              "<QuantityFieldThousand>False</QuantityFieldThousand>  "
+              "<MoneyFieldAutoZero>False</MoneyFieldAutoZero>  "
+              "<MoneyFieldThousand>True</MoneyFieldThousand></NumberFieldsSetting>");
+}
+
+} // namespace
