@@ -4,6 +4,13 @@
 // stamped when added or changed, and a colour dataset beside it (provider "pvdColor") that
 // the colour rules read. It keeps the header's table, key and select list from the server
 // data, and answers the data-rights questions of the screens.
+//
+// It also keeps the number settings of the module's fields: a quantity shows the company's
+// quantity decimals, a field of number type N shows N decimals, an amount or price follows
+// the digits of its currency (asked of the server once per currency). Display handlers show
+// the value with or without trailing zeros and thousand separators as the user prefers; the
+// input handler rounds the entry half away from zero to the field's decimals and refuses a
+// value its database column cannot hold.
 #include "data/RadicalCD.h"
 #include "platform/StringList.h"
 
