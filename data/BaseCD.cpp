@@ -305,18 +305,27 @@ void TdmBase::ApplyNumberFormat(const std::string& spec, int digits, bool isCurr
         if (!dataSet)
             continue;
         TSavedDataSetEvents saved = SaveDataSetEvents(dataSet);
-        for (const std::string& fieldName : fieldNames) {
-            TField* field = dataSet->FindField(fieldName);
-            if (!field || !IsNumericField(field) || !field->DataSet())
-                continue;
-            if (!field->OnGetText)
-                field->OnGetText.SetMethod(displayHandler);
-            field->SetEditFormat(editFormat);
-            if (!field->OnSetText)
-                field->OnSetText.SetMethod(inputHandler);
+        try {
+            for (const std::string& fieldName : fieldNames)
+                FormatNumberField(dataSet->FindField(fieldName), editFormat, displayHandler,
+                                  inputHandler);
+        } catch (...) {
+            RestoreDataSetEvents(dataSet, saved);
+            throw;
         }
         RestoreDataSetEvents(dataSet, saved);
     }
+}
+
+void TdmBase::FormatNumberField(TField* field, const std::string& editFormat,
+                                const TMethod& displayHandler, const TMethod& inputHandler) {
+    if (!field || !IsNumericField(field) || !field->DataSet())
+        return;
+    if (!field->OnGetText)
+        field->OnGetText.SetMethod(displayHandler);
+    field->SetEditFormat(editFormat);
+    if (!field->OnSetText)
+        field->OnSetText.SetMethod(inputHandler);
 }
 
 std::string TdmBase::CurrencyListKey(const std::string& field, TCurrencyDigitType type) {

@@ -219,6 +219,10 @@ private:
     /// The currency fields named in CurrencyFieldLists, each once, in order.
     std::vector<TField*> CurrencyFields() const;
     TDataSet* FindDataSet(const std::string& name) const;
+    /// A numeric field of a dataset takes the edit format and, where it has none, the
+    /// handlers.
+    static void FormatNumberField(TField* field, const std::string& editFormat,
+                                  const TMethod& displayHandler, const TMethod& inputHandler);
     /// The number text: "#", "," with thousands, "##0", then the decimals as "0" with auto
     /// zero or "#".
     static std::string NumberFormat(int digits, bool thousand, bool autoZero);
