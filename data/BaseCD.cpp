@@ -250,16 +250,20 @@ std::string KeyOwner(const std::string& key) {
 
 } // namespace
 
+// Display handlers ask this for every cell they show, so it compares in place.
 bool FindWholeWord(const std::string& name, const std::string& list) {
-    if (name.empty())
+    if (name.empty() || name.size() > list.size())
         return false;
-    std::string upperName = UpperCase(name), upperList = UpperCase(list);
-    for (size_t at = upperList.find(upperName); at != std::string::npos;
-         at = upperList.find(upperName, at + 1)) {
-        size_t end = at + upperName.size();
-        bool startsWord = at == 0 || IsWordBoundary(upperList[at - 1]);
-        bool endsWord = end == upperList.size() || IsWordBoundary(upperList[end]);
-        if (startsWord && endsWord)
+    auto sameLetter = [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) ==
+               std::toupper(static_cast<unsigned char>(b));
+    };
+    for (size_t at = 0; at + name.size() <= list.size(); ++at) {
+        size_t end = at + name.size();
+        bool startsWord = at == 0 || IsWordBoundary(list[at - 1]);
+        bool endsWord = end == list.size() || IsWordBoundary(list[end]);
+        if (startsWord && endsWord &&
+            std::equal(name.begin(), name.end(), list.begin() + at, sameLetter))
             return true;
     }
     return false;
@@ -429,7 +433,10 @@ int TdmBase::GetCurrencyDigits(const std::string& code, TCurrencyDigitType type)
 }
 
 int TdmBase::GetQuantityDigits(const std::string& name) {
-    if (!FindWholeWord(name, QuantityFields.Text()))
+    bool listed = false;
+    for (int i = 0; i < QuantityFields.Count() && !listed; ++i)
+        listed = FindWholeWord(name, QuantityFields.Strings(i));
+    if (!listed)
         return -1;
     if (!quantityDigits_)
         quantityDigits_ = Broker ? StrToIntDef(Trim(Broker->GetSysParam("sys068")), 3) : 3;
