@@ -226,10 +226,11 @@ bool IsWordBoundary(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == ',' || c == ':' || c == ';';
 }
 
-/// The groups of a field spec: dataset name and its field names.
-std::vector<std::pair<std::string, std::vector<std::string>>> SpecGroups(const std::string& spec) {
+/// The groups of a field list: dataset name and its field names.
+std::vector<std::pair<std::string, std::vector<std::string>>>
+FieldListGroups(const std::string& fieldList) {
     std::vector<std::pair<std::string, std::vector<std::string>>> groups;
-    for (const std::string& group : SplitTrimmed(spec, ';')) {
+    for (const std::string& group : SplitTrimmed(fieldList, ';')) {
         size_t colon = group.find(':');
         if (colon == std::string::npos)
             continue;
@@ -281,16 +282,16 @@ TDataSet* TdmBase::FindDataSet(const std::string& name) const {
     return nullptr;
 }
 
-void TdmBase::SetNumberTypeFields(int n, const std::string& spec) {
-    if (n < 0 || n >= NumberTypeCount || NumberTypes[n].Spec == spec)
+void TdmBase::SetNumberTypeFields(int n, const std::string& fieldList) {
+    if (n < 0 || n >= NumberTypeCount || NumberTypes[n].FieldList == fieldList)
         return;
-    NumberTypes[n].Spec = spec;
-    if (!spec.empty())
-        ApplyNumberFormat(spec, GetNumberTypeDigits(n), false);
+    NumberTypes[n].FieldList = fieldList;
+    if (!fieldList.empty())
+        ApplyNumberFormat(fieldList, GetNumberTypeDigits(n), false);
 }
 
 std::string TdmBase::GetNumberTypeFields(int n) const {
-    return n < 0 || n >= NumberTypeCount ? std::string() : NumberTypes[n].Spec;
+    return n < 0 || n >= NumberTypeCount ? std::string() : NumberTypes[n].FieldList;
 }
 
 int TdmBase::GetNumberTypeDigits(int n) const {
@@ -299,12 +300,12 @@ int TdmBase::GetNumberTypeDigits(int n) const {
     return NumberTypes[n].Digits.value_or(n);
 }
 
-void TdmBase::ApplyNumberFormat(const std::string& spec, int digits, bool isCurrency) {
+void TdmBase::ApplyNumberFormat(const std::string& fieldList, int digits, bool isCurrency) {
     std::string editFormat = digits < 0 ? "##0.#######" : "##0." + std::string(digits, '#');
     TMethod displayHandler =
         MethodOf(this, isCurrency ? "CurrencyFieldGetText" : "NumberTypeFieldGetText");
     TMethod inputHandler = MethodOf(this, "NumberFieldSetText");
-    for (const auto& [dataSetName, fieldNames] : SpecGroups(spec)) {
+    for (const auto& [dataSetName, fieldNames] : FieldListGroups(fieldList)) {
         TDataSet* dataSet = FindDataSet(dataSetName);
         if (!dataSet)
             continue;
@@ -337,21 +338,21 @@ std::string TdmBase::CurrencyListKey(const std::string& field, TCurrencyDigitTyp
 }
 
 void TdmBase::SetCurrencyFieldList(const std::string& field, TCurrencyDigitType type,
-                                   const std::string& spec) {
+                                   const std::string& fieldList) {
     std::string key = CurrencyListKey(field, type);
-    for (auto& [listKey, listSpec] : CurrencyFieldLists)
+    for (auto& [listKey, listFields] : CurrencyFieldLists)
         if (SameText(listKey, key)) {
-            listSpec = spec;
+            listFields = fieldList;
             return;
         }
-    CurrencyFieldLists.emplace_back(key, spec);
+    CurrencyFieldLists.emplace_back(key, fieldList);
 }
 
 std::string TdmBase::GetCurrencyFieldList(const std::string& field, TCurrencyDigitType type) const {
     std::string key = CurrencyListKey(field, type);
-    for (const auto& [listKey, spec] : CurrencyFieldLists)
+    for (const auto& [listKey, fieldList] : CurrencyFieldLists)
         if (SameText(listKey, key))
-            return spec;
+            return fieldList;
     return "";
 }
 
@@ -445,14 +446,14 @@ int TdmBase::GetQuantityDigits(const std::string& name) {
 
 int TdmBase::GetNumberTypeFieldDigits(const std::string& name) const {
     for (int n = 0; n < NumberTypeCount; ++n)
-        if (FindWholeWord(name, NumberTypes[n].Spec))
+        if (FindWholeWord(name, NumberTypes[n].FieldList))
             return GetNumberTypeDigits(n);
     return -1;
 }
 
 int TdmBase::GetCurrencyFieldDigits(const std::string& name) {
-    for (const auto& [key, spec] : CurrencyFieldLists) {
-        if (!FindWholeWord(name, spec))
+    for (const auto& [key, fieldList] : CurrencyFieldLists) {
+        if (!FindWholeWord(name, fieldList))
             continue;
         std::string owner = KeyOwner(key);
         std::string typeName = key.size() > owner.size() + 2 ? key.substr(owner.size() + 2) : "";

@@ -47,7 +47,7 @@ struct TCurrencySetting {
 inline constexpr int NumberTypeCount = 11;
 /// A field list of a number type; Digits, when set, overrides the type's own count.
 struct TNumberType {
-    std::string Spec;
+    std::string FieldList;
     std::optional<int> Digits;
 };
 
@@ -127,13 +127,13 @@ class TdmBase : public TdmRadical {
     bool OpenDataSets() override;
 
     // ---- number field settings ----
-    // A field spec lists groups separated by ";": a dataset component of the module (found
+    // A field list holds groups separated by ";": a dataset component of the module (found
     // ignoring case), ":" and comma-separated field names ("cdsMain:TA015,TA016").
 
     /// Entry N ("0".."10"): the fields that show N decimals.
     std::array<TNumberType, NumberTypeCount> NumberTypes;
     /// Key: a currency field's component name (or "SYS003" for the local currency), "||" and
-    /// a digit type name; value: the spec of the fields that follow that currency. In order.
+    /// a digit type name; value: the list of the fields that follow that currency. In order.
     std::vector<std::pair<std::string, std::string>> CurrencyFieldLists;
     /// Currency code -> its digits, filled on first use.
     std::map<std::string, TCurrencySetting> CurrencyCache;
@@ -156,18 +156,18 @@ class TdmBase : public TdmRadical {
     /// Installs CurrencyFieldChange on a field without its own OnChange handler.
     virtual void HookCurrencyField(TField* field);
 
-    /// Entry N becomes `spec`, and a non-empty spec gets the type's formats.
-    void SetNumberTypeFields(int n, const std::string& spec);
+    /// Entry N becomes `fieldList`, and a non-empty list gets the type's formats.
+    void SetNumberTypeFields(int n, const std::string& fieldList);
     std::string GetNumberTypeFields(int n) const;
     /// -1 for no such entry, else the entry's own count, else N.
     int GetNumberTypeDigits(int n) const;
-    /// Gives the spec's numeric fields the edit format of `digits` (-1: up to seven) and,
+    /// Gives the list's numeric fields the edit format of `digits` (-1: up to seven) and,
     /// where they have none, the display handler (currency or number type) and the input
     /// handler NumberFieldSetText. The datasets' events are parked meanwhile.
-    void ApplyNumberFormat(const std::string& spec, int digits, bool isCurrency);
+    void ApplyNumberFormat(const std::string& fieldList, int digits, bool isCurrency);
     /// Adds or replaces the list of fields that follow a currency field's digits of a type.
     void SetCurrencyFieldList(const std::string& field, TCurrencyDigitType type,
-                              const std::string& spec);
+                              const std::string& fieldList);
     std::string GetCurrencyFieldList(const std::string& field, TCurrencyDigitType type) const;
     static std::string CurrencyListKey(const std::string& field, TCurrencyDigitType type);
     /// The OnChange handler of a currency field: its fields take its currency's formats.

@@ -228,7 +228,7 @@ TEST_F(NumberSettingsTest, AnEmptyValueShowsNothingAndTheEditFormatFollowsTheDig
     EXPECT_EQ(module->GetNumberTypeDigits(11), -1);
 }
 
-TEST_F(NumberSettingsTest, ASpecNamingNoDatasetOrNoNumberIsIgnored) {
+TEST_F(NumberSettingsTest, AListNamingNoDatasetOrNoNumberIsIgnored) {
     module->SetNumberTypeFields(4, "dsMain:N2;cdsMain:CUR,NOPE;nothing");
     EXPECT_EQ(Field("N2")->EditFormat(), "##0.##");
     EXPECT_FALSE(Field("CUR")->OnSetText);
