@@ -4,17 +4,56 @@
 // stamped when added or changed, and a colour dataset beside it (provider "pvdColor") that
 // the colour rules read. It keeps the header's table, key and select list from the server
 // data, and answers the data-rights questions of the screens.
+//
+// It also keeps the number settings of the module's fields: a quantity shows the company's
+// quantity decimals, a field of number type N shows N decimals, an amount or price follows
+// the digits of its currency (asked of the server once per currency). Display handlers show
+// the value with or without trailing zeros and thousand separators as the user prefers; the
+// input handler rounds the entry half away from zero to the field's decimals and refuses a
+// value its database column cannot hold.
 #include "data/RadicalCD.h"
+#include "platform/rtl/StringList.h"
 
+#include <array>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TClientDataSet;
 class TDataSet;
 class TDataSource;
+class TField;
 
 /// The largest packet of header records fetched at once.
 inline constexpr int MaxPacketRecords = 40;
+
+/// The digit counts a currency keeps (columns MF003..MF006 of table CMSMF).
+enum TCurrencyDigitType { cdtPrice, cdtMoney, cdtUnitCost, cdtCostsAmount };
+inline constexpr std::array<TCurrencyDigitType, 4> CurrencyDigitTypes = {
+    cdtPrice, cdtMoney, cdtUnitCost, cdtCostsAmount};
+/// "cdtPrice", "cdtMoney", "cdtUnitCost", "cdtCostsAmount": the names used in list keys.
+std::string CurrencyDigitTypeName(TCurrencyDigitType type);
+
+/// One currency's code and its digits for each TCurrencyDigitType.
+struct TCurrencySetting {
+    std::string Code;
+    std::array<int, 4> Digits{};
+};
+
+/// The number types "0".."10": entry N lists the fields that show N decimals.
+inline constexpr int NumberTypeCount = 11;
+/// A field list of a number type; Digits, when set, overrides the type's own count.
+struct TNumberType {
+    std::string FieldList;
+    std::optional<int> Digits;
+};
+
+/// Whether `name` occurs in `list` as a whole word: bounded on both sides by the list's ends
+/// or by CR, LF, blank, ",", ":" or ";". Names are compared ignoring case.
+bool FindWholeWord(const std::string& name, const std::string& list);
 
 class TdmBase : public TdmRadical {
     DECLARE_CLASS(TdmBase, TdmRadical)
@@ -87,6 +126,82 @@ class TdmBase : public TdmRadical {
     /// after reading the header's table, key and select lists. True when the header is open.
     bool OpenDataSets() override;
 
+    // ---- number field settings ----
+    // A field list holds groups separated by ";": a dataset component of the module (found
+    // ignoring case), ":" and comma-separated field names ("cdsMain:TA015,TA016").
+
+    /// Entry N ("0".."10"): the fields that show N decimals.
+    std::array<TNumberType, NumberTypeCount> NumberTypes;
+    /// Key: a currency field's component name (or "SYS003" for the local currency), "||" and
+    /// a digit type name; value: the list of the fields that follow that currency. In order.
+    std::vector<std::pair<std::string, std::string>> CurrencyFieldLists;
+    /// Currency code -> its digits, filled on first use.
+    std::map<std::string, TCurrencySetting> CurrencyCache;
+    /// Field name = precision "." scale of its database column, from LoadNumberFieldTable.
+    TStringList ColumnCapacity;
+    /// The quantity fields: they show the quantity digits (system parameter "sys068").
+    TStringList QuantityFields;
+    /// The user's display preferences (LoadNumberDisplaySettings).
+    bool MoneyFieldAutoZero = true;
+    bool MoneyFieldThousand = true;
+    bool QuantityFieldAutoZero = true;
+    bool QuantityFieldThousand = true;
+
+    /// Reads the column capacities of a table ("NUMFD" "01"); names already known are kept.
+    virtual void LoadNumberFieldTable(const std::string& text);
+    /// Formats the fields that follow the currency of `field` (every currency field of the
+    /// dataset, any dataset when none, without a field) with the digits of `code` (the
+    /// currency field's text when empty).
+    virtual void ApplyCurrencyFormats(TDataSet* dataSet, TField* field, const std::string& code);
+    /// Installs CurrencyFieldChange on a field without its own OnChange handler.
+    virtual void HookCurrencyField(TField* field);
+
+    /// Entry N becomes `fieldList`, and a non-empty list gets the type's formats.
+    void SetNumberTypeFields(int n, const std::string& fieldList);
+    std::string GetNumberTypeFields(int n) const;
+    /// -1 for no such entry, else the entry's own count, else N.
+    int GetNumberTypeDigits(int n) const;
+    /// Gives the list's numeric fields the edit format of `digits` (-1: up to seven) and,
+    /// where they have none, the display handler (currency or number type) and the input
+    /// handler NumberFieldSetText. The datasets' events are parked meanwhile.
+    void ApplyNumberFormat(const std::string& fieldList, int digits, bool isCurrency);
+    /// Adds or replaces the list of fields that follow a currency field's digits of a type.
+    void SetCurrencyFieldList(const std::string& field, TCurrencyDigitType type,
+                              const std::string& fieldList);
+    std::string GetCurrencyFieldList(const std::string& field, TCurrencyDigitType type) const;
+    static std::string CurrencyListKey(const std::string& field, TCurrencyDigitType type);
+    /// The OnChange handler of a currency field: its fields take its currency's formats.
+    void CurrencyFieldChange(TField* field);
+    /// The currency's digits of a type, asked of the server once per code ("SimpleSql" on
+    /// CMSMF); a code the server does not know, or a failed query, counts all zero. -1 for an
+    /// empty code or without a broker.
+    int GetCurrencyDigits(const std::string& code, TCurrencyDigitType type);
+    /// The decimals of a field: quantity, else number type, else currency digits; -1 unknown.
+    int GetFieldDigits(const std::string& name);
+    int GetCurrencyFieldDigits(const std::string& name);
+    int GetNumberTypeFieldDigits(const std::string& name) const;
+    /// The quantity digits for a field of QuantityFields, else -1.
+    int GetQuantityDigits(const std::string& name);
+    /// CurrencyFieldChange once for every currency field named in CurrencyFieldLists.
+    void ApplyAllCurrencyFormats();
+    /// Reads the user's "NumberFieldsSetting" into the four display flags; a failure leaves
+    /// them as they are.
+    void LoadNumberDisplaySettings();
+
+    /// Display handler of currency-bound fields: the value rounded to its currency's digits,
+    /// with or without trailing zeros and thousand separators as the user prefers.
+    void CurrencyFieldGetText(TField* sender, std::string& text, bool displayText);
+    /// Display handler of quantity and number-type fields.
+    void NumberTypeFieldGetText(TField* sender, std::string& text, bool displayText);
+    /// Input handler of numeric fields: "," ignored, empty is 0, the value rounded to the
+    /// field's digits. A value the database column cannot hold is refused with message
+    /// 100280 (too large) or 100288 (too small) and the silent abort; an entry that is no
+    /// number stores 0.
+    void NumberFieldSetText(TField* sender, const std::string& text);
+    /// The value when it fits the field's column (ColumnCapacity with `digits` decimals);
+    /// otherwise 0 after reporting 100280 or 100288 when `report` is set.
+    double CheckColumnCapacity(const std::string& fieldName, int digits, bool report, double value);
+
 private:
     void CloseDataAndConnection();
     void BindHeaderEvents();
@@ -98,4 +213,20 @@ private:
     void HeaderAfterOpen(TDataSet* dataSet);
     void OpenColourDataSet(int packetRecords);
     std::string ServerValue(const std::string& name) const;
+
+    /// The quantity digits, read once; unset until then.
+    std::optional<int> quantityDigits_;
+    /// The currency fields named in CurrencyFieldLists, each once, in order.
+    std::vector<TField*> CurrencyFields() const;
+    TDataSet* FindDataSet(const std::string& name) const;
+    /// A numeric field of a dataset takes the edit format and, where it has none, the
+    /// handlers.
+    static void FormatNumberField(TField* field, const std::string& editFormat,
+                                  const TMethod& displayHandler, const TMethod& inputHandler);
+    /// The number text: "#", "," with thousands, "##0", then the decimals as "0" with auto
+    /// zero or "#".
+    static std::string NumberFormat(int digits, bool thousand, bool autoZero);
+    /// The largest magnitude the field's column holds with `digits` decimals; none without
+    /// a capacity entry or whole digits.
+    std::optional<double> CapacityLimit(const std::string& fieldName, int digits) const;
 };

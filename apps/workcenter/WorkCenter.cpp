@@ -120,6 +120,7 @@ void TWorkCenter::StartHost() {
     };
     services.DBName = options_.Database;
     services.Company = options_.CompanyID;
+    services.UserID = options_.UserID;
     services.UICodePage = ClientUICodePage();
     RegisterHostManagerClass(services);
     // What a module creates in process itself: the application and look-up servers (its data

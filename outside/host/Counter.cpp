@@ -24,9 +24,10 @@ std::vector<std::string> Statements(const Variant& value) {
 
 } // namespace
 
-THostCounter::THostCounter(TSiteConnectionsPtr connections, std::string hostDatabase)
+THostCounter::THostCounter(TSiteConnectionsPtr connections, std::string hostDatabase,
+                           std::string hostUser)
     : THostDispatch("The counter"), connections_(std::move(connections)),
-      hostDatabase_(std::move(hostDatabase)) {
+      hostDatabase_(std::move(hostDatabase)), hostUser_(Trim(hostUser)) {
     AddMethod("GETCOUNTER", [this](DispatchArgs& args) { return GetCounter(args); });
     AddMethod("GetSysInfo", [this](DispatchArgs& args) { return GetSysInfo(args); });
 }
@@ -57,13 +58,14 @@ Variant THostCounter::GetCounter(DispatchArgs& args) {
     if (SameText(name, "TransactionSQL"))
         return Variant(RunTransactionSql(contextDatabase(), Statements(DispatchArg(params, 0))));
     if (SameText(name, "GetUserDefine")) {
-        std::string text = ReadUserSetting(contextDatabase(), Param(params, 0), Param(params, 1),
-                                           Param(params, 2), Param(params, 3));
+        std::string text =
+            ReadUserSetting(contextDatabase(), Param(params, 0), SettingsUser(Param(params, 1)),
+                            Param(params, 2), Param(params, 3));
         return text.empty() ? Variant() : Variant(text);
     }
     if (SameText(name, "SetUserDefine")) {
-        WriteUserSetting(contextDatabase(), Param(params, 0), Param(params, 1), Param(params, 2),
-                         Param(params, 3), Param(params, 4));
+        WriteUserSetting(contextDatabase(), Param(params, 0), SettingsUser(Param(params, 1)),
+                         Param(params, 2), Param(params, 3), Param(params, 4));
         return Variant("");
     }
     if (SameText(name, "QueryUDFData"))
@@ -77,6 +79,16 @@ Variant THostCounter::GetCounter(DispatchArgs& args) {
         return Variant(AnswerWorkflowRequest(contextDatabase(), company, Param(params, 2),
                                              DefaultWorkflowPageFolder()));
     throw EOleException("The counter has no function \"" + name + "\"");
+}
+
+std::string THostCounter::SettingsUser(const std::string& user) const {
+    std::string name = Trim(user);
+    if (name.empty())
+        throw EOleException("User settings need the user they belong to");
+    if (!hostUser_.empty() && name != hostUser_)
+        throw EOleException("This host keeps the settings of user " + hostUser_ + " only, not of " +
+                            name);
+    return name;
 }
 
 // (var company)

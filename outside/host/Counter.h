@@ -18,6 +18,9 @@
 // "QueryUDFData" reach only the database of the login (the host's, else the context's): another
 // name is refused. An unknown function, a refused statement, a database error or any other
 // failure raises an automation error.
+//
+// User settings belong to one user: a counter of a host that has logged a user in answers
+// and stores that user's settings only, and refuses a call naming anyone else.
 #include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
 
@@ -26,12 +29,18 @@
 class THostCounter : public THostDispatch {
 public:
     /// `hostDatabase`: the database the host logged into, where GetSysInfo reads the
-    /// system parameters; when empty, the database named like the company.
-    THostCounter(TSiteConnectionsPtr connections, std::string hostDatabase);
+    /// system parameters; when empty, the database named like the company. `hostUser`: the
+    /// user the host logged in; empty when it logged in nobody.
+    THostCounter(TSiteConnectionsPtr connections, std::string hostDatabase,
+                 std::string hostUser = "");
 
 private:
     TSiteConnectionsPtr connections_;
     std::string hostDatabase_;
+    std::string hostUser_;
+
+    /// The user whose settings a call names; raises unless it is the host's user.
+    std::string SettingsUser(const std::string& user) const;
 
     Variant GetCounter(DispatchArgs& args);
     Variant GetSysInfo(const DispatchArgs& args);

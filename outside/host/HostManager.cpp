@@ -48,7 +48,9 @@ THostManager::THostManager(THostServices services)
                     [this] { return CreateHostLookupWindow(connections_, services_.DBName); });
     });
     AddMethod("Com_Counter", [this](DispatchArgs&) {
-        return Kept(counter_, [this] { return CreateHostCounter(connections_, services_.DBName); });
+        return Kept(counter_, [this] {
+            return CreateHostCounter(connections_, services_.DBName, services_.UserID);
+        });
     });
     AddMethod("GetMessage", [this](DispatchArgs& args) { return GetMessage(args); });
     AddMethod("ProductID", [](DispatchArgs&) { return Variant(HostProductID); });

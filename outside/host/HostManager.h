@@ -43,6 +43,9 @@ struct THostServices {
     /// The company the host logged into: the validator numbers documents by its date order.
     /// Empty: the company named like the database a call names.
     std::string Company;
+    /// The user the host logged in: the counter answers and stores this user's settings only.
+    /// Empty: nobody logged in (a screen running without a host).
+    std::string UserID;
     /// The host's interface code page: "437" shows the English message texts, any other the
     /// Simplified Chinese ones.
     std::string UICodePage = "936";

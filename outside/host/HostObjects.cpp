@@ -15,6 +15,7 @@ DispatchPtr CreateHostLookupWindow(TSiteConnectionsPtr connections,
     return std::make_shared<THostLookupWindow>(std::move(connections), hostDatabase);
 }
 
-DispatchPtr CreateHostCounter(TSiteConnectionsPtr connections, const std::string& hostDatabase) {
-    return std::make_shared<THostCounter>(std::move(connections), hostDatabase);
+DispatchPtr CreateHostCounter(TSiteConnectionsPtr connections, const std::string& hostDatabase,
+                              const std::string& hostUser) {
+    return std::make_shared<THostCounter>(std::move(connections), hostDatabase, hostUser);
 }

@@ -16,5 +16,7 @@ DispatchPtr CreateHostValidator(TSiteConnectionsPtr connections, const std::stri
 /// (LookupWindow.h).
 DispatchPtr CreateHostLookupWindow(TSiteConnectionsPtr connections,
                                    const std::string& hostDatabase);
-/// The counter: GETCOUNTER, GetSysInfo (Counter.h).
-DispatchPtr CreateHostCounter(TSiteConnectionsPtr connections, const std::string& hostDatabase);
+/// The counter: GETCOUNTER, GetSysInfo (Counter.h). `hostUser`: the user the host logged in,
+/// the only one whose settings it answers (empty: none logged in).
+DispatchPtr CreateHostCounter(TSiteConnectionsPtr connections, const std::string& hostDatabase,
+                              const std::string& hostUser = "");

@@ -32,9 +32,11 @@ std::string RootName(const std::string& xml) {
 /// The section's text with the key's element set to the value.
 std::string WithKey(const std::string& sectionXml, const std::string& section,
                     const std::string& key, const std::string& value) {
-    TXmlDoc doc = ParseXml(sectionXml);
-    if (!doc || !xmlDocGetRootElement(doc.get())) // none yet, or unreadable: start afresh
-        doc = ParseXml("<" + section + "/>");
+    TXmlDoc doc = ParseXml(sectionXml.empty() ? "<" + section + "/>" : sectionXml);
+    // Starting afresh would lose the section's other keys.
+    if (!doc || !xmlDocGetRootElement(doc.get()))
+        throw EOleException("SetUserDefine: the stored section " + section +
+                            " cannot be read, so it is left as it is");
     xmlNodePtr root = xmlDocGetRootElement(doc.get());
     for (xmlNodePtr child = root->children; child;) {
         xmlNodePtr next = child->next;

@@ -15,7 +15,7 @@ std::string ReadUserSetting(TSqlConnection& connection, const std::string& compa
 
 /// Stores one value. `path` is "Section/Key" for one key, or "." with `value` the whole
 /// section element (its name names the section). Raises EOleException for a path or
-/// value it cannot read.
+/// value it cannot read, and for a stored section that cannot be read (which stays).
 void WriteUserSetting(TSqlConnection& connection, const std::string& company,
                       const std::string& user, const std::string& program, const std::string& path,
                       const std::string& value);

@@ -193,6 +193,62 @@ TEST_P(Counter, UserSettingsAreReadAndWrittenAsXmlSections) {
               "");
 }
 
+TEST_P(Counter, AHostsCounterKeepsTheSettingsOfItsOwnUserOnly) {
+    FreshSite();
+    const std::string every = "********************";
+    auto callAs = [&](const std::string& hostUser, const std::string& function, Variant params) {
+        Variant name = function;
+        Variant counter(
+            CreateHostCounter(std::make_shared<TSiteConnections>(), Site().DBName(), hostUser));
+        return counter.Call("GETCOUNTER", ByRef{name}, ByRef{params},
+                            VarArrayOf({"DEMO", Site().DBName()}));
+    };
+    callAs("QC01", "SetUserDefine",
+           Params({"DEMO", "QC01", every, "InputSettings002/IsKeepOnAdd", "False"}));
+    EXPECT_THAT(VarToStr(callAs("QC01", "GetUserDefine",
+                                Params({"DEMO", "QC01", "CLNI07", "InputSettings002"}))),
+                HasSubstr("False"));
+    // Another user's host never sees it, and cannot ask for it by naming the user.
+    EXPECT_TRUE(
+        callAs("QC02", "GetUserDefine", Params({"DEMO", "QC02", "CLNI07", "InputSettings002"}))
+            .IsEmpty());
+    EXPECT_THAT(
+        ErrorOf([&] {
+            callAs("QC02", "GetUserDefine", Params({"DEMO", "QC01", "CLNI07", "InputSettings002"}));
+        }),
+        HasSubstr("QC02"));
+    EXPECT_NE(ErrorOf([&] {
+                  callAs("QC02", "SetUserDefine",
+                         Params({"DEMO", "QC01", every, "InputSettings002/IsKeepOnAdd", "True"}));
+              }),
+              "");
+    EXPECT_NE(ErrorOf([&] {
+                  callAs("", "GetUserDefine", Params({"DEMO", "", "CLNI07", "InputSettings002"}));
+              }),
+              "");
+    EXPECT_THAT(VarToStr(callAs("QC01", "GetUserDefine",
+                                Params({"DEMO", "QC01", "CLNI07", "InputSettings002"}))),
+                HasSubstr("False"));
+}
+
+TEST_P(Counter, AnUnreadableStoredSectionIsReportedAndKept) {
+    THostSite& site = FreshSite();
+    const std::string every = "********************";
+    const std::string broken = "<InputSettings002><IsKeepOnAdd>False</IsKeep";
+    site.Connection().Execute("INSERT INTO USRDEF (UD001, UD002, UD003, UD004, UD005) "
+                              "VALUES ('DEMO', 'QC01', ?, 'InputSettings002', ?)",
+                              {every, broken});
+    EXPECT_THAT(
+        ErrorOf([&] {
+            Call("SetUserDefine", Params({"DEMO", "QC01", every, "InputSettings002/Other", "1"}));
+        }),
+        HasSubstr("InputSettings002"));
+    EXPECT_EQ(
+        VarToStr(
+            site.Connection().Query("SELECT UD005 FROM USRDEF WHERE UD002 = 'QC01'").Rows[0][0]),
+        broken);
+}
+
 TEST_P(Counter, QueryUdfDataBindsTheRelatedValues) {
     Variant rows = Call("QueryUDFData",
                         Params({"SELECT ME002, ME003 FROM GMPME WHERE ME001 = :1 AND ME003 <> ':2'",
