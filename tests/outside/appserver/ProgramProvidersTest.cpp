@@ -126,11 +126,13 @@ TEST(ColourRules, AColumnCasesTheUsableConditionsInOrderWithTheirTextsBound) {
     TColourComponent component{"gdHead",
                                {{"GMPTA.TA022 = '3'", "255", "", "", "", ""},
                                 {"1 = 1); DROP TABLE GMPTA; --", "1", "", "", "", ""},
-                                {"GMPTA.TA012 = 'N' -- a comment", "", "7", "", "", ""}}};
+                                {"GMPTA.TA012 = 'N' -- a comment", "", "5", "", "", ""},
+                                {"gmpta.ta012=N'N'", "", "7", "", "", ""}}};
     TSqlParams params{Variant("before")};
+    // Conditions come as the grammar writes them; those outside it are left out.
     EXPECT_EQ(ColourColumn(component, params),
-              "CASE WHEN (\nGMPTA.TA022 = '3'\n) THEN ? WHEN (\nGMPTA.TA012 = 'N' -- a comment\n)"
-              " THEN ? ELSE '' END AS \"gdHead\"");
+              "CASE WHEN (GMPTA.TA022 = '3') THEN ? WHEN (gmpta.ta012 = 'N') THEN ? ELSE '' END "
+              "AS \"gdHead\"");
     ASSERT_EQ(params.size(), 3u);
     EXPECT_EQ(params[1].AsString(), "colorx=255");
     EXPECT_EQ(params[2].AsString(), "bkcolor=7");
