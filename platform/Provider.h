@@ -5,15 +5,19 @@
 // - and writes changes back to that table. The client narrows the select with a condition
 // and an order (DataRequest); the condition is only ever a WHERE expression of that one
 // select: a text that would end the statement, start another, leave its parentheses or not
-// parse is refused before anything runs. Rows go out in packets of the size asked for, each
+// parse is refused before anything runs (the server's TProviderGuard decides how strictly). Rows go out in packets of the size asked for, each
 // with the nested rows of its detail providers (matched by link fields).
 //
 // Changes come back as a delta and are written in one transaction, one document (a row with
 // its nested rows) at a time: a row is found by its key and the FLAG it was read with (a
 // table without FLAG: by its key and the values as read of the columns it changes, or of
-// every column for a delete). A row someone else changed or deleted meanwhile is not
-// written but answered as an error with the row the database holds now; any failure in a
-// document undoes the whole document. Every value is bound as a parameter.
+// every column for a delete). An update advances FLAG itself, (FLAG + 1) % 1000 as the data
+// modules count saves, in the statement that checks it, whatever the client sent: a save
+// that leaves FLAG alone still overwrites no one. A provider with a fixed condition (Where)
+// writes only rows inside it, before and after the change; others are refused (recRefused).
+// A row someone else changed or deleted meanwhile is not written but answered as an error
+// with the row the database holds now; any failure in a document undoes the whole document.
+// Every value is bound as a parameter.
 //
 // The server may fill values of a row about to be inserted (BeforeInsert, a number it gives,
 // say); the nested rows inserted with it then take their link fields from it as written.
