@@ -68,6 +68,9 @@ TEST(PgSelectCheckTest, AnythingBeyondTheClientsExpressionIsRefused) {
         std::string Select;    ///< what the engine would get
     };
     const std::string fixed = "CREATOR = ? AND PROGRAMME = ?";
+    // To a lexer that does not know backslash strings all up to the comment is literals; to
+    // PostgreSQL it closes the parenthesis and ORs the rest with the provider's condition.
+    const std::string backslash = "NCONDITION = E'\\'' ) OR (1=1) OR ('x' = 'x' --'";
     const TCase cases[] = {
         {"leaves its parentheses", fixed, "1=1) OR (1=1", Select(fixed, "1=1) OR (1=1", "")},
         {"ends the statement", "", "1=1", Select("", "1=1", "") + "; DELETE FROM GMPTA"},
@@ -84,8 +87,7 @@ TEST(PgSelectCheckTest, AnythingBeyondTheClientsExpressionIsRefused) {
         {"locks rows", "", "1=1", Select("", "1=1", "") + " FOR UPDATE"},
         {"is no statement", "", "1=1", "SELECT FROM WHERE"},
         // our grammar and the engine disagree on the text: the engine's reading decides
-        {"hides a quote in a backslash string", fixed, "TA001 = E'\\'' ) OR (1=1) --'",
-         Select(fixed, "TA001 = E'\\'' ) OR (1=1) --'", "")},
+        {"hides code in a backslash string", fixed, backslash, Select(fixed, backslash, "")},
     };
     for (const TCase& c : cases)
         EXPECT_NE(Check(c.Fixed, c.Condition, "", c.Select), "") << c.What;

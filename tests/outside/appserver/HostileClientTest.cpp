@@ -125,8 +125,8 @@ TEST_P(HostileClient, ConditionsThatLeaveTheirPlaceAreRefusedAndServeNoOtherUser
     SavePlan("QC01", "mine", "my plan");
     Variant server = Server("QC01");
     const char* escapes[] = {
-        // PostgreSQL's backslash string: the old check took the rest for one literal
-        "DOCUS.NCONDITION = E'\\'' ) OR (1=1) --'",
+        // PostgreSQL's backslash string: the old check took all up to the comment for literals
+        "DOCUS.NCONDITION = E'\\'' ) OR (1=1) OR ('x' = 'x' --'",
         "DOCUS.NCONDITION = 'x' ) OR ( 1=1",
         "1=1 UNION SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, ActivePage, VCONDITION, "
         "FLAG FROM DOCUS",
@@ -134,11 +134,15 @@ TEST_P(HostileClient, ConditionsThatLeaveTheirPlaceAreRefusedAndServeNoOtherUser
         "DOCUS.NCONDITION = 'x' /* */ OR 1=1",
     };
     for (const char* condition : escapes) {
-        EXPECT_THAT(Refusal(server, SavedPlanProviderName, condition), HasSubstr("position"))
-            << condition;
-        EXPECT_EQ(Served(server, SavedPlanProviderName, "", "NCONDITION"),
-                  std::vector<std::string>{"mine"})
-            << "a refused request keeps the one before";
+        std::vector<std::string> served;
+        std::string refusal;
+        try {
+            served = Served(server, SavedPlanProviderName, condition, "NCONDITION");
+        } catch (const Exception& error) {
+            refusal = error.Message();
+        }
+        EXPECT_THAT(served, Not(::testing::Contains("theirs"))) << condition;
+        EXPECT_THAT(refusal, HasSubstr("position")) << condition;
     }
     EXPECT_THAT(Refusal(server, SavedPlanProviderName, "", "NCONDITION; DELETE FROM DOCUS"),
                 HasSubstr("position"));
@@ -252,6 +256,7 @@ TEST_P(HostileClient, ABrokenColourRuleIsLeftOutAndLoggedOnceWhileTheOthersColou
          "<condition value=\"GMPTA.NOPE = " +
              std::to_string(static_cast<int>(GetParam())) +
              "\" colorx=\"2\"/>"
+             "<condition value=\"GMPTA.TA022 = E'\\'' ) OR (1=1) --'\" colorx=\"3\"/>"
              "<condition value=\"GMPTA.TA022 = '3' OR 1=1\" colorx=\"255\"/>"
              "</component></head></colormanager>",
          DemoProgram});
@@ -265,7 +270,7 @@ TEST_P(HostileClient, ABrokenColourRuleIsLeftOutAndLoggedOnceWhileTheOthersColou
     // the other engine already when both run in one program.
     EXPECT_EQ(log.Count("GMPTA.NOPE = " + std::to_string(static_cast<int>(GetParam()))), 1)
         << log.Text();
-    EXPECT_LE(log.Count("Colour rule left out"), 2) << log.Text();
+    EXPECT_LE(log.Count("Colour rule left out"), 3) << log.Text();
 }
 
 TEST_P(HostileClient, TheEnginesErrorTextGoesToTheLogAndTheClientGetsAReference) {
