@@ -3,6 +3,7 @@
 #include "outside/appserver/ProgramProviders.h"
 #include "outside/appserver/ColourRules.h"
 #include "outside/appserver/ServerData.h"
+#include "outside/server/DemoData.h"
 #include "platform/DBCommon.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,23 @@ TEST(ColourRules, AColumnCasesTheUsableConditionsInOrderWithTheirTextsBound) {
     EXPECT_EQ(ColourColumn({"gd\"Head", {{"1 = 1", "1", "", "", "", ""}}}, none), "");
     EXPECT_EQ(ColourColumn({"gdHead", {{"(", "1", "", "", "", ""}}}, none), "");
     EXPECT_TRUE(none.empty());
+}
+
+TEST(ColourRules, EveryConditionOfTheDemoSiteIsReadAsWritten) {
+    int conditions = 0;
+    for (const TDemoTable& table : MakeDemoData(TDemoOptions()))
+        if (table.Name == "ADMNH")
+            for (const auto& row : table.Rows) {
+                TColourRules rules = ParseColourRules(
+                    VarToStr(row[static_cast<std::size_t>(table.ColumnIndex("NH003"))]));
+                for (const auto* part : {&rules.Head, &rules.Body})
+                    for (const TColourComponent& component : *part)
+                        for (const TColourCondition& condition : component.Conditions) {
+                            EXPECT_EQ(ReadableCondition(condition.Value), condition.Value);
+                            ++conditions;
+                        }
+            }
+    EXPECT_GT(conditions, 0);
 }
 
 TEST(ColourProviderDef, SelectsTheKeysAndAColumnPerComponentOverTheHeadersJoins) {
