@@ -132,6 +132,10 @@ TEST_P(HostileClient, ConditionsThatLeaveTheirPlaceAreRefusedAndServeNoOtherUser
         "FLAG FROM DOCUS",
         "DOCUS.NCONDITION = $$x$$ OR 1=1",
         "DOCUS.NCONDITION = 'x' /* */ OR 1=1",
+        // functions no condition of the module calls
+        "pg_sleep(100) IS NULL",
+        "lo_create(0) > 0 OR DOCUS.NCONDITION = 'mine'",
+        "pg_terminate_backend(1) OR DOCUS.NCONDITION = 'mine'",
     };
     for (const char* condition : escapes) {
         std::vector<std::string> served;
@@ -380,6 +384,31 @@ TEST_F(PostgreSqlLimits, AQueryOutsideATransactionNeitherWritesNorRunsWithoutEnd
     EXPECT_FALSE(connection->InTransaction());
     // Writes of the server's own statements are not read-only.
     EXPECT_EQ(connection->Execute("UPDATE GMPMB SET MB004 = 'y' WHERE MB001 = 'C07'"), 1);
+}
+
+TEST_F(PostgreSqlLimits, AClientsQueryThatRunsTooLongIsCancelledAndAnsweredWithAReference) {
+    TLogCapture log;
+    Variant server(CreateAppServer([this](const std::string&) -> TSiteConnection {
+        return {database_->ConnectAsApplication(), TSqlEngine::sePostgreSql, 1};
+    }));
+    Variant request = VarArrayOf({DemoProgram, "QC01", "DEMO", "DEMO", true, 0});
+    ASSERT_EQ(server.Call("Connect", ByRef{request}).AsInteger(), crAccepted);
+    // Within the grammar, and slow: the lines counted against themselves, three times over.
+    server.Call("AS_DataRequest", "pvdMain",
+                VarArrayOf({"(SELECT COUNT(*) FROM GMPTZ a JOIN GMPTZ b ON 1 = 1 JOIN GMPTZ c ON "
+                            "1 = 1 JOIN GMPTZ d ON 1 = 1) > 0",
+                            ""}));
+    auto started = std::chrono::steady_clock::now();
+    try {
+        Variant recsOut;
+        server.Call("AS_GetRecords", "pvdMain", -1, ByRef{recsOut}, 0);
+        FAIL() << "the query ran to its end";
+    } catch (const EOleException& error) {
+        EXPECT_THAT(error.Message(),
+                    HasSubstr("took longer than the server allows (reference DB-"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_THAT(log.Text(), HasSubstr("57014"));
 }
 
 } // namespace
