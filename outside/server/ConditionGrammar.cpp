@@ -152,14 +152,16 @@ bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> word
 
 /// Words that have a meaning of their own and so never stand for a name.
 bool IsReserved(std::string_view word) {
-    return IsOneOf(word,
-                   {"ALL",    "AND",    "AS",        "ASC",      "BETWEEN", "BY",     "CASE",
-                    "CROSS",  "DELETE", "DESC",      "DISTINCT", "ELSE",    "END",    "ESCAPE",
-                    "EXCEPT", "EXISTS", "FROM",      "FULL",     "GROUP",   "HAVING", "IN",
-                    "INNER",  "INSERT", "INTERSECT", "INTO",     "IS",      "JOIN",   "LEFT",
-                    "LIKE",   "LIMIT",  "NOT",       "NULL",     "OFFSET",  "ON",     "OR",
-                    "ORDER",  "OUTER",  "RIGHT",     "SELECT",   "SET",     "THEN",   "TOP",
-                    "UNION",  "UPDATE", "USING",     "VALUES",   "WHEN",    "WHERE",  "WITH"});
+    return IsOneOf(word, {"ALL", "AND", "AS", "ASC", "BETWEEN", "BY", "CASE", "CROSS", "DELETE",
+                          "DESC", "DISTINCT", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FROM",
+                          "FULL", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INTERSECT", "INTO",
+                          "IS", "JOIN", "LEFT", "LIKE", "LIMIT", "NOT", "NULL", "OFFSET", "ON",
+                          "OR", "ORDER", "OUTER", "RIGHT", "SELECT", "SET", "THEN", "TOP", "UNION",
+                          "UPDATE", "USING", "VALUES", "WHEN", "WHERE", "WITH",
+                          // values of the session an engine reads in place of a name
+                          "CURRENT_CATALOG", "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_SCHEMA",
+                          "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "LOCALTIME",
+                          "LOCALTIMESTAMP", "SESSION_USER", "USER"});
 }
 
 /// The functions the module's conditions use, in the classic dialect.

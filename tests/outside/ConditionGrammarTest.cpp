@@ -64,6 +64,7 @@ TEST(ConditionGrammarTest, ConditionsOfTheModulePassAndAreWrittenCanonically) {
         {"[GMPTA].[TA001] = \"X\"", "GMPTA.TA001 = X"},
         {"[a]]b] = \"c\"\"d\"", "\"a]b\" = \"c\"\"d\""},
         {"[select] = 1", "\"select\" = 1"},
+        {"[user] = [current_user]", "\"user\" = \"current_user\""},
         // a backslash is an ordinary character of a literal
         {"TA001 = 'C:\\'", "TA001 = 'C:\\'"},
     };
@@ -117,6 +118,8 @@ TEST(ConditionGrammarTest, EscapesOfBothEnginesAndForeignShapesAreRefusedWithThe
         {"TA017 IN (1,,3)", 13},
         {"TA017 = 0x1F", 9},
         {"TA017 = @x", 9},
+        {"TA013 = current_user", 9},
+        {"TA013 = USER", 9},
         {"TA001 = 'A' AND", 16},
         {"", 1},
         {"NOT", 4},
