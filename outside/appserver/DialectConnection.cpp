@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <string>
 
 namespace {
@@ -23,7 +24,8 @@ bool IsPlainName(const std::string& name) {
 TDialectConnection::TDialectConnection(std::unique_ptr<TSqlConnection> engineConnection,
                                        TSqlEngine engine, int statementTimeout)
     : engine_(std::move(engineConnection)), dialect_(engine),
-      statementTimeout_(std::max(0, statementTimeout)) {}
+      // PostgreSQL takes milliseconds up to the largest int
+      statementTimeout_(std::clamp(statementTimeout, 0, std::numeric_limits<int>::max() / 1000)) {}
 
 const std::string& TDialectConnection::Rewritten(const std::string& sql) {
     auto found = rewritten_.find(sql);
