@@ -37,15 +37,26 @@ bool IsDigit(char c) {
 }
 
 /// Splits a text into tokens; refuses comments and any character the grammar has no use for.
+/// Positions count characters (of UTF-8), as a user counts them.
 class TLexer {
 public:
     explicit TLexer(std::string_view text) : text_(text) {}
 
     std::vector<TToken> Run() {
+        if (std::size_t zero = text_.find('\0'); zero != std::string_view::npos)
+            Refuse("A zero byte is not allowed", CharacterAt(zero));
         std::vector<TToken> tokens;
         for (SkipBlanks(); pos_ < text_.size(); SkipBlanks())
             tokens.push_back(Next());
         tokens.push_back({TKind::kEnd, "", static_cast<int>(text_.size()) + 1});
+        // Byte positions become character positions in one pass.
+        int characters = 0;
+        std::size_t byte = 0;
+        for (TToken& token : tokens) {
+            for (; byte + 1 < static_cast<std::size_t>(token.Position); ++byte)
+                characters += (static_cast<unsigned char>(text_[byte]) & 0xC0) != 0x80;
+            token.Position = characters + 1;
+        }
         return tokens;
     }
 
@@ -56,7 +67,15 @@ private:
     char At(std::size_t offset) const {
         return pos_ + offset < text_.size() ? text_[pos_ + offset] : '\0';
     }
+    /// The byte position of a token being read (1-based); Run makes it a character position.
     int Position() const { return static_cast<int>(pos_) + 1; }
+    /// The 1-based character position of a byte, for a refusal.
+    int CharacterAt(std::size_t byte) const {
+        int characters = 0;
+        for (std::size_t i = 0; i < byte && i < text_.size(); ++i)
+            characters += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
+        return characters + 1;
+    }
 
     void SkipBlanks() {
         while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
@@ -65,7 +84,7 @@ private:
 
     /// The text up to the closing character, a doubled one standing for itself.
     std::string Quoted(char close, const char* what) {
-        int start = Position();
+        std::size_t start = pos_;
         std::string value;
         for (++pos_; pos_ < text_.size(); ++pos_) {
             if (text_[pos_] != close) {
@@ -80,14 +99,14 @@ private:
             ++pos_;
             return value;
         }
-        Refuse(std::string(what) + " that does not end", start);
+        Refuse(std::string(what) + " that does not end", CharacterAt(start));
     }
 
     TToken Next() {
         int position = Position();
         char c = At(0);
         if ((c == '-' && At(1) == '-') || (c == '/' && At(1) == '*'))
-            Refuse("A comment is not allowed", position);
+            Refuse("A comment is not allowed", CharacterAt(pos_));
         if (c == '\'')
             return {TKind::kString, Quoted('\'', "A quoted text"), position};
         if ((c == 'N' || c == 'n') && At(1) == '\'') {
@@ -115,14 +134,13 @@ private:
             ++pos_;
             return {TKind::kSymbol, std::string(1, c), position};
         }
-        Refuse(Format("The character '%s' is not allowed", std::string(1, c)), position);
+        Refuse(Format("The character '%s' is not allowed", std::string(1, c)), CharacterAt(pos_));
     }
 
     TToken QuotedName(std::string name, int position) {
         if (name.empty())
-            Refuse("An empty name is not allowed", position);
-        if (name.find('\0') != std::string::npos)
-            Refuse("A name may not hold a zero byte", position);
+            Refuse("An empty name is not allowed",
+                   CharacterAt(static_cast<std::size_t>(position - 1)));
         return {TKind::kName, std::move(name), position};
     }
 
@@ -140,7 +158,7 @@ private:
             for (pos_ += 2; IsDigit(At(0));)
                 ++pos_;
         if (IsWordPart(static_cast<unsigned char>(At(0))))
-            Refuse("A number runs into a name", position);
+            Refuse("A number runs into a name", CharacterAt(start));
         return {TKind::kNumber, std::string(text_.substr(start, pos_ - start)), position};
     }
 };

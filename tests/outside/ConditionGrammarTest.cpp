@@ -80,7 +80,7 @@ TEST(ConditionGrammarTest, ConditionsOfTheModulePassAndAreWrittenCanonically) {
 }
 
 struct TRefused {
-    const char* Text;
+    std::string Text;
     int Position;
 };
 
@@ -118,6 +118,10 @@ TEST(ConditionGrammarTest, EscapesOfBothEnginesAndForeignShapesAreRefusedWithThe
         {"TA017 IN (1,,3)", 13},
         {"TA017 = 0x1F", 9},
         {"TA017 = @x", 9},
+        // positions count characters, not bytes
+        {"N'洁净室' = TA004 ;", 16},
+        {"TA004 = '洁净室' /* */", 15},
+        {std::string("TA004 = 'a\0b'", 14), 11},
         {"TA013 = current_user", 9},
         {"TA013 = USER", 9},
         {"TA001 = 'A' AND", 16},
