@@ -6,6 +6,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/widgets/ListViews.h"
+#include "runtime/AlertLog.h"
 #include "runtime/MarvestINI.h"
 #include "runtime/PropHelpers.h"
 
@@ -123,11 +124,23 @@ TObject* IndexedStep(TObject* target, const Segment& segment) {
     return ObjectProperty(target, segment.Name);
 }
 
+/// Lines a package may add beyond the ones a list has: an index far beyond them is a broken
+/// package, and appending up to it would hang the form.
+constexpr int MaxAppendedLines = 10000;
+
 /// Sets the value on the object the path led to: a line of a string list, else the property.
 void SetFinalValue(TObject* target, const Segment& property, const std::string& value) {
     if (auto* lines = dynamic_cast<TStrings*>(target)) {
         if (property.Index < 0)
             return;
+        if (property.Index >= lines->Count() + MaxAppendedLines) {
+            WriteAlertLog("LanguageController",
+                          Format("Line %d refused: a package may add at most %d lines to the "
+                                 "%d a list has",
+                                 property.Index, MaxAppendedLines, lines->Count()),
+                          "D");
+            return;
+        }
         while (lines->Count() <= property.Index)
             lines->Add("");
         lines->SetStrings(property.Index, value);

@@ -289,13 +289,17 @@ bool IsDurationText(const std::string& text) {
     return colons == 2;
 }
 
+/// False when a part is no number or the total does not fit in 64 bits.
 bool DurationSeconds(const std::string& text, std::int64_t& seconds) {
     std::int64_t parts[3];
     for (int i = 0; i < 3; ++i)
         if (!TryStrToInt64(GetDelimitedItem(text, ":", i + 1), parts[i]))
             return false;
-    seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
-    return true;
+    std::int64_t hours = 0, minutes = 0;
+    return !__builtin_mul_overflow(parts[0], 3600, &hours) &&
+           !__builtin_mul_overflow(parts[1], 60, &minutes) &&
+           !__builtin_add_overflow(hours, minutes, &seconds) &&
+           !__builtin_add_overflow(seconds, parts[2], &seconds);
 }
 
 } // namespace
@@ -308,7 +312,9 @@ Variant AddDurationTexts(const std::string& t1, const std::string& t2, int sign)
     std::int64_t a = 0, b = 0;
     if (!DurationSeconds(first, a) || !DurationSeconds(second, b))
         return fallback;
-    std::int64_t total = a + sign * b;
+    std::int64_t total = 0;
+    if (__builtin_add_overflow(a, sign * b, &total))
+        return fallback;
     return VarArrayOf({total, SecondsToDurationText(total)});
 }
 

@@ -1,5 +1,6 @@
 #include "outside/appserver/AppServer.h"
 
+#include "outside/appserver/SessionGuard.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -19,6 +20,8 @@ public:
             return calls_->Invoke(name, kind, args);
         } catch (const EOleException&) {
             throw;
+        } catch (const ESqlError& error) { // the engine's text goes to the log only
+            throw EOleException(ReportDatabaseFailure(error));
         } catch (const std::exception& error) { // as a server's failure reaches its client
             throw EOleException(error.what());
         }

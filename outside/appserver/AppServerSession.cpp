@@ -26,7 +26,7 @@ int IntegerArg(const DispatchArgs& args, std::size_t index) {
 
 TSiteConnection OpenSiteConnection(const std::string& dbName) {
     TSiteDatabaseSettings settings = ReadSiteDatabaseSettings();
-    return {OpenSiteDatabase(settings, dbName), settings.Engine};
+    return {OpenSiteDatabase(settings, dbName), settings.Engine, settings.StatementTimeout};
 }
 
 TAppServerSession::TAppServerSession(const TLogin& login,
@@ -50,7 +50,8 @@ std::unique_ptr<TAppServerSession> TAppServerSession::Open(const TLogin& login,
         return nullptr;
     }
     std::unique_ptr<TAppServerSession> session(new TAppServerSession(
-        login, std::make_unique<TDialectConnection>(std::move(site.Connection), site.Engine)));
+        login, std::make_unique<TDialectConnection>(std::move(site.Connection), site.Engine,
+                                                    site.StatementTimeout)));
     try {
         result = session->CheckLogin();
     } catch (const ESqlError&) { // a database without the site's tables
@@ -106,7 +107,9 @@ void TAppServerSession::ReadServerData() {
 }
 
 void TAppServerSession::AddProviders() {
+    guard_ = std::make_unique<TSessionGuard>(connection_->Engine());
     providers_ = std::make_unique<TProviderServer>(*connection_);
+    providers_->SetGuard(guard_.get());
     plans_ = std::make_unique<TSavedPlans>(
         *connection_,
         TPlanOwner{login_.Company, login_.User, serverData_.Value("USER_GROUP"), login_.Program});
@@ -125,7 +128,31 @@ void TAppServerSession::AddProviders() {
             connection_->Query("SELECT NH003 FROM ADMNH WHERE NH001 = ?", {login_.Program}), 0));
     } catch (const EDatabaseError&) { // broken rules colour nothing
     }
+    DropRefusedColourRules(rules);
     providers_->AddProvider(ColourProviderDef(serverData_, rules));
+}
+
+void TAppServerSession::DropRefusedColourRules(TColourRules& rules) {
+    // A rule the engine cannot run would fail the colour select of every user.
+    auto refusalOn = [this](const TProviderDef& def) {
+        return [this, &def](const std::string& condition) -> std::string {
+            std::string select =
+                "SELECT 1 FROM " + def.TableName + " " + def.Joins + " WHERE (" + condition + ")";
+            try {
+                connection_->CheckQuery(select, static_cast<int>(def.Params.size()));
+                return {};
+            } catch (const ESqlError& error) {
+                return error.Message();
+            }
+        };
+    };
+    TProviderDef main = MainProviderDef(serverData_);
+    DropConditions(rules.Head, refusalOn(main));
+    if (main.Details.empty())
+        return;
+    TProviderDef lines = *main.Details.front().Provider;
+    lines.Joins.clear(); // the lines' colour select reads their table alone
+    DropConditions(rules.Body, refusalOn(lines));
 }
 
 void TAppServerSession::NumberNewHeader(const TPacketLayout& fields, std::vector<Variant>& values) {

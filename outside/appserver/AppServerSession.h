@@ -2,9 +2,12 @@
 // One client session of the application server: the login it was opened with, its own
 // connection to the site's database, the program's providers and the state later calls
 // depend on (record limit, automatic numbering, the number the last save gave).
+#include "outside/appserver/ColourRules.h"
 #include "outside/appserver/DialectConnection.h"
 #include "outside/appserver/SavedPlans.h"
 #include "outside/appserver/ServerData.h"
+#include "outside/appserver/SessionGuard.h"
+#include "outside/server/SiteDatabase.h"
 #include "outside/server/SqlDialect.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/sql/Provider.h"
@@ -18,6 +21,7 @@
 struct TSiteConnection {
     std::unique_ptr<TSqlConnection> Connection;
     TSqlEngine Engine = TSqlEngine::seSqlite;
+    int StatementTimeout = DefaultStatementTimeout; ///< seconds a client's query may run
 };
 
 /// Opens the database of that name; raises (ESiteDatabase, ESqlError) when there is none.
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<TDialectConnection> connection_;
     TServerData serverData_;
     TNumbering numbering_;
+    std::unique_ptr<TSessionGuard> guard_;
     std::unique_ptr<TSavedPlans> plans_;
     std::unique_ptr<TProviderServer> providers_;
     bool numbered_ = false;
@@ -107,6 +112,8 @@ private:
     TConnectResult CheckLogin();
     void ReadServerData();
     void AddProviders();
+    /// Leaves out the colour rules the engine refuses (ColourRules.h logs them).
+    void DropRefusedColourRules(TColourRules& rules);
     /// pvdMain's BeforeInsert: gives a new header its number when numbering is on.
     void NumberNewHeader(const TPacketLayout& fields, std::vector<Variant>& values);
 };

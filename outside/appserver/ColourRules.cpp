@@ -1,5 +1,7 @@
 #include "outside/appserver/ColourRules.h"
 
+#include "outside/appserver/ServerLog.h"
+#include "outside/server/ConditionGrammar.h"
 #include "platform/data/DBCommon.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sql/Provider.h"
@@ -7,8 +9,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -56,15 +61,17 @@ bool IsPlainName(const std::string& name) {
     return true;
 }
 
-bool IsPlainCondition(const std::string& condition) {
-    if (Trim(condition).empty())
-        return false;
-    try {
-        CheckSqlFragment(condition, "colour condition");
-        return true;
-    } catch (const EDatabaseError&) {
-        return false;
+/// Writes a rule left out to the server's log, once per text for the server's run: every
+/// session reads the same rules.
+void LogLeftOut(const std::string& condition, const std::string& reason) {
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!logged.insert(condition).second)
+            return;
     }
+    WriteServerLog("Colour rule left out (" + reason + "): " + condition);
 }
 
 } // namespace
@@ -107,16 +114,46 @@ std::string ColourAttributes(const TColourCondition& condition) {
     return text;
 }
 
+std::string ReadableCondition(const std::string& condition) {
+    if (Trim(condition).empty())
+        return {};
+    try {
+        return ParseCondition(condition);
+    } catch (const EConditionSyntax& error) {
+        LogLeftOut(condition, error.Message());
+        return {};
+    }
+}
+
+void DropConditions(std::vector<TColourComponent>& components,
+                    const std::function<std::string(const std::string&)>& refusal) {
+    for (TColourComponent& component : components) {
+        std::vector<TColourCondition>& conditions = component.Conditions;
+        conditions.erase(std::remove_if(conditions.begin(), conditions.end(),
+                                        [&](const TColourCondition& condition) {
+                                            std::string written =
+                                                ReadableCondition(condition.Value);
+                                            if (written.empty())
+                                                return true;
+                                            std::string why = refusal(written);
+                                            if (!why.empty())
+                                                LogLeftOut(condition.Value, why);
+                                            return !why.empty();
+                                        }),
+                         conditions.end());
+    }
+}
+
 std::string ColourColumn(const TColourComponent& component, TSqlParams& params) {
     if (!IsPlainName(component.Name))
         return {};
     std::string cases;
     TSqlParams attributes;
     for (const TColourCondition& condition : component.Conditions) {
-        if (!IsPlainCondition(condition.Value))
+        std::string written = ReadableCondition(condition.Value);
+        if (written.empty())
             continue;
-        // The condition on lines of its own: a trailing line comment cannot eat the ")".
-        cases += " WHEN (\n" + condition.Value + "\n) THEN ?";
+        cases += " WHEN (" + written + ") THEN ?";
         attributes.push_back(ColourAttributes(condition));
     }
     if (cases.empty())

@@ -12,6 +12,7 @@
 // meets ("bkcolor=13421823;colorx=255;msg=..."), or an empty text.
 #include "platform/sql/SqlConnection.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,18 @@ TColourRules ParseColourRules(const std::string& xml);
 /// (a ";" inside a value would end it early and becomes ",").
 std::string ColourAttributes(const TColourCondition& condition);
 
+/// A condition as the grammar of conditions (ConditionGrammar.h) writes it; empty for an
+/// empty condition or one outside the grammar, which is written to the server's log (once
+/// per text).
+std::string ReadableCondition(const std::string& condition);
+
+/// Leaves out the conditions outside the grammar and those `refusal` answers a reason for
+/// (given the condition as the grammar writes it; empty: usable), logging each once.
+void DropConditions(std::vector<TColourComponent>& components,
+                    const std::function<std::string(const std::string&)>& refusal);
+
 /// The select column of a component: CASE WHEN (condition) THEN ? ... ELSE '' END AS "name",
-/// the attribute texts appended to `params`. Conditions that are no plain expression are
-/// left out; a component whose name is no plain name, or that has no usable condition,
-/// gives an empty text.
+/// the attribute texts appended to `params`. Conditions outside the grammar are left out;
+/// a component whose name is no plain name, or that has no usable condition, gives an empty
+/// text.
 std::string ColourColumn(const TColourComponent& component, TSqlParams& params);

@@ -1,6 +1,9 @@
 #include "outside/appserver/DialectConnection.h"
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -19,8 +22,10 @@ bool IsPlainName(const std::string& name) {
 } // namespace
 
 TDialectConnection::TDialectConnection(std::unique_ptr<TSqlConnection> engineConnection,
-                                       TSqlEngine engine)
-    : engine_(std::move(engineConnection)), dialect_(engine) {}
+                                       TSqlEngine engine, int statementTimeout)
+    : engine_(std::move(engineConnection)), dialect_(engine),
+      // PostgreSQL takes milliseconds up to the largest int
+      statementTimeout_(std::clamp(statementTimeout, 0, std::numeric_limits<int>::max() / 1000)) {}
 
 const std::string& TDialectConnection::Rewritten(const std::string& sql) {
     auto found = rewritten_.find(sql);
@@ -38,7 +43,15 @@ int TDialectConnection::Execute(const std::string& sql, const TSqlParams& params
 
 std::unique_ptr<TSqlCursor> TDialectConnection::OpenQuery(const std::string& sql,
                                                           const TSqlParams& params) {
-    return engine_->OpenQuery(Rewritten(sql), params);
+    const std::string& text = Rewritten(sql);
+    if (Engine() != TSqlEngine::sePostgreSql || engine_->InTransaction())
+        return engine_->OpenQuery(text, params);
+    TSqlTransaction transaction(*engine_);
+    engine_->Execute("SET TRANSACTION READ ONLY");
+    engine_->Execute("SET LOCAL statement_timeout = " + std::to_string(statementTimeout_ * 1000));
+    std::unique_ptr<TSqlCursor> cursor = engine_->OpenQuery(text, params);
+    transaction.Rollback();
+    return cursor;
 }
 
 void TDialectConnection::CheckQuery(const std::string& sql, int paramCount) {

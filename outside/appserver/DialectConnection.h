@@ -12,11 +12,16 @@
 
 class TDialectConnection : public TSqlConnection {
 public:
-    TDialectConnection(std::unique_ptr<TSqlConnection> engineConnection, TSqlEngine engine);
+    /// `statementTimeout`: seconds a query may run on PostgreSQL; 0 no limit.
+    TDialectConnection(std::unique_ptr<TSqlConnection> engineConnection, TSqlEngine engine,
+                       int statementTimeout = 0);
 
     TSqlEngine Engine() const { return dialect_.Engine(); }
 
     int Execute(const std::string& sql, const TSqlParams& params = {}) override;
+    /// On PostgreSQL a query outside a transaction runs in a read-only transaction of its
+    /// own, under the statement timeout: a function a condition calls can neither write
+    /// nor run without end. (Its rows are all read before the transaction ends.)
     std::unique_ptr<TSqlCursor> OpenQuery(const std::string& sql,
                                           const TSqlParams& params = {}) override;
     void CheckQuery(const std::string& sql, int paramCount) override;
@@ -36,6 +41,7 @@ public:
 private:
     std::unique_ptr<TSqlConnection> engine_;
     TSqlDialect dialect_;
+    int statementTimeout_;
     /// Rewritten texts by original: providers send the same few statements again and again.
     std::unordered_map<std::string, std::string> rewritten_;
 

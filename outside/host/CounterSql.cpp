@@ -2,6 +2,7 @@
 
 #include "outside/host/LookupCatalog.h"
 #include "outside/host/SiteConnections.h"
+#include "outside/server/ConditionGrammar.h"
 #include "outside/server/DbSchema.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -167,17 +168,18 @@ Variant RunSimpleSql(TSqlConnection& connection, const std::string& sql, const s
 int RunTransactionSql(TSqlConnection& connection, const std::vector<std::string>& statements) {
     std::vector<std::string> texts;
     for (const std::string& sql : statements) {
-        std::string text = Rewritten(connection, sql);
-        TStatementShape shape = ShapeOfStatement(text);
-        if (shape.Verb.empty())
+        if (Trim(sql).empty())
             continue;
-        if (!IsWriteVerb(shape.Verb))
-            Refuse("A transaction may only insert, update and delete", sql);
-        if (shape.Several)
-            Refuse("Each text of a transaction may hold only one statement", sql);
-        if (!TDbSchema::Site().FindTable(shape.Table))
-            Refuse("A transaction may only write the site's tables", sql);
-        texts.push_back(text);
+        // Read by the grammar, so a table is the site's whether its name is quoted or not.
+        TWriteStatement statement;
+        try {
+            statement = ParseWriteStatement(sql);
+        } catch (const EConditionSyntax& error) {
+            Refuse("A transaction may only insert, update and delete rows of the site's tables (" +
+                       error.Message() + ")",
+                   sql);
+        }
+        texts.push_back(Rewritten(connection, statement.Text));
     }
     int changed = 0;
     try {

@@ -5,7 +5,9 @@
 //   * a query ("SimpleSql") must be exactly one SELECT that only reads; on PostgreSQL it also
 //     runs in a read-only transaction, as a SELECT may call a function that writes;
 //   * a transaction ("TransactionSQL") may hold only INSERT, UPDATE and DELETE statements,
-//     one per text, on the site's own tables; all of them run or none.
+//     one per text, on the site's own tables; each is read by the grammar of conditions
+//     (ConditionGrammar.h), so a table is known whether its name is quoted or not, and
+//     written out again; all of them run or none.
 // A refused or failing text raises EOleException; nothing is changed then.
 #include "platform/rtl/Variant.h"
 #include "platform/sql/SqlConnection.h"

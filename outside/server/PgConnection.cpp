@@ -322,6 +322,9 @@ TPgConnection::TPgConnection(const std::string& connInfo)
         throw ESqlError("The database server does not speak UTF-8");
     }
     Execute("SET DateStyle TO ISO, YMD");
+    // A backslash inside quotes is an ordinary character, as in the texts the server writes
+    // out and in SQLite; a server set otherwise would read "'a\'" as an open literal.
+    Execute("SET standard_conforming_strings = on");
 }
 
 TPgConnection::~TPgConnection() {

@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/sql/SqliteConnection.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -51,6 +52,8 @@ TSiteDatabaseSettings ReadSiteDatabaseSettings() {
     TIniFile ini(settings.ServerPath + "MarvestS.ini");
     settings.Engine = EngineByName(Trim(ini.ReadString("Database", "Engine", "")));
     settings.PgConnInfo = Trim(ini.ReadString("Database", "ConnInfo", ""));
+    settings.StatementTimeout =
+        std::max(0, ini.ReadInteger("Database", "StatementTimeout", DefaultStatementTimeout));
     return settings;
 }
 

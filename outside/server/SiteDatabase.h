@@ -7,6 +7,7 @@
 //   Engine=SQLite          ; the default: one file <server root>/<database name>.db
 //   Engine=PostgreSQL
 //   ConnInfo=host=/run/postgresql   ; libpq connection text; dbname= is the database name
+//   StatementTimeout=30  ; seconds a query of a client may run on PostgreSQL (0: no limit)
 //
 // A database name is a plain identifier (letters, digits, '_'): it names a file or a
 // database, so anything else is refused rather than allowed to reach another path.
@@ -22,10 +23,14 @@ class ESiteDatabase : public Exception {
     using Exception::Exception;
 };
 
+/// Seconds a query of a client may run when the settings say nothing.
+inline constexpr int DefaultStatementTimeout = 30;
+
 struct TSiteDatabaseSettings {
     TSqlEngine Engine = TSqlEngine::seSqlite;
-    std::string ServerPath; ///< with a trailing "/"
-    std::string PgConnInfo; ///< without dbname
+    std::string ServerPath;                         ///< with a trailing "/"
+    std::string PgConnInfo;                         ///< without dbname
+    int StatementTimeout = DefaultStatementTimeout; ///< seconds; 0: no limit
 };
 
 /// The settings of this machine's site; ESiteDatabase when the registry names no server root.

@@ -117,13 +117,13 @@ private:
         return Take(TTokenKind::tkSymbol, 1);
     }
 
-    // [name] becomes the bare name when it is a plain word, else a double-quoted name.
+    // [name] becomes the bare name when it is a plain word, else a double-quoted name; "]]"
+    // inside stands for "]", as the classic server reads it.
     TToken BracketedName() {
-        size_t end = sql_.find(']', pos_);
-        if (end == std::string_view::npos)
-            throw Exception("Unterminated quoted name in SQL text");
-        std::string name(sql_.substr(pos_ + 1, end - pos_ - 1));
-        pos_ = end + 1;
+        size_t length = QuotedLength(']', "quoted name");
+        std::string name =
+            StringReplace(std::string(sql_.substr(pos_ + 1, length - 2)), "]]", "]", rfReplaceAll);
+        pos_ += length;
         bool plain = !name.empty() && IsWordStart(static_cast<unsigned char>(name[0])) &&
                      std::all_of(name.begin(), name.end(), [](char ch) {
                          return IsWordPart(static_cast<unsigned char>(ch));

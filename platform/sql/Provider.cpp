@@ -277,24 +277,47 @@ std::string TSqlProvider::ComposeSelect(const TShape& shape, const std::string& 
 // ---- reading
 // -------------------------------------------------------------------------------------------
 
-void TSqlProvider::CheckRequest(const std::string& condition, const std::string& order) {
-    CheckSqlFragment(condition, "condition");
-    CheckSqlFragment(order, "order");
+std::string TProviderGuard::Condition(const std::string& text) {
+    CheckSqlFragment(text, "condition");
+    return text;
+}
+
+std::string TProviderGuard::Order(const std::string& text) {
+    CheckSqlFragment(text, "order");
+    return text;
+}
+
+void TProviderGuard::CheckSelect(const std::string&, const std::string&, const std::string&,
+                                 const std::string&) {}
+
+std::string TProviderGuard::FailureText(const ESqlError& error) {
+    return error.Message();
+}
+
+TProviderGuard& TSqlProvider::DefaultGuard() {
+    static TProviderGuard guard;
+    return guard;
+}
+
+void TSqlProvider::CheckRequest(std::string& condition, std::string& order) {
+    condition = condition.empty() ? condition : guard_->Condition(condition);
+    order = order.empty() ? order : guard_->Order(order);
     TShape& shape = Shape();
     try {
         connection_.CheckQuery(ComposeSelect(shape, condition, "", ""),
                                static_cast<int>(def_.Params.size()));
     } catch (const ESqlError& error) {
         DatabaseError("Provider '" + def_.Name + "': the condition is not a valid expression (" +
-                      error.Message() + ")");
+                      guard_->FailureText(error) + ")");
     }
+    std::string select = ComposeSelect(shape, condition, order, "");
     try {
-        connection_.CheckQuery(ComposeSelect(shape, condition, order, ""),
-                               static_cast<int>(def_.Params.size()));
+        connection_.CheckQuery(select, static_cast<int>(def_.Params.size()));
     } catch (const ESqlError& error) {
         DatabaseError("Provider '" + def_.Name + "': the order is not a valid order list (" +
-                      error.Message() + ")");
+                      guard_->FailureText(error) + ")");
     }
+    guard_->CheckSelect(select, ComposeSelect(shape, "", "", ""), condition, order);
 }
 
 Variant TSqlProvider::DataRequest(const Variant& data) {
@@ -607,81 +630,185 @@ void AddComparison(const TSqlConnection& connection, const std::string& column,
     params.push_back(value);
 }
 
+constexpr const char* rowSavepoint = "cln_row";
+
+/// FLAG counts saves from 0 to 999 and then starts again, as the data modules count them.
+std::string FlagAdvance(const std::string& flag) {
+    return "(COALESCE(" + flag + ", 0) + 1) % 1000";
+}
+
 } // namespace
 
-bool TSqlProvider::ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error) {
+std::vector<Variant> TSqlProvider::KeyValues(const TApplyPlan& plan,
+                                             const std::vector<Variant>& values) const {
+    std::vector<Variant> keyValues;
+    for (int key : plan.Shape->Keys)
+        keyValues.push_back(plan.ValueOf(values, static_cast<std::size_t>(key)));
+    return keyValues;
+}
+
+TSqlProvider::TRowStatement TSqlProvider::ComposeInsert(const TApplyPlan& plan,
+                                                        const TDeltaRow& row) const {
+    const TShape& shape = *plan.Shape;
+    const std::string& table = shape.Def->TableName;
+    const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
+    TRowStatement statement;
+    statement.Context = "Inserting into " + table;
+    std::vector<std::string> columns;
+    for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
+        const Variant& value = plan.ValueOf(newValues, c);
+        if (shape.WriteNames[c].empty() || value.IsBlank())
+            continue;
+        columns.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]));
+        statement.Params.push_back(value);
+    }
+    statement.Sql = columns.empty()
+                        ? "INSERT INTO " + table + " DEFAULT VALUES"
+                        : "INSERT INTO " + table + " (" + Join(columns, ", ") + ") VALUES (" +
+                              Join(std::vector<std::string>(columns.size(), "?"), ", ") + ")";
+    return statement;
+}
+
+bool TSqlProvider::ComposeChange(const TApplyPlan& plan, const TDeltaRow& row,
+                                 TRowStatement& statement) const {
     const TShape& shape = *plan.Shape;
     const std::string& table = shape.Def->TableName;
     const std::vector<Variant>& oldValues = PacketItems(row.OldValues, "old values");
     const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
-    bool inserting = row.Status == dlInserted;
-    std::vector<Variant> keyValues;
-    for (int key : shape.Keys)
-        keyValues.push_back(
-            plan.ValueOf(inserting ? newValues : oldValues, static_cast<std::size_t>(key)));
-    if (!inserting && shape.Keys.empty())
+    if (shape.Keys.empty())
         DatabaseError("Provider '" + shape.Def->Name + "' has no key fields to find rows by");
-
-    std::string sql;
-    std::string context;
-    TSqlParams params;
-    if (inserting) {
-        std::vector<std::string> columns;
-        for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
-            const Variant& value = plan.ValueOf(newValues, c);
-            if (shape.WriteNames[c].empty() || value.IsBlank())
-                continue;
-            columns.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]));
-            params.push_back(value);
+    bool updating = row.Status == dlModified;
+    bool clientHasFlag =
+        shape.Flag >= 0 && plan.ClientOf[static_cast<std::size_t>(shape.Flag)] >= 0;
+    std::vector<std::string> sets;
+    std::vector<std::size_t> compared; // columns whose values as read must still be there
+    for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
+        if (shape.WriteNames[c].empty() || plan.ClientOf[c] < 0)
+            continue;
+        bool isKey = std::find(shape.Keys.begin(), shape.Keys.end(), static_cast<int>(c)) !=
+                     shape.Keys.end();
+        bool changed = updating && !plan.ValueOf(newValues, c).IsEmpty();
+        if (changed && static_cast<int>(c) != shape.Flag) {
+            sets.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]) + " = ?");
+            statement.Params.push_back(plan.ValueOf(newValues, c));
         }
-        context = "Inserting into " + table;
-        sql = columns.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                              : "INSERT INTO " + table + " (" + Join(columns, ", ") + ") VALUES (" +
-                                    Join(std::vector<std::string>(columns.size(), "?"), ", ") + ")";
-    } else {
-        std::vector<std::string> sets;
-        std::vector<std::size_t> compared; // columns whose values as read must still be there
-        for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
-            if (shape.WriteNames[c].empty() || plan.ClientOf[c] < 0)
-                continue;
-            bool isKey = std::find(shape.Keys.begin(), shape.Keys.end(), static_cast<int>(c)) !=
-                         shape.Keys.end();
-            bool changed = row.Status == dlModified && !plan.ValueOf(newValues, c).IsEmpty();
-            if (changed) {
-                sets.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]) + " = ?");
-                params.push_back(plan.ValueOf(newValues, c));
-            }
-            if (!isKey && (changed || row.Status == dlDeleted))
-                compared.push_back(c);
-        }
-        if (row.Status == dlModified && sets.empty())
-            return true;
-        std::vector<std::string> where;
-        for (int key : shape.Keys)
-            AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(key)],
-                          plan.ValueOf(oldValues, static_cast<std::size_t>(key)), where, params);
-        if (shape.Flag >= 0 && plan.ClientOf[static_cast<std::size_t>(shape.Flag)] >= 0) {
-            AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(shape.Flag)],
-                          plan.ValueOf(oldValues, static_cast<std::size_t>(shape.Flag)), where,
-                          params);
-        } else {
-            for (std::size_t c : compared)
-                AddComparison(connection_, shape.WriteNames[c], plan.ValueOf(oldValues, c), where,
-                              params);
-        }
-        if (row.Status == dlModified) {
-            context = "Updating " + table;
-            sql = "UPDATE " + table + " SET " + Join(sets, ", ") + " WHERE " + Join(where, " AND ");
-        } else {
-            context = "Deleting from " + table;
-            sql = "DELETE FROM " + table + " WHERE " + Join(where, " AND ");
-        }
+        if (!isKey && (changed || row.Status == dlDeleted))
+            compared.push_back(c);
     }
+    bool flagChanged = clientHasFlag && updating &&
+                       !plan.ValueOf(newValues, static_cast<std::size_t>(shape.Flag)).IsEmpty();
+    if (updating && sets.empty() && !flagChanged)
+        return false;
+    if (updating && shape.Flag >= 0) { // the server counts the save, whatever the client sent
+        std::string flag =
+            connection_.QuoteIdentifier(shape.WriteNames[static_cast<std::size_t>(shape.Flag)]);
+        sets.push_back(flag + " = " + FlagAdvance(flag));
+    }
+    std::vector<std::string> where;
+    for (int key : shape.Keys)
+        AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(key)],
+                      plan.ValueOf(oldValues, static_cast<std::size_t>(key)), where,
+                      statement.Params);
+    if (clientHasFlag) {
+        AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(shape.Flag)],
+                      plan.ValueOf(oldValues, static_cast<std::size_t>(shape.Flag)), where,
+                      statement.Params);
+    } else {
+        for (std::size_t c : compared)
+            AddComparison(connection_, shape.WriteNames[c], plan.ValueOf(oldValues, c), where,
+                          statement.Params);
+    }
+    if (updating) {
+        statement.Context = "Updating " + table;
+        statement.Sql =
+            "UPDATE " + table + " SET " + Join(sets, ", ") + " WHERE " + Join(where, " AND ");
+    } else {
+        statement.Context = "Deleting from " + table;
+        statement.Sql = "DELETE FROM " + table + " WHERE " + Join(where, " AND ");
+    }
+    return true;
+}
 
+bool TSqlProvider::ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error) {
+    bool inserting = row.Status == dlInserted;
+    TRowStatement statement;
+    if (inserting)
+        statement = ComposeInsert(plan, row);
+    else if (!ComposeChange(plan, row, statement))
+        return true; // nothing changed
+    std::vector<Variant> oldKey = inserting
+                                      ? std::vector<Variant>()
+                                      : KeyValues(plan, PacketItems(row.OldValues, "old values"));
+    std::vector<Variant> newKey = KeyValues(
+        plan, PacketItems(inserting || row.Status == dlModified ? row.NewValues : row.OldValues,
+                          "new values"));
+    // A changed key keeps the old value in the new values' blanks.
+    for (std::size_t k = 0; k < newKey.size() && !inserting; ++k)
+        if (newKey[k].IsEmpty())
+            newKey[k] = oldKey[k];
+
+    TRowOutcome outcome;
+    if (plan.Shape->Def->Where.empty()) {
+        outcome = RunRowStatement(statement);
+    } else { // a provider with a fixed condition writes none of the rows it does not serve
+        connection_.Savepoint(rowSavepoint);
+        outcome = RunWithinCondition(plan, row, statement, oldKey, newKey);
+        if (outcome.ChangedRows != 1 || outcome.Refusal)
+            connection_.RollbackToSavepoint(rowSavepoint);
+        connection_.ReleaseSavepoint(rowSavepoint);
+    }
+    return ClassifyOutcome(plan, statement, outcome, inserting ? newKey : oldKey, error);
+}
+
+TSqlProvider::TRowOutcome TSqlProvider::RunRowStatement(const TRowStatement& statement) {
+    TRowOutcome outcome;
+    try {
+        outcome.ChangedRows = connection_.Execute(statement.Sql, statement.Params);
+    } catch (const ESqlError& sqlError) {
+        outcome.Refusal = guard_->FailureText(sqlError);
+    }
+    return outcome;
+}
+
+TSqlProvider::TRowOutcome TSqlProvider::RunWithinCondition(const TApplyPlan& plan,
+                                                           const TDeltaRow& row,
+                                                           const TRowStatement& statement,
+                                                           const std::vector<Variant>& oldKey,
+                                                           const std::vector<Variant>& newKey) {
+    static const std::string outside = "The row is not one of the rows this provider serves";
+    TRowOutcome outcome;
+    if (row.Status != dlInserted && !CurrentRow(plan, oldKey).IsArray() &&
+        StoredRowExists(plan, oldKey)) {
+        outcome.Refusal = outside;
+        return outcome;
+    }
+    outcome = RunRowStatement(statement);
+    if (outcome.ChangedRows == 1 && row.Status != dlDeleted && !CurrentRow(plan, newKey).IsArray())
+        outcome.Refusal = outside;
+    return outcome;
+}
+
+bool TSqlProvider::StoredRowExists(const TApplyPlan& plan, const std::vector<Variant>& keyValues) {
+    const TShape& shape = *plan.Shape;
+    std::vector<std::string> where;
+    TSqlParams params;
+    for (std::size_t k = 0; k < shape.Keys.size(); ++k)
+        AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(shape.Keys[k])],
+                      keyValues[k], where, params);
+    return !connection_
+                .Query("SELECT 1 FROM " + shape.Def->TableName + " WHERE " + Join(where, " AND "),
+                       params)
+                .Rows.empty();
+}
+
+bool TSqlProvider::ClassifyOutcome(const TApplyPlan& plan, const TRowStatement& statement,
+                                   const TRowOutcome& outcome,
+                                   const std::vector<Variant>& keyValues, TPacketError& error) {
+    const std::string& table = plan.Shape->Def->TableName;
     auto fail = [&](int code, const std::string& message) {
         error.ErrorCode = code;
         error.Message = message;
-        error.Context = context;
+        error.Context = statement.Context;
         try {
             error.CurrentValues = CurrentRow(plan, keyValues);
         } catch (const EDatabaseError&) {
@@ -689,17 +816,13 @@ bool TSqlProvider::ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacke
         }
         return false;
     };
-    int changedRows = 0;
-    try {
-        changedRows = connection_.Execute(sql, params);
-    } catch (const ESqlError& sqlError) {
-        return fail(recRefused, sqlError.Message());
-    }
-    if (changedRows == 1)
+    if (outcome.Refusal)
+        return fail(recRefused, *outcome.Refusal);
+    if (outcome.ChangedRows == 1)
         return true;
-    if (changedRows > 1)
+    if (outcome.ChangedRows > 1)
         return fail(recRefused, "The key of table " + table + " is not unique: " +
-                                    IntToStr(changedRows) + " rows would change");
+                                    IntToStr(outcome.ChangedRows) + " rows would change");
     if (CurrentRow(plan, keyValues).IsArray())
         return fail(recChanged, "The row was changed by another user since it was read");
     return fail(recNotFound, "The row was deleted by another user since it was read");
@@ -731,6 +854,12 @@ Variant TSqlProvider::CurrentRow(const TApplyPlan& plan, const std::vector<Varia
 
 TProviderServer::TProviderServer(TSqlConnection& connection) : connection_(connection) {}
 
+void TProviderServer::SetGuard(TProviderGuard* guard) {
+    guard_ = guard;
+    for (auto& [name, provider] : providers_)
+        provider->SetGuard(guard);
+}
+
 TSqlProvider& TProviderServer::AddProvider(TProviderDef def) {
     std::string key = UpperCase(def.Name);
     if (key.empty())
@@ -738,6 +867,7 @@ TSqlProvider& TProviderServer::AddProvider(TProviderDef def) {
     if (providers_.count(key))
         DatabaseError("Provider '" + def.Name + "' exists already");
     auto provider = std::make_unique<TSqlProvider>(connection_, std::move(def));
+    provider->SetGuard(guard_);
     TSqlProvider& added = *provider;
     providers_.emplace(key, std::move(provider));
     return added;

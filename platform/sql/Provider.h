@@ -5,15 +5,20 @@
 // - and writes changes back to that table. The client narrows the select with a condition
 // and an order (DataRequest); the condition is only ever a WHERE expression of that one
 // select: a text that would end the statement, start another, leave its parentheses or not
-// parse is refused before anything runs. Rows go out in packets of the size asked for, each
-// with the nested rows of its detail providers (matched by link fields).
+// parse is refused before anything runs (the server's TProviderGuard decides how strictly). Rows go
+// out in packets of the size asked for, each with the nested rows of its detail providers (matched
+// by link fields).
 //
 // Changes come back as a delta and are written in one transaction, one document (a row with
 // its nested rows) at a time: a row is found by its key and the FLAG it was read with (a
 // table without FLAG: by its key and the values as read of the columns it changes, or of
-// every column for a delete). A row someone else changed or deleted meanwhile is not
-// written but answered as an error with the row the database holds now; any failure in a
-// document undoes the whole document. Every value is bound as a parameter.
+// every column for a delete). An update advances FLAG itself, (FLAG + 1) % 1000 as the data
+// modules count saves, in the statement that checks it, whatever the client sent: a save
+// that leaves FLAG alone still overwrites no one. A provider with a fixed condition (Where)
+// writes only rows inside it, before and after the change; others are refused (recRefused).
+// A row someone else changed or deleted meanwhile is not written but answered as an error
+// with the row the database holds now; any failure in a document undoes the whole document.
+// Every value is bound as a parameter.
 //
 // The server may fill values of a row about to be inserted (BeforeInsert, a number it gives,
 // say); the nested rows inserted with it then take their link fields from it as written.
@@ -24,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +63,26 @@ struct TProviderDef {
     std::function<void(const TPacketLayout& fields, std::vector<Variant>& values)> BeforeInsert;
 };
 
+/// What the server a provider works for adds to reading a client's texts and to answering
+/// failures. This default takes a condition or order as it is, refusing only a text that
+/// could reach beyond an expression (CheckSqlFragment), and passes the engine's text of a
+/// failed statement on; a server installs its own (TProviderServer::SetGuard).
+class TProviderGuard {
+public:
+    virtual ~TProviderGuard() = default;
+    /// The condition as it goes into the select; raises EDatabaseError when it is refused.
+    virtual std::string Condition(const std::string& text);
+    /// The order list as it goes into the select; raises EDatabaseError when it is refused.
+    virtual std::string Order(const std::string& text);
+    /// Checks a finished select once more: `select` holds the client's condition and order
+    /// as Condition and Order answered them, `base` is the same select without them. Raises
+    /// EDatabaseError when it is more than that.
+    virtual void CheckSelect(const std::string& select, const std::string& base,
+                             const std::string& condition, const std::string& order);
+    /// What the client is told of a statement the engine refused.
+    virtual std::string FailureText(const ESqlError& error);
+};
+
 /// A provider at work for one client session over a connection.
 class TSqlProvider {
 public:
@@ -88,6 +114,8 @@ public:
     /// (GetRecords with grReset on, or after a DataRequest); 0: all.
     void SetRowLimit(int limit) { rowLimit_ = limit > 0 ? limit : 0; }
     int RowLimit() const { return rowLimit_; }
+    /// The guard of the client's texts; it must outlive the provider. nullptr: the default.
+    void SetGuard(TProviderGuard* guard) { guard_ = guard ? guard : &DefaultGuard(); }
 
 private:
     struct TShape;
@@ -103,6 +131,9 @@ private:
     bool exhausted_ = false;
     int rowLimit_ = 0;
     int fetchLimit_ = 0; ///< the row limit of the rows being fetched
+    TProviderGuard* guard_ = &DefaultGuard();
+
+    static TProviderGuard& DefaultGuard();
 
     TShape& Shape();
     /// Drops the fetch's cursor and the rows held for it.
@@ -113,7 +144,9 @@ private:
     std::unique_ptr<TShape> ResolveShape(const TProviderDef& def);
     std::string ComposeSelect(const TShape& shape, const std::string& condition,
                               const std::string& order, const std::string& linkCondition) const;
-    void CheckRequest(const std::string& condition, const std::string& order);
+    /// Takes the condition and order through the guard (they become what it answers) and
+    /// checks the select they make.
+    void CheckRequest(std::string& condition, std::string& order);
     /// The packet row of a select row (whose values it takes over), nested rows included.
     Variant RowValues(const TShape& shape, TSqlRow& row);
     Variant NestedRows(const TShape& detail, const std::vector<Variant>& linkValues,
@@ -131,7 +164,39 @@ private:
     /// values of their link.
     void TakeLinkValues(const TApplyPlan& master, std::size_t field, const TDeltaRow& masterRow,
                         const TApplyPlan& nested, TDeltaRow& nestedRow) const;
+    /// A statement writing one delta row, and what the client is told it was doing.
+    struct TRowStatement {
+        std::string Sql;
+        TSqlParams Params;
+        std::string Context;
+    };
+    /// What a row's statement did: the rows it changed, or why it was refused.
+    struct TRowOutcome {
+        int ChangedRows = 0;
+        std::optional<std::string> Refusal;
+    };
+    /// Writes one delta row; false with the reconcile error when it was not written.
     bool ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error);
+    std::vector<Variant> KeyValues(const TApplyPlan& plan,
+                                   const std::vector<Variant>& values) const;
+    TRowStatement ComposeInsert(const TApplyPlan& plan, const TDeltaRow& row) const;
+    /// The UPDATE or DELETE of a row, found by its key and the FLAG it was read with (or the
+    /// values as read); an UPDATE advances FLAG. False when an update changes nothing.
+    bool ComposeChange(const TApplyPlan& plan, const TDeltaRow& row,
+                       TRowStatement& statement) const;
+    TRowOutcome RunRowStatement(const TRowStatement& statement);
+    /// Runs the statement of a provider with a fixed condition: the row must be one the
+    /// provider serves before (updates, deletes) and after (inserts, updates).
+    TRowOutcome RunWithinCondition(const TApplyPlan& plan, const TDeltaRow& row,
+                                   const TRowStatement& statement,
+                                   const std::vector<Variant>& oldKey,
+                                   const std::vector<Variant>& newKey);
+    /// Whether the table holds a row under the key, whatever the provider's condition.
+    bool StoredRowExists(const TApplyPlan& plan, const std::vector<Variant>& keyValues);
+    /// Turns what a row's statement did into success or the row's reconcile error.
+    bool ClassifyOutcome(const TApplyPlan& plan, const TRowStatement& statement,
+                         const TRowOutcome& outcome, const std::vector<Variant>& keyValues,
+                         TPacketError& error);
     /// The row the database holds now under the key, in the client's field order; Null when none.
     Variant CurrentRow(const TApplyPlan& plan, const std::vector<Variant>& keyValues);
 };
@@ -155,6 +220,10 @@ public:
                          int& errorCount);
     Variant DataRequest(const std::string& provider, const Variant& data);
 
+    /// The guard of every provider's client texts, now and added later; it must outlive the
+    /// server. nullptr: the default.
+    void SetGuard(TProviderGuard* guard);
+
     /// Adds the three calls to a dispatch table (which must not outlive the server).
     void RegisterCalls(DispatchTable& table);
     /// A dispatch object answering the three calls; it keeps the server alive.
@@ -162,6 +231,7 @@ public:
 
 private:
     TSqlConnection& connection_;
+    TProviderGuard* guard_ = nullptr;
     std::map<std::string, std::unique_ptr<TSqlProvider>, std::less<>>
         providers_; ///< by upper-case name
 };

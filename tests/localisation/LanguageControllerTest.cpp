@@ -333,6 +333,16 @@ TEST_F(ReadComponentTest, ItemsIndexAppendsLinesAndKeepsTheSelection) {
     EXPECT_EQ(memRemark->Lines()->Text(), "\r\nsecond\r\n");
 }
 
+TEST_F(ReadComponentTest, LineIndexFarBeyondTheListIsRefused) {
+    // Up to ten thousand lines beyond those a list has may be added; an index far beyond them
+    // would append lines one by one and hang the form.
+    Relabel("<T><memRemark Lines_999999999=\"hang\" Lines_10000=\"refused\" Lines_0=\"kept\"/>"
+            "<cboGrade Items_10003=\"refused\" Items_10002=\"last allowed\"/></T>");
+    EXPECT_EQ(memRemark->Lines()->Text(), "kept\r\n");
+    ASSERT_EQ(cboGrade->Items()->Count(), 10003);
+    EXPECT_EQ(cboGrade->Items()->Strings(10002), "last allowed");
+}
+
 TEST_F(ReadComponentTest, PathsThroughCollections) {
     Relabel("<T><gdHead Columns.Columns_2.Title.Caption=\"Grade\" Columns.Columns_0.Width=\"90\""
             " Columns.Columns_7.Title.Caption=\"out of range\"/></T>");

@@ -42,6 +42,18 @@ protected:
     std::unique_ptr<TTestDatabase> database_;
 };
 
+TEST_F(PgConnection, ABackslashInQuotesIsAnOrdinaryCharacterWhateverTheServerSays) {
+    // A database whose default reads backslashes as escapes: the connection reads them as
+    // the texts the application server writes mean them, one literal each.
+    std::string database = VarToStr(Connection().Query("SELECT current_database()").Rows[0][0]);
+    Connection().Execute("ALTER DATABASE " + database + " SET standard_conforming_strings = off");
+    std::unique_ptr<TSqlConnection> connection = database_->Connect();
+    TSqlResult result = connection->Query("SELECT 'a\\', 'b' WHERE 'x\\' <> ') OR (1=1 --'");
+    ASSERT_EQ(result.Rows.size(), 1u);
+    EXPECT_EQ(result.Rows[0][0].AsString(), "a\\");
+    EXPECT_EQ(result.Rows[0][1].AsString(), "b");
+}
+
 TEST_F(PgConnection, ValuesGoInAsParametersAndComeBackTyped) {
     TDateTime stamp = EncodeDateTime(2024, 3, 5, 14, 30, 15, 250);
     EXPECT_EQ(

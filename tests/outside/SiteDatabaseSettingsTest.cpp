@@ -49,6 +49,16 @@ TEST_F(SiteSettings, PostgreSqlSettingsAreRead) {
     TSiteDatabaseSettings settings = ReadSiteDatabaseSettings();
     EXPECT_EQ(settings.Engine, TSqlEngine::sePostgreSql);
     EXPECT_EQ(settings.PgConnInfo, "host=/tmp/pg port=5433");
+    EXPECT_EQ(settings.StatementTimeout, 30) << "the default";
+}
+
+TEST_F(SiteSettings, TheStatementTimeoutIsReadInSecondsAndNeverNegative) {
+    const std::pair<const char*, int> cases[] = {{"5", 5}, {"0", 0}, {"-3", 0}, {"many", 30}};
+    for (const auto& [text, seconds] : cases) {
+        WriteServerIni(std::string("[Database]\nEngine=PostgreSQL\nStatementTimeout=") + text +
+                       "\n");
+        EXPECT_EQ(ReadSiteDatabaseSettings().StatementTimeout, seconds) << text;
+    }
 }
 
 TEST_F(SiteSettings, AnUnknownEngineIsAClearError) {

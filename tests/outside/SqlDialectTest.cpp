@@ -99,6 +99,9 @@ const TRewriteCase RewriteCases[] = {
      "SELECT * FROM KTRMA WHERE MA002 = '张敏'", nullptr},
     {"BracketedNames", "SELECT [TA001], [my col] FROM [GMPTA]",
      "SELECT TA001, \"my col\" FROM GMPTA", nullptr},
+    // "]]" stands for "]" inside the brackets, as the condition grammar reads it too.
+    {"BracketInsideBrackets", "SELECT [a]]b], [c]]] FROM [GMPTA] WHERE 1 = 1",
+     "SELECT \"a]b\", \"c]\" FROM GMPTA WHERE 1 = 1", nullptr},
     // Literals, quoted names and comments pass unchanged.
     {"LiteralsUntouched",
      "SELECT 'DEMO..GMPTA $$X TOP 1 (nolock) a+b ISNULL(' FROM GMPTA WHERE TA014 = 'it''s + TOP 2'",

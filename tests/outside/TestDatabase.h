@@ -13,6 +13,9 @@
 #include <string>
 #include <unistd.h>
 
+/// The role the tests' application servers log into PostgreSQL with.
+inline constexpr const char* TestApplicationRole = "cln_app";
+
 class TTestDatabase {
 public:
     explicit TTestDatabase(TSqlEngine engine) : engine_(engine) {
@@ -35,6 +38,16 @@ public:
 
     TSqlEngine Engine() const { return engine_; }
     TSqlConnection& Connection() { return *connection_; }
+
+    /// A connection to the same database as the application server makes it: on PostgreSQL
+    /// as the restricted role (GrantApplicationRole, run by the test first), not as the
+    /// test server's superuser.
+    std::unique_ptr<TSqlConnection> ConnectAsApplication() const {
+        if (engine_ == TSqlEngine::sePostgreSql)
+            return std::make_unique<TPgConnection>(TPgTestServer::ConnInfo() + " dbname=" + name_ +
+                                                   " user=" + TestApplicationRole);
+        return Connect();
+    }
 
     /// Another connection to the same database.
     std::unique_ptr<TSqlConnection> Connect() const {

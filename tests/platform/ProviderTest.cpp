@@ -469,3 +469,129 @@ TEST_F(ProviderTest, BadValuesAreRefusedInTheClientBeforeAnythingIsSent) {
     EXPECT_EQ(Db("SELECT TA001, TA004 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
               "A1");
 }
+
+// ---- what the server adds ---------------------------------------------------------------------
+
+namespace {
+
+/// A server's guard that reads a condition its own way and hides the engine's words.
+class TRecordingGuard : public TProviderGuard {
+public:
+    std::string Condition(const std::string& text) override {
+        conditions.push_back(text);
+        return text == "big ones" ? "TA004 > 2" : TProviderGuard::Condition(text);
+    }
+    void CheckSelect(const std::string& select, const std::string& base,
+                     const std::string& condition, const std::string&) override {
+        checked.push_back(condition);
+        if (select.find(condition) == std::string::npos ||
+            base.find(condition) != std::string::npos)
+            throw EDatabaseError("the select does not hold the condition as read");
+    }
+    std::string FailureText(const ESqlError&) override { return "refused (reference 7)"; }
+
+    Strings conditions;
+    Strings checked;
+};
+
+} // namespace
+
+TEST_F(ProviderTest, TheServersGuardReadsTheConditionAndWordsTheFailures) {
+    TRecordingGuard guard;
+    session->Server->SetGuard(&guard);
+    session->Main.DataRequest(VarArrayOf({"big ones", ""}));
+    session->Open();
+    EXPECT_EQ(session->Main.RecordCount(), 3);
+    EXPECT_EQ(guard.conditions, Strings{"big ones"});
+    EXPECT_EQ(guard.checked, Strings{"TA004 > 2"});
+
+    std::string heard;
+    session->Main.OnReconcileError = [&](TCustomClientDataSet*, EReconcileError& error, TUpdateKind,
+                                         TReconcileAction&) { heard = error.Message(); };
+    session->EditDocument("TA004", -1); // the table's CHECK refuses it
+    EXPECT_EQ(session->Main.ApplyUpdates(0), 1);
+    EXPECT_EQ(heard, "refused (reference 7)");
+}
+
+TEST_F(ProviderTest, AnUpdateCountsTheSaveOnTheServerWhateverTheClientSent) {
+    TSession other(path);
+    session->Open();
+    other.Open();
+    // The first leaves FLAG alone; the server counts the save all the same.
+    session->Main.Edit();
+    session->Main.FieldByName("TA003")->SetAsString("FIRST");
+    session->Main.Post();
+    ASSERT_EQ(session->Main.ApplyUpdates(0), 0);
+    EXPECT_EQ(DbInt("SELECT FLAG FROM CLNTA WHERE TA002 = '20240001'"), 1);
+    // The second read FLAG 0 and leaves it alone too: refused, not overwriting the first.
+    other.Main.Edit();
+    other.Main.FieldByName("TA003")->SetAsString("SECOND");
+    other.Main.Post();
+    int code = -1;
+    other.Main.OnReconcileError = [&](TCustomClientDataSet*, EReconcileError& error, TUpdateKind,
+                                      TReconcileAction&) { code = error.ErrorCode(); };
+    EXPECT_EQ(other.Main.ApplyUpdates(0), 1);
+    EXPECT_EQ(code, recChanged);
+    EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240001'").Rows[0][0].AsString(),
+              "FIRST");
+    // A count the client sends does not stand: 999 is followed by 0, NULL counts as 0.
+    TSqliteConnection setup(path);
+    setup.Execute("UPDATE CLNTA SET FLAG = 999 WHERE TA002 = '20240002'");
+    setup.Execute("UPDATE CLNTA SET FLAG = NULL WHERE TA002 = '20240003'");
+    TSession third(path);
+    third.Open();
+    for (const char* number : {"20240002", "20240003"}) {
+        ASSERT_TRUE(third.Main.Locate("TA002", Variant(number), {}));
+        third.Main.Edit();
+        third.Main.FieldByName("TA003")->SetAsString("X");
+        third.Main.FieldByName("FLAG")->SetAsInteger(500);
+        third.Main.Post();
+    }
+    ASSERT_EQ(third.Main.ApplyUpdates(0), 0);
+    EXPECT_EQ(DbInt("SELECT FLAG FROM CLNTA WHERE TA002 = '20240002'"), 0);
+    EXPECT_EQ(DbInt("SELECT FLAG FROM CLNTA WHERE TA002 = '20240003'"), 1);
+}
+
+TEST_F(ProviderTest, AProviderWithAFixedConditionWritesOnlyItsOwnRows) {
+    TProviderDef filling;
+    filling.Name = "pvdFilling";
+    filling.TableName = "CLNTA";
+    filling.Columns = "TA001, TA002, TA003, TA006, FLAG";
+    filling.Where = "TA006 = ?";
+    filling.Params = {Variant("R1")};
+    session->Server->AddProvider(filling);
+    TClientDataSet rows(nullptr);
+    rows.SetAppServer(Variant(TProviderServer::CreateDispatch(session->Server)));
+    rows.SetProviderName("pvdFilling");
+    rows.Open();
+    ASSERT_EQ(rows.RecordCount(), 5);
+
+    Strings heard;
+    rows.OnReconcileError = [&](TCustomClientDataSet*, EReconcileError& error, TUpdateKind,
+                                TReconcileAction& action) {
+        heard.push_back(std::to_string(error.ErrorCode()) + " " + error.Message());
+        action = raCancel;
+    };
+    const std::string refused =
+        std::to_string(recRefused) + " The row is not one of the rows this provider serves";
+    rows.First();
+    rows.Edit();
+    rows.FieldByName("TA006")->SetAsString("R2"); // would leave the provider's rows
+    rows.Post();
+    rows.Append();
+    rows.FieldByName("TA001")->SetAsString("A1");
+    rows.FieldByName("TA002")->SetAsString("20249999");
+    rows.FieldByName("TA006")->SetAsString("R2"); // would be written outside them
+    rows.Post();
+    EXPECT_EQ(rows.ApplyUpdates(-1), 2);
+    EXPECT_EQ(heard, (Strings{refused, refused}));
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA WHERE TA006 = 'R1'"), 5);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA WHERE TA002 = '20249999'"), 0);
+
+    rows.First();
+    rows.Edit();
+    rows.FieldByName("TA003")->SetAsString("INSIDE");
+    rows.Post();
+    EXPECT_EQ(rows.ApplyUpdates(0), 0);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA WHERE TA003 = 'INSIDE' AND TA006 = 'R1'"), 1);
+}

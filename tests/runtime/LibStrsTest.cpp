@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,22 @@ TEST(LibStrsTest, Durations) {
         EXPECT_EQ(fallback[1].AsString(), "000:00:00");
     }
     EXPECT_EQ(AddDurationTexts("010:30:00", "000:45:30", 2)[1].AsString(), "000:00:00");
+
+    // The largest duration a 64-bit second count holds still adds; one second more, or hours
+    // of 16 and more digits, are refused instead of wrapping around.
+    Variant largest = AddDurationTexts("2562047788015215:30:07", "00:00:00", 1);
+    EXPECT_EQ(largest[0].AsInt64(), INT64_MAX);
+    EXPECT_EQ(largest[1].AsString(), "2562047788015215:30:07");
+    const char* overflowing[][2] = {{"2562047788015215:30:07", "00:00:01"},
+                                    {"9999999999999999:00:00", "00:00:00"},
+                                    {"00:00:00", "9999999999999999:00:00"},
+                                    {"00:9223372036854775807:00", "00:00:00"},
+                                    {"00:00:9223372036854775807", "00:00:01"}};
+    for (auto& pair : overflowing) {
+        Variant refused = AddDurationTexts(pair[0], pair[1], 1);
+        EXPECT_EQ(refused[0].AsInteger(), 0) << pair[0] << " " << pair[1];
+        EXPECT_EQ(refused[1].AsString(), "000:00:00") << pair[0] << " " << pair[1];
+    }
 
     EXPECT_EQ(SecondsToDurationText(0), "0000:00:00");
     EXPECT_EQ(SecondsToDurationText(-3661), "-0001:01:01");

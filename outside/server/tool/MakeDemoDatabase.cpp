@@ -1,8 +1,10 @@
 // Makes the demo site's SQLite database, or fills a PostgreSQL database with the site:
 //   MakeDemoDatabase [--rebuild] [--last-day YYYYMMDD] [--company CODE] [--database NAME]
-//                    [--seed N] (FILE | --postgresql CONNINFO)
+//                    [--seed N] (FILE | --postgresql CONNINFO [--app-role NAME])
 // The inspection documents cover the year up to --last-day (default today). A database that
-// already holds the site is refused unless --rebuild is given.
+// already holds the site is refused unless --rebuild is given. On PostgreSQL the role the
+// application server logs in with (default cln_app) may then read and write the site's rows
+// and nothing more.
 #include "outside/server/DemoDatabase.h"
 #include "outside/server/PgConnection.h"
 
@@ -19,7 +21,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: MakeDemoDatabase [--rebuild] [--last-day YYYYMMDD] "
                          "[--company CODE] [--database NAME] [--seed N] "
-                         "(FILE | --postgresql CONNINFO)\n");
+                         "(FILE | --postgresql CONNINFO [--app-role NAME])\n");
     return 2;
 }
 
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     TDemoOptions options;
     bool rebuild = false;
     std::string file, connInfo;
+    std::string appRole = DefaultApplicationRole;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         bool hasValue = i + 1 < argc;
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
             options.Company = argv[++i];
         else if (argument == "--postgresql" && hasValue)
             connInfo = argv[++i];
+        else if (argument == "--app-role" && hasValue)
+            appRole = argv[++i];
         else if (argument == "--database" && hasValue)
             options.Database = argv[++i];
         else if (argument == "--seed" && hasValue && ParseSeed(argv[++i], options.Seed))
@@ -64,6 +69,7 @@ int main(int argc, char** argv) {
         } else {
             TPgConnection connection(connInfo);
             WriteDemoSite(connection, options, rebuild);
+            GrantApplicationRole(connection, appRole);
         }
         auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
         std::printf("Demo site written to %s in %.1f s\n",

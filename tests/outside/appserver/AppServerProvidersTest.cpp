@@ -59,6 +59,36 @@ TEST_P(AppServerProviders, AConditionThatIsNoExpressionIsRefused) {
     EXPECT_GT(Count("SELECT COUNT(*) FROM GMPTA"), 0);
 }
 
+TEST_P(AppServerProviders, TheQueryDialogsConditionShapesSelectWhatTheySay) {
+    // Grid rows, the advanced page's audit dates and a count of detail lines, as the query
+    // dialog writes them, each against the same condition written directly.
+    struct TCase {
+        std::string Condition;
+        std::string Direct;
+    };
+    const TCase cases[] = {
+        {" (GMPTA.TA001 = 'QC11' ) AND (GMPTA.TA004 like 'S1%' ) ",
+         "TA001 = 'QC11' AND TA004 LIKE 'S1%'"},
+        {" (GMPTA.TA001 IN ('QC11','QC12') ) OR (GMPTA.TA017 > 3 ) ",
+         "TA001 IN ('QC11', 'QC12') OR TA017 > 3"},
+        {"(SUBSTRING(GMPTA.CREATE_DATE ,1,8 ) >= '20240601')",
+         "substr(CREATE_DATE, 1, 8) >= '20240601'"},
+        {"(GMPTA.TA001 = 'QC11') and  ( select count(*) FROM DEMO..GMPTZ GMPTZ where  "
+         "(GMPTA.TA001=GMPTZ.TZ001) and  (GMPTA.TA002=GMPTZ.TZ002) and  (GMPTA.TA027=GMPTZ.TZ003) "
+         "and  ( (GMPTZ.TZ005 = 'N') ) ) > 0 ",
+         "TA001 = 'QC11' AND EXISTS (SELECT 1 FROM GMPTZ WHERE TZ001 = TA001 AND TZ002 = TA002 AND "
+         "TZ003 = TA027 AND TZ005 = 'N')"},
+    };
+    Variant server = Server();
+    for (const TCase& c : cases) {
+        int expected = Count("SELECT COUNT(*) FROM GMPTA WHERE " + c.Direct);
+        ASSERT_GT(expected, 0) << c.Direct;
+        TInspectionClient client(server);
+        client.Open(c.Condition, "GMPTA.TA003 desc,GMPTA.TA002 asc");
+        EXPECT_EQ(client.Main().RecordCount(), expected) << c.Condition;
+    }
+}
+
 TEST_P(AppServerProviders, ANewDocumentWithItsLinesIsSavedAndReadBack) {
     Variant server = Server();
     TInspectionClient client(server);

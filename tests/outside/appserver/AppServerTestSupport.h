@@ -29,6 +29,8 @@ protected:
         TDemoOptions options;
         options.LastDay = "20241231";
         WriteDemoSite(database_->Connection(), options, false);
+        if (GetParam() == TSqlEngine::sePostgreSql)
+            GrantApplicationRole(database_->Connection(), TestApplicationRole);
     }
 
     /// Opens the test's database for the name "DEMO"; any other name does not exist.
@@ -36,7 +38,7 @@ protected:
         return [this](const std::string& name) -> TSiteConnection {
             if (name != "DEMO")
                 throw ESiteDatabase("No database " + name);
-            return {database_->Connect(), GetParam()};
+            return {database_->ConnectAsApplication(), GetParam()};
         };
     }
 

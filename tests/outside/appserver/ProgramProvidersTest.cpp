@@ -3,6 +3,7 @@
 #include "outside/appserver/ProgramProviders.h"
 #include "outside/appserver/ColourRules.h"
 #include "outside/appserver/ServerData.h"
+#include "outside/server/DemoData.h"
 #include "platform/data/DBCommon.h"
 
 #include <gtest/gtest.h>
@@ -126,11 +127,13 @@ TEST(ColourRules, AColumnCasesTheUsableConditionsInOrderWithTheirTextsBound) {
     TColourComponent component{"gdHead",
                                {{"GMPTA.TA022 = '3'", "255", "", "", "", ""},
                                 {"1 = 1); DROP TABLE GMPTA; --", "1", "", "", "", ""},
-                                {"GMPTA.TA012 = 'N' -- a comment", "", "7", "", "", ""}}};
+                                {"GMPTA.TA012 = 'N' -- a comment", "", "5", "", "", ""},
+                                {"gmpta.ta012=N'N'", "", "7", "", "", ""}}};
     TSqlParams params{Variant("before")};
+    // Conditions come as the grammar writes them; those outside it are left out.
     EXPECT_EQ(ColourColumn(component, params),
-              "CASE WHEN (\nGMPTA.TA022 = '3'\n) THEN ? WHEN (\nGMPTA.TA012 = 'N' -- a comment\n)"
-              " THEN ? ELSE '' END AS \"gdHead\"");
+              "CASE WHEN (GMPTA.TA022 = '3') THEN ? WHEN (gmpta.ta012 = 'N') THEN ? ELSE '' END "
+              "AS \"gdHead\"");
     ASSERT_EQ(params.size(), 3u);
     EXPECT_EQ(params[1].AsString(), "colorx=255");
     EXPECT_EQ(params[2].AsString(), "bkcolor=7");
@@ -139,6 +142,23 @@ TEST(ColourRules, AColumnCasesTheUsableConditionsInOrderWithTheirTextsBound) {
     EXPECT_EQ(ColourColumn({"gd\"Head", {{"1 = 1", "1", "", "", "", ""}}}, none), "");
     EXPECT_EQ(ColourColumn({"gdHead", {{"(", "1", "", "", "", ""}}}, none), "");
     EXPECT_TRUE(none.empty());
+}
+
+TEST(ColourRules, EveryConditionOfTheDemoSiteIsReadAsWritten) {
+    int conditions = 0;
+    for (const TDemoTable& table : MakeDemoData(TDemoOptions()))
+        if (table.Name == "ADMNH")
+            for (const auto& row : table.Rows) {
+                TColourRules rules = ParseColourRules(
+                    VarToStr(row[static_cast<std::size_t>(table.ColumnIndex("NH003"))]));
+                for (const auto* part : {&rules.Head, &rules.Body})
+                    for (const TColourComponent& component : *part)
+                        for (const TColourCondition& condition : component.Conditions) {
+                            EXPECT_EQ(ReadableCondition(condition.Value), condition.Value);
+                            ++conditions;
+                        }
+            }
+    EXPECT_GT(conditions, 0);
 }
 
 TEST(ColourProviderDef, SelectsTheKeysAndAColumnPerComponentOverTheHeadersJoins) {

@@ -144,7 +144,14 @@ TEST_P(Counter, TransactionSqlRefusesAllButWritesToTheSitesTables) {
         "DELETE FROM pg_catalog.pg_class",
         "UPDATE main.GMPMB SET MB004 = 'x'",
         "INSERT INTO EXTRA VALUES (1)",
+        // a table outside the site, its name quoted or bracketed, behind a site table's alias
+        "DELETE FROM \"other_table\" GMPMB",
+        "DELETE FROM [other_table]",
+        "UPDATE \"other_table\" SET a = 2",
+        "DELETE FROM GMPMB WHERE MB001 IN (SELECT a FROM other_table)",
     };
+    site.Connection().Execute("CREATE TABLE other_table (a INTEGER)");
+    site.Connection().Execute("INSERT INTO other_table (a) VALUES (1)");
     int cycles = site.Count("GMPMB");
     for (const std::string& sql : refused) {
         std::string error = ErrorOf([&] {
@@ -155,6 +162,7 @@ TEST_P(Counter, TransactionSqlRefusesAllButWritesToTheSitesTables) {
     }
     EXPECT_EQ(CycleRemark(), "");
     EXPECT_EQ(site.Count("GMPMB"), cycles);
+    EXPECT_EQ(site.Count("other_table WHERE a = 1"), 1);
     // One statement may come as a text of its own.
     EXPECT_EQ(Call("TransactionSQL", Params({update, ""})).AsInteger(), 1);
     EXPECT_EQ(CycleRemark(), "changed");

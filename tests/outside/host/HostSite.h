@@ -17,6 +17,9 @@
 #include <string>
 #include <unistd.h>
 
+/// The role the host objects log into PostgreSQL with.
+inline constexpr const char* HostApplicationRole = "cln_app";
+
 class THostSite {
 public:
     explicit THostSite(TSqlEngine engine) : engine_(engine) {
@@ -25,8 +28,9 @@ public:
             static std::atomic<int> counter;
             dbName_ = "cln_host_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
             TPgConnection(TPgTestServer::ConnInfo()).Execute("CREATE DATABASE " + dbName_);
-            serverIni =
-                "[Database]\nEngine=PostgreSQL\nConnInfo=" + TPgTestServer::ConnInfo() + "\n";
+            // The host objects log in as the restricted role the site's tool grants.
+            serverIni = "[Database]\nEngine=PostgreSQL\nConnInfo=" + TPgTestServer::ConnInfo() +
+                        " user=" + HostApplicationRole + "\n";
         }
         folder_.Write("server/MarvestS.ini", serverIni);
         registryFile_ = folder_.Write(
@@ -36,6 +40,8 @@ public:
         options.LastDay = "20241231";
         options.Database = dbName_;
         WriteDemoSite(*connection_, options, false);
+        if (engine_ == TSqlEngine::sePostgreSql)
+            GrantApplicationRole(*connection_, HostApplicationRole);
     }
 
     ~THostSite() {
