@@ -73,8 +73,7 @@ void TF2Button::Align() {
     if (!autoAlign_ || !f2Control_)
         return;
     int height = f2Control_->Height();
-    SetBounds(f2Control_->Left() + f2Control_->Width() + gap_, f2Control_->Top(), height,
-              height);
+    SetBounds(f2Control_->Left() + f2Control_->Width() + gap_, f2Control_->Top(), height, height);
 }
 
 void TF2Button::Click() {

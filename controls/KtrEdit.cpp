@@ -19,8 +19,7 @@ bool TextFitsField(const TField* field, const std::string& text) {
 
 // ---- the label and the button -------------------------------------------------------------
 
-template <class Base>
-TLabelledControl<Base>::TLabelledControl(TComponent* owner) : Base(owner) {
+template <class Base> TLabelledControl<Base>::TLabelledControl(TComponent* owner) : Base(owner) {
     label_ = new TLabel(this);
     label_->SetName("EditLabel");
     label_->SetCaption("");
@@ -195,8 +194,8 @@ std::string TextAfterTyping(const std::string& shown, int selStart, int selLengt
                             const std::string& typed) {
     std::u32string chars = Utf8ToChars(shown);
     std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(selStart), chars.size());
-    std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(selLength),
-                                              chars.size() - from);
+    std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(selLength), chars.size() - from);
     std::string result;
     for (std::size_t i = 0; i < from; ++i)
         result += CharToUtf8(chars[i]);

@@ -21,19 +21,32 @@ constexpr TColor Transparent = RGB(255, 0, 255);
 /// The colours of the pixel art, by the character that stands for them.
 TColor PaletteColor(char code) {
     switch (code) {
-    case 'k': return RGB(0, 0, 0);
-    case 'w': return RGB(255, 255, 255);
-    case 'g': return RGB(192, 192, 192);
-    case 'G': return RGB(128, 128, 128);
-    case 'b': return RGB(64, 128, 255);
-    case 'B': return RGB(0, 0, 160);
-    case 'c': return RGB(160, 224, 255);
-    case 'r': return RGB(224, 0, 0);
-    case 'y': return RGB(255, 224, 64);
-    case 'o': return RGB(160, 96, 0);
-    case 'n': return RGB(0, 144, 0);
-    case 's': return RGB(240, 208, 176);
-    default: return Transparent;
+    case 'k':
+        return RGB(0, 0, 0);
+    case 'w':
+        return RGB(255, 255, 255);
+    case 'g':
+        return RGB(192, 192, 192);
+    case 'G':
+        return RGB(128, 128, 128);
+    case 'b':
+        return RGB(64, 128, 255);
+    case 'B':
+        return RGB(0, 0, 160);
+    case 'c':
+        return RGB(160, 224, 255);
+    case 'r':
+        return RGB(224, 0, 0);
+    case 'y':
+        return RGB(255, 224, 64);
+    case 'o':
+        return RGB(160, 96, 0);
+    case 'n':
+        return RGB(0, 144, 0);
+    case 's':
+        return RGB(240, 208, 176);
+    default:
+        return Transparent;
     }
 }
 
@@ -41,65 +54,79 @@ using TPixelArt = std::vector<std::string>;
 
 const std::map<int, TPixelArt>& Glyphs() {
     static const std::map<int, TPixelArt> glyphs = {
-        {4, {"................", "................", "..........kk....", ".........krrk...",
-             "........krrrrk..", ".......krrrrrrk.", "......kwkrrrrk..", ".....kwwwkrrk...",
-             "....kwwwwwkk....", "...kwwwwwwk.....", "..kwwwwwwk......", "..kgwwwwk.......",
-             "...kgwwk........", "....kkk..kkkkkk.", "................", "................"}},
-        {8, {"................", "....kkkk........", "..kkccccbk......", ".kcccwwccbk.....",
-             ".kccwwcccbk.....", "kcccwccccbbk....", "kccccccccbbk....", "kccccccccbbk....",
-             "kbcccccccbbk....", ".kbccccbbbk.....", ".kbbbbbbbkk.....", "..kkbbbbkkoo....",
-             "....kkkk..ooo...", "...........ooo..", "............ooo.", ".............oo."}},
-        {9, {"................", "..k..k..k..k....", ".krrkrrkrrkrrk..", ".krrrrrrrrrrrk..",
-             ".kkkkkkkkkkkkk..", ".kwwwwwwwwwwwk..", ".kwkkwkkwkkwwk..", ".kwwwwwwwwwwwk..",
-             ".kwkkwkkwrrwwk..", ".kwwwwwwwrrwwk..", ".kwkkwkkwkkwwk..", ".kwwwwwwwwwwwk..",
-             ".kwkkwkkwwwwwk..", ".kwwwwwwwwwwwk..", ".kkkkkkkkkkkkk..", "................"}},
-        {11, {"................", "..kkkkkkkkkkk...", ".kwwwwwwwwwwwk..", ".kwkkkkkkkkwwk..",
-              ".kwwwwwwwwwwwk..", ".kwkkkkkkwwwwk..", ".kwwwwwwwwwwwk..", ".kwkkkkkkkkwwk..",
-              ".kwwwwwwwwwwwk..", "..kkkkwwkkkkk...", ".....kwk........", "....kwk.........",
-              "...kk...........", "................", "................", "................"}},
-        {20, {"................", ".kkkkkkk........", ".kwwwwwkk.......", ".kwkkkwkwk......",
-              ".kwwwwkkkkkkk...", ".kwkkkkwwwwwkk..", ".kwwwwkwkkkwkwk.", ".kwkkkkwwwwwkkkk",
-              ".kwwwwkwkkkkkwk.", ".kkkkkkwwwwwwwk.", "......kwkkkkkwk.", "......kwwwwwwwk.",
-              "......kwkkkkkwk.", "......kwwwwwwwk.", "......kkkkkkkkk.", "................"}},
-        {28, {"................", "................", "................", "..........k.....",
-              ".........kk.....", "........kbk.....", ".......kbbk.....", "......kbbbk.....",
-              ".......kbbk.....", "........kbk.....", ".........kk.....", "..........k.....",
-              "................", "................", "................", "................"}},
-        {29, {"................", "................", "................", ".....k..........",
-              ".....kk.........", ".....kbk........", ".....kbbk.......", ".....kbbbk......",
-              ".....kbbk.......", ".....kbk........", ".....kk.........", ".....k..........",
-              "................", "................", "................", "................"}},
-        {30, {"................", "................", "................", "...kk.....k.....",
-              "...kk....kk.....", "...kk...kbk.....", "...kk..kbbk.....", "...kk.kbbbk.....",
-              "...kk..kbbk.....", "...kk...kbk.....", "...kk....kk.....", "...kk.....k.....",
-              "................", "................", "................", "................"}},
-        {31, {"................", "................", "................", ".....k.....kk...",
-              ".....kk....kk...", ".....kbk...kk...", ".....kbbk..kk...", ".....kbbbk.kk...",
-              ".....kbbk..kk...", ".....kbk...kk...", ".....kk....kk...", ".....k.....kk...",
-              "................", "................", "................", "................"}},
-        {39, {"................", "......kkkk......", ".....kssssk.....", "....kssssssk....",
-              "....kskssksk....", "....kssssssk....", "....kssrrssk....", ".....kssssk.....",
-              "......kkkk......", "....kkbbbbkk....", "...kbbbbbbbbk...", "..kbbbbwwbbbbk..",
-              "..kbbbbwwbbbbk..", "..kbbbbbbbbbbk..", "..kkkkkkkkkkkk..", "................"}},
-        {47, {"................", "................", "...kk......kk...", "..krrk....krrk..",
-              "...krrk..krrk...", "....krrkkrrk....", ".....krrrrk.....", "......krrk......",
-              ".....krrrrk.....", "....krrkkrrk....", "...krrk..krrk...", "..krrk....krrk..",
-              "...kk......kk...", "................", "................", "................"}},
-        {48, {"...................", "...................", "....GGGGGGGGGGGG...",
-              "....GkkkkkkkkkkG...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-              "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-              "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-              "....Gggggggggggg...", "..................."}},
-        {49, {"...................", "...................", "....GGGGGGGGGGGG...",
-              "....GkkkkkkkkkkG...", "....Gkwwwwwwwwkg...", "....Gkwwwwwwwkkg...",
-              "....Gkwkwwwwkkwg...", "....Gkwkkwwkkwwg...", "....Gkwwkkkkwwwg...",
-              "....Gkwwwkkwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-              "....Gggggggggggg...", "..................."}},
-        {50, {"...................", "...................", "....GGGGGGGGGGGG...",
-              "....GkkkkkkkkkkG...", "....Gkgggggggggg...", "....Gkggggggggkg...",
-              "....GkgGggggGkGg...", "....GkgGGggGGggg...", "....GkggGGGGgggg...",
-              "....GkgggGGggggg...", "....Gkgggggggggg...", "....Gkgggggggggg...",
-              "....Gggggggggggg...", "..................."}},
+        {4,
+         {"................", "................", "..........kk....", ".........krrk...",
+          "........krrrrk..", ".......krrrrrrk.", "......kwkrrrrk..", ".....kwwwkrrk...",
+          "....kwwwwwkk....", "...kwwwwwwk.....", "..kwwwwwwk......", "..kgwwwwk.......",
+          "...kgwwk........", "....kkk..kkkkkk.", "................", "................"}},
+        {8,
+         {"................", "....kkkk........", "..kkccccbk......", ".kcccwwccbk.....",
+          ".kccwwcccbk.....", "kcccwccccbbk....", "kccccccccbbk....", "kccccccccbbk....",
+          "kbcccccccbbk....", ".kbccccbbbk.....", ".kbbbbbbbkk.....", "..kkbbbbkkoo....",
+          "....kkkk..ooo...", "...........ooo..", "............ooo.", ".............oo."}},
+        {9,
+         {"................", "..k..k..k..k....", ".krrkrrkrrkrrk..", ".krrrrrrrrrrrk..",
+          ".kkkkkkkkkkkkk..", ".kwwwwwwwwwwwk..", ".kwkkwkkwkkwwk..", ".kwwwwwwwwwwwk..",
+          ".kwkkwkkwrrwwk..", ".kwwwwwwwrrwwk..", ".kwkkwkkwkkwwk..", ".kwwwwwwwwwwwk..",
+          ".kwkkwkkwwwwwk..", ".kwwwwwwwwwwwk..", ".kkkkkkkkkkkkk..", "................"}},
+        {11,
+         {"................", "..kkkkkkkkkkk...", ".kwwwwwwwwwwwk..", ".kwkkkkkkkkwwk..",
+          ".kwwwwwwwwwwwk..", ".kwkkkkkkwwwwk..", ".kwwwwwwwwwwwk..", ".kwkkkkkkkkwwk..",
+          ".kwwwwwwwwwwwk..", "..kkkkwwkkkkk...", ".....kwk........", "....kwk.........",
+          "...kk...........", "................", "................", "................"}},
+        {20,
+         {"................", ".kkkkkkk........", ".kwwwwwkk.......", ".kwkkkwkwk......",
+          ".kwwwwkkkkkkk...", ".kwkkkkwwwwwkk..", ".kwwwwkwkkkwkwk.", ".kwkkkkwwwwwkkkk",
+          ".kwwwwkwkkkkkwk.", ".kkkkkkwwwwwwwk.", "......kwkkkkkwk.", "......kwwwwwwwk.",
+          "......kwkkkkkwk.", "......kwwwwwwwk.", "......kkkkkkkkk.", "................"}},
+        {28,
+         {"................", "................", "................", "..........k.....",
+          ".........kk.....", "........kbk.....", ".......kbbk.....", "......kbbbk.....",
+          ".......kbbk.....", "........kbk.....", ".........kk.....", "..........k.....",
+          "................", "................", "................", "................"}},
+        {29,
+         {"................", "................", "................", ".....k..........",
+          ".....kk.........", ".....kbk........", ".....kbbk.......", ".....kbbbk......",
+          ".....kbbk.......", ".....kbk........", ".....kk.........", ".....k..........",
+          "................", "................", "................", "................"}},
+        {30,
+         {"................", "................", "................", "...kk.....k.....",
+          "...kk....kk.....", "...kk...kbk.....", "...kk..kbbk.....", "...kk.kbbbk.....",
+          "...kk..kbbk.....", "...kk...kbk.....", "...kk....kk.....", "...kk.....k.....",
+          "................", "................", "................", "................"}},
+        {31,
+         {"................", "................", "................", ".....k.....kk...",
+          ".....kk....kk...", ".....kbk...kk...", ".....kbbk..kk...", ".....kbbbk.kk...",
+          ".....kbbk..kk...", ".....kbk...kk...", ".....kk....kk...", ".....k.....kk...",
+          "................", "................", "................", "................"}},
+        {39,
+         {"................", "......kkkk......", ".....kssssk.....", "....kssssssk....",
+          "....kskssksk....", "....kssssssk....", "....kssrrssk....", ".....kssssk.....",
+          "......kkkk......", "....kkbbbbkk....", "...kbbbbbbbbk...", "..kbbbbwwbbbbk..",
+          "..kbbbbwwbbbbk..", "..kbbbbbbbbbbk..", "..kkkkkkkkkkkk..", "................"}},
+        {47,
+         {"................", "................", "...kk......kk...", "..krrk....krrk..",
+          "...krrk..krrk...", "....krrkkrrk....", ".....krrrrk.....", "......krrk......",
+          ".....krrrrk.....", "....krrkkrrk....", "...krrk..krrk...", "..krrk....krrk..",
+          "...kk......kk...", "................", "................", "................"}},
+        {48,
+         {"...................", "...................", "....GGGGGGGGGGGG...",
+          "....GkkkkkkkkkkG...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
+          "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
+          "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
+          "....Gggggggggggg...", "..................."}},
+        {49,
+         {"...................", "...................", "....GGGGGGGGGGGG...",
+          "....GkkkkkkkkkkG...", "....Gkwwwwwwwwkg...", "....Gkwwwwwwwkkg...",
+          "....Gkwkwwwwkkwg...", "....Gkwkkwwkkwwg...", "....Gkwwkkkkwwwg...",
+          "....Gkwwwkkwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
+          "....Gggggggggggg...", "..................."}},
+        {50,
+         {"...................", "...................", "....GGGGGGGGGGGG...",
+          "....GkkkkkkkkkkG...", "....Gkgggggggggg...", "....Gkggggggggkg...",
+          "....GkgGggggGkGg...", "....GkgGGggGGggg...", "....GkggGGGGgggg...",
+          "....GkgggGGggggg...", "....Gkgggggggggg...", "....Gkgggggggggg...",
+          "....Gggggggggggg...", "..................."}},
     };
     return glyphs;
 }
