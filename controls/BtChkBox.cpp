@@ -9,9 +9,12 @@ namespace {
 
 const char* ResourceName(TCheckBoxState state) {
     switch (state) {
-    case cbChecked: return "CHECKED";
-    case cbGrayed: return "GRAYED";
-    default: return "UNCHECKED";
+    case cbChecked:
+        return "CHECKED";
+    case cbGrayed:
+        return "GRAYED";
+    default:
+        return "UNCHECKED";
     }
 }
 
@@ -54,8 +57,7 @@ const TClassInfo& TBitCheckBox::StaticClass() {
         c.Prop("Checked", &TBitCheckBox::Checked, &TBitCheckBox::SetChecked);
         c.Prop("State", &TBitCheckBox::State, &TBitCheckBox::SetState);
         c.Object("CheckedGlyph", &TBitCheckBox::CheckedGlyph, &TBitCheckBox::SetCheckedGlyph);
-        c.Object("UncheckedGlyph", &TBitCheckBox::UncheckedGlyph,
-                 &TBitCheckBox::SetUncheckedGlyph);
+        c.Object("UncheckedGlyph", &TBitCheckBox::UncheckedGlyph, &TBitCheckBox::SetUncheckedGlyph);
         c.Object("GrayedGlyph", &TBitCheckBox::GrayedGlyph, &TBitCheckBox::SetGrayedGlyph);
         c.Prop("CheckedNumGlyphs", &TBitCheckBox::CheckedNumGlyphs,
                &TBitCheckBox::SetCheckedNumGlyphs);
@@ -187,15 +189,16 @@ void TBitCheckBox::Paint() {
     int glyphWidth = glyph.Width() / count;
     TRect caption = CaptionRect(glyphWidth);
     std::string text = StripAccelerator(Caption());
-    int textTop = caption.Top + (caption.Height() - canvas->TextHeight(text.empty() ? "0" : text)) / 2;
+    int textTop =
+        caption.Top + (caption.Height() - canvas->TextHeight(text.empty() ? "0" : text)) / 2;
     canvas->Brush()->SetStyle(bsClear);
     if (Enabled()) {
         canvas->TextRect(caption, caption.Left, textTop, text);
     } else {
         TColor fontColor = canvas->Font()->Color();
         canvas->Font()->SetColor(clBtnHighlight);
-        TRect shifted = Rect(caption.Left + 1, caption.Top + 1, caption.Right + 1,
-                             caption.Bottom + 1);
+        TRect shifted =
+            Rect(caption.Left + 1, caption.Top + 1, caption.Right + 1, caption.Bottom + 1);
         canvas->TextRect(shifted, shifted.Left, textTop + 1, text);
         canvas->Font()->SetColor(clGrayText);
         canvas->TextRect(caption, caption.Left, textTop, text);

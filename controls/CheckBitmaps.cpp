@@ -10,30 +10,36 @@ constexpr TColor Transparent = clOlive;
 using TArt = std::array<const char*, CheckBitmapHeight>;
 
 // '.' transparent, 'G' shadow, 'k' dark shadow, 'w' white, 'g' light grey, 'm' the mark.
-constexpr TArt UncheckedArt = {
-    "...................", "...................", "....GGGGGGGGGGGG...", "....GkkkkkkkkkkG...",
-    "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-    "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-    "....Gggggggggggg...", "..................."};
-constexpr TArt CheckedArt = {
-    "...................", "...................", "....GGGGGGGGGGGG...", "....GkkkkkkkkkkG...",
-    "....Gkwwwwwwwwmg...", "....Gkwwwwwwwmmg...", "....Gkwmwwwwmmwg...", "....Gkwmmwwmmwwg...",
-    "....Gkwwmmmmwwwg...", "....Gkwwwmmwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-    "....Gggggggggggg...", "..................."};
-constexpr TArt GrayedArt = {
-    "...................", "...................", "....GGGGGGGGGGGG...", "....GkkkkkkkkkkG...",
-    "....Gkgggggggggg...", "....GkggggggggGg...", "....GkgGggggGGgg...", "....GkgGGggGGggg...",
-    "....GkggGGGGgggg...", "....GkgggGGggggg...", "....Gkgggggggggg...", "....Gkgggggggggg...",
-    "....Gggggggggggg...", "..................."};
+constexpr TArt UncheckedArt = {"...................", "...................", "....GGGGGGGGGGGG...",
+                               "....GkkkkkkkkkkG...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
+                               "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
+                               "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
+                               "....Gggggggggggg...", "..................."};
+constexpr TArt CheckedArt = {"...................", "...................", "....GGGGGGGGGGGG...",
+                             "....GkkkkkkkkkkG...", "....Gkwwwwwwwwmg...", "....Gkwwwwwwwmmg...",
+                             "....Gkwmwwwwmmwg...", "....Gkwmmwwmmwwg...", "....Gkwwmmmmwwwg...",
+                             "....Gkwwwmmwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
+                             "....Gggggggggggg...", "..................."};
+constexpr TArt GrayedArt = {"...................", "...................", "....GGGGGGGGGGGG...",
+                            "....GkkkkkkkkkkG...", "....Gkgggggggggg...", "....GkggggggggGg...",
+                            "....GkgGggggGGgg...", "....GkgGGggGGggg...", "....GkggGGGGgggg...",
+                            "....GkgggGGggggg...", "....Gkgggggggggg...", "....Gkgggggggggg...",
+                            "....Gggggggggggg...", "..................."};
 
 TColor ArtColor(char code) {
     switch (code) {
-    case 'G': return clGray;
-    case 'k': return clBlack;
-    case 'w': return clWhite;
-    case 'g': return clSilver;
-    case 'm': return clBlack;
-    default: return Transparent;
+    case 'G':
+        return clGray;
+    case 'k':
+        return clBlack;
+    case 'w':
+        return clWhite;
+    case 'g':
+        return clSilver;
+    case 'm':
+        return clBlack;
+    default:
+        return Transparent;
     }
 }
 

@@ -19,10 +19,14 @@ TMark MarkOf(int checkStyle, bool checked) {
     constexpr TMark up{0xF0E9, clRed};
     constexpr TMark down{0xF0EA, clBlack};
     switch (checkStyle) {
-    case 1: return checked ? cross : box;
-    case 2: return checked ? box : cross;
-    case 3: return checked ? up : down;
-    default: return checked ? down : up;
+    case 1:
+        return checked ? cross : box;
+    case 2:
+        return checked ? box : cross;
+    case 3:
+        return checked ? up : down;
+    default:
+        return checked ? down : up;
     }
 }
 

@@ -87,9 +87,8 @@ void TDBLabel::RefreshFromControl() {
 
 void TDBLabel::TakeFieldCaption() {
     TWinControl* control = FocusControl();
-    auto* source = dynamic_cast<TDataSource*>(GetPropInfo(control, "DataSource")
-                                                  ? GetObjectProp(control, "DataSource")
-                                                  : nullptr);
+    auto* source = dynamic_cast<TDataSource*>(
+        GetPropInfo(control, "DataSource") ? GetObjectProp(control, "DataSource") : nullptr);
     if (!source || !source->DataSet() || !GetPropInfo(control, "DataField"))
         return;
     try {

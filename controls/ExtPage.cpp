@@ -1,9 +1,8 @@
 #include "controls/ExtPage.h"
 
 const TClassInfo& TExtPageControl::StaticClass() {
-    return DescribeClass<TExtPageControl>([](TClassBuilder<TExtPageControl>& c) {
-        c.Event("OnDrawTab", &TPageControl::OnDrawTab);
-    });
+    return DescribeClass<TExtPageControl>(
+        [](TClassBuilder<TExtPageControl>& c) { c.Event("OnDrawTab", &TPageControl::OnDrawTab); });
 }
 REGISTER_CLASS(TExtPageControl)
 

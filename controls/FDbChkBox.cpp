@@ -9,8 +9,7 @@ const TClassInfo& TFDbCheckBox::StaticClass() {
         PublishDataBinding(c);
         c.Prop("ReadOnly", &TFDbCheckBox::ReadOnly, &TFDbCheckBox::SetReadOnly);
         c.Prop("ValueChecked", &TFDbCheckBox::ValueChecked, &TFDbCheckBox::SetValueChecked);
-        c.Prop("ValueUnchecked", &TFDbCheckBox::ValueUnchecked,
-               &TFDbCheckBox::SetValueUnchecked);
+        c.Prop("ValueUnchecked", &TFDbCheckBox::ValueUnchecked, &TFDbCheckBox::SetValueUnchecked);
         c.Prop("AutoCaption", &TFDbCheckBox::AutoCaption, &TFDbCheckBox::SetAutoCaption);
     });
 }

@@ -92,8 +92,7 @@ void TKTCheckBox::PaintTo(TCanvas& canvas) {
         canvas.Pen()->SetColor(Color());
         canvas.Brush()->SetColor(Color());
         canvas.Brush()->SetStyle(bsSolid);
-        canvas.Rectangle(
-            Rect(coverLeft, caption.Top - 4, caption.Right + 4, caption.Bottom + 4));
+        canvas.Rectangle(Rect(coverLeft, caption.Top - 4, caption.Right + 4, caption.Bottom + 4));
         canvas.Font()->Assign(Font());
         canvas.Brush()->SetStyle(bsClear);
         std::string text = StripAccelerator(Caption());

@@ -67,7 +67,8 @@ void TKtRadioButton::PaintTo(TCanvas& canvas) {
         canvas.Font()->Assign(Font());
         canvas.Brush()->SetStyle(bsClear);
         std::string text = StripAccelerator(Caption());
-        int top = caption.Top + (caption.Height() - canvas.TextHeight(text.empty() ? "0" : text)) / 2;
+        int top =
+            caption.Top + (caption.Height() - canvas.TextHeight(text.empty() ? "0" : text)) / 2;
         canvas.TextRect(caption, caption.Left, top, text);
         canvas.Brush()->SetStyle(bsSolid);
     });
