@@ -42,7 +42,7 @@ const TClassInfo& TFCheckListBox::StaticClass() {
 }
 REGISTER_CLASS(TFCheckListBox)
 
-TFCheckListBox::TFCheckListBox(TComponent* owner) : TCustomListBox(owner) {
+TFCheckListBox::TFCheckListBox(TComponent* owner) : TListBox(owner) {
     SetStyle(lbOwnerDrawFixed);
     Font()->SetName("宋体");
     Font()->SetSize(11);
@@ -134,7 +134,7 @@ void TFCheckListBox::MouseDown(TMouseButton button, TShiftState shift, int x, in
         if (MarkRect(index).Contains(Point(x, y)))
             ToggleItem(index);
     }
-    TCustomListBox::MouseDown(button, shift, x, y);
+    TListBox::MouseDown(button, shift, x, y);
 }
 
 void TFCheckListBox::DefaultKeyPress(char32_t key) {

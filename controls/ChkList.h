@@ -16,8 +16,8 @@ public:
 /// OnCheck(Sender, Index): the mark of item Index was flipped.
 using TCheckEvent = TEvent<TObject*, int>;
 
-class TFCheckListBox : public TCustomListBox {
-    DECLARE_CLASS(TFCheckListBox, TCustomListBox)
+class TFCheckListBox : public TListBox {
+    DECLARE_CLASS(TFCheckListBox, TListBox)
     explicit TFCheckListBox(TComponent* owner);
 
     /// Size of the mark in pixels; a value not smaller than ItemHeight becomes ItemHeight.
