@@ -55,8 +55,8 @@ protected:
         screen->Show();
     }
 
-    void WithGlyphLibrary() {
-        std::filesystem::copy_file(CLN_GLYPH_LIBRARY, site.Path() + "client/libCvResD5.so",
+    void WithGlyphLibrary(const char* built = CLN_GLYPH_LIBRARY) {
+        std::filesystem::copy_file(built, site.Path() + "client/libCvResD5.so",
                                    std::filesystem::copy_options::overwrite_existing);
     }
 

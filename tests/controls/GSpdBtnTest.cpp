@@ -98,6 +98,19 @@ TEST_F(GlyphTest, NumberZeroAMissingGlyphOrOneBeyondTheLibraryClearTheGlyph) {
     }
 }
 
+TEST_F(GlyphTest, AFailureInsideTheLibraryIsReportedAndTheNumberKept) {
+    WithGlyphLibrary(CLN_FAILING_GLYPH_LIBRARY);
+    auto* button = Make<TGSpeedButton>();
+    driver.AnswerDialog(mrOk);
+    button->SetGlyphIndex(8);
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text, "读取 BMP 发生错误");
+    EXPECT_EQ(button->GlyphIndex(), 8);
+    EXPECT_EQ(button->Caption(), "8");
+    EXPECT_TRUE(button->Glyph()->Empty());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 TEST_F(GlyphTest, TheSameNumberAgainChangesNothing) {
     WithGlyphLibrary();
     auto* button = Make<TGSpeedButton>();
