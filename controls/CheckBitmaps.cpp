@@ -9,22 +9,58 @@ constexpr TColor Transparent = clOlive;
 
 using TArt = std::array<const char*, CheckBitmapHeight>;
 
+// clang-format off
 // '.' transparent, 'G' shadow, 'k' dark shadow, 'w' white, 'g' light grey, 'm' the mark.
-constexpr TArt UncheckedArt = {"...................", "...................", "....GGGGGGGGGGGG...",
-                               "....GkkkkkkkkkkG...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-                               "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-                               "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-                               "....Gggggggggggg...", "..................."};
-constexpr TArt CheckedArt = {"...................", "...................", "....GGGGGGGGGGGG...",
-                             "....GkkkkkkkkkkG...", "....Gkwwwwwwwwmg...", "....Gkwwwwwwwmmg...",
-                             "....Gkwmwwwwmmwg...", "....Gkwmmwwmmwwg...", "....Gkwwmmmmwwwg...",
-                             "....Gkwwwmmwwwwg...", "....Gkwwwwwwwwwg...", "....Gkwwwwwwwwwg...",
-                             "....Gggggggggggg...", "..................."};
-constexpr TArt GrayedArt = {"...................", "...................", "....GGGGGGGGGGGG...",
-                            "....GkkkkkkkkkkG...", "....Gkgggggggggg...", "....GkggggggggGg...",
-                            "....GkgGggggGGgg...", "....GkgGGggGGggg...", "....GkggGGGGgggg...",
-                            "....GkgggGGggggg...", "....Gkgggggggggg...", "....Gkgggggggggg...",
-                            "....Gggggggggggg...", "..................."};
+constexpr TArt UncheckedArt = {
+    "...................",
+    "...................",
+    "....GGGGGGGGGGGG...",
+    "....GkkkkkkkkkkG...",
+    "....Gkwwwwwwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gggggggggggg...",
+    "...................",
+};
+constexpr TArt CheckedArt = {
+    "...................",
+    "...................",
+    "....GGGGGGGGGGGG...",
+    "....GkkkkkkkkkkG...",
+    "....Gkwwwwwwwwmg...",
+    "....Gkwwwwwwwmmg...",
+    "....Gkwmwwwwmmwg...",
+    "....Gkwmmwwmmwwg...",
+    "....Gkwwmmmmwwwg...",
+    "....Gkwwwmmwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gkwwwwwwwwwg...",
+    "....Gggggggggggg...",
+    "...................",
+};
+constexpr TArt GrayedArt = {
+    "...................",
+    "...................",
+    "....GGGGGGGGGGGG...",
+    "....GkkkkkkkkkkG...",
+    "....Gkgggggggggg...",
+    "....GkggggggggGg...",
+    "....GkgGggggGGgg...",
+    "....GkgGGggGGggg...",
+    "....GkggGGGGgggg...",
+    "....GkgggGGggggg...",
+    "....Gkgggggggggg...",
+    "....Gkgggggggggg...",
+    "....Gggggggggggg...",
+    "...................",
+};
+
+// clang-format on
 
 TColor ArtColor(char code) {
     switch (code) {
