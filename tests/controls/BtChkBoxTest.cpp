@@ -225,6 +225,26 @@ TEST_F(DbCheckBoxTest, EscapeShowsTheFieldAgainAndLeavingWritesIt) {
     EXPECT_EQ(items->FieldByName("FLAG")->AsString(), "N") << "leaving writes the state";
 }
 
+TEST_F(DbCheckBoxTest, ARefusedValueKeepsTheFocusAndTheEdit) {
+    items->FieldByName("FLAG")->OnValidate = [](TField* field) {
+        if (field->AsString() == "N")
+            throw EDatabaseError("A passed inspection cannot be failed here");
+    };
+    auto* box = Bind("FLAG");
+    auto* other = Make<TEdit>(0, 200);
+    box->SetFocus();
+    Application->PressKey(VK_SPACE);
+    EXPECT_THROW(other->SetFocus(), EDatabaseError);
+    EXPECT_EQ(screen->ActiveControl(), box);
+    EXPECT_FALSE(box->Checked()) << "the box keeps what the person chose";
+    EXPECT_EQ(items->State(), dsEdit);
+    EXPECT_EQ(items->FieldByName("FLAG")->AsString(), "y");
+
+    Application->PressKey(VK_SPACE);
+    other->SetFocus();
+    EXPECT_EQ(items->FieldByName("FLAG")->AsString(), "Y");
+}
+
 TEST_F(DbCheckBoxTest, AutoCaptionTakesTheDisplayLabelAndAFreedSourceIsForgotten) {
     items->FieldByName("FLAG")->SetDisplayLabel("合格");
     auto* box = Bind("FLAG");

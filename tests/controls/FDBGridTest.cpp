@@ -55,7 +55,7 @@ protected:
 
     /// The fills of the second data column from the top down, as (top, colour).
     std::vector<std::pair<int, TColor>> ColumnFills(const TRecordingCanvas& canvas) const {
-        int left = grid->CellRect(2, 1).Left;
+        int left = grid->CellRect(2, 0).Left;
         std::vector<std::pair<int, TColor>> fills;
         for (const std::string& op : canvas.Operations()) {
             std::string prefix = "FillRect(" + std::to_string(left) + ",";
@@ -109,6 +109,17 @@ TEST_F(FDBGridTest, RowsAlternateByRecordNumberAndEmptyRowsCarryOn) {
     EXPECT_EQ(fills[3].first, grid->DataRowsHeight() + 1);
     EXPECT_EQ(fills[4].first - fills[3].first, grid->DefaultRowHeight() + 1);
     EXPECT_LT(fills.back().first, grid->BlankAreaLimit());
+}
+
+TEST_F(FDBGridTest, WithoutRecordsTheEmptyRowsStartUnderTheTitles) {
+    items->EmptyDataSet();
+    TRecordingCanvas canvas;
+    grid->PaintTo(canvas);
+    std::vector<std::pair<int, TColor>> fills = ColumnFills(canvas);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(grid->DataRowsHeight(), grid->RowHeights(0));
+    EXPECT_EQ(fills[0].first, grid->RowHeights(0) + 1);
+    EXPECT_EQ(fills[0].second, Even) << "the pattern starts as after an odd row";
 }
 
 TEST_F(FDBGridTest, EmptyRowsAreLeftOutOnRequest) {
@@ -234,6 +245,18 @@ TEST_F(FDBGridTest, ALedgerLeavesZeroEmptyAndOverflowsToHashes) {
     EXPECT_EQ(texts(1e12, "PRICE"), "##########") << "12 digits do not fit 10 columns";
     EXPECT_EQ(texts(1e12, "AMOUNT"), "##########");
     EXPECT_EQ(texts(123456789, "AMOUNT"), "123456789") << "no decimals";
+    {
+        style->SetDigitalNumber(18);
+        TRecordingCanvas canvas;
+        style->PaintLedgerField(canvas, Rect(0, 0, 148, 20), false, 1, 999999999999.99, "PRICE");
+        std::string shown;
+        for (const std::string& op : canvas.Operations())
+            if (op.rfind("TextOut(", 0) == 0)
+                shown += op.substr(op.find('"') + 1, 1);
+        EXPECT_EQ(style->DigitalNumber(), 18);
+        EXPECT_EQ(shown, "99999999999999") << "the largest amounts fit 18 columns";
+        style->SetDigitalNumber(10);
+    }
     EXPECT_EQ(texts(-5, "PRICE"), "-500");
     style->SetShowNegativeSign(false);
     EXPECT_EQ(texts(-5, "PRICE"), "500");
