@@ -223,6 +223,8 @@ REGISTER_CLASS(TKtDBEdit)
 bool TKtDBEdit::CanType(const std::string& text) const {
     if (!TLabelledControl<TDBEdit>::CanType(text))
         return false;
+    if (IsMasked())
+        return true; // the mask fixes the length
     return TextFitsField(Field(), TextAfterTyping(ShownText(), SelStart(), SelLength(), text));
 }
 

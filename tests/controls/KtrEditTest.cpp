@@ -206,6 +206,24 @@ TEST_F(KtrDataEditTest, AnEditTakesOnlyWhatItsFieldHoldsInDatabaseBytes) {
     EXPECT_EQ(notes->FieldByName("NOTE")->AsString(), "测文字符ab");
 }
 
+TEST_F(KtrDataEditTest, AMaskedEditIsLimitedByItsMask) {
+    auto* date = new TClientDataSet(screen.get());
+    date->FieldDefs()->Add("TA003", ftString, 8);
+    date->CreateDataSet();
+    date->Append();
+    date->FieldByName("TA003")->SetEditMask("9999/99/99;0;_");
+    auto* dates = new TDataSource(screen.get());
+    dates->SetDataSet(date);
+    auto* edit = Make<TKtDBEdit>();
+    edit->SetDataSource(dates);
+    edit->SetDataField("TA003");
+    edit->SetFocus();
+    Application->TypeText("20261213");
+    EXPECT_EQ(edit->EditText(), "2026/12/13") << "ten characters shown, eight stored";
+    date->Post();
+    EXPECT_EQ(date->FieldByName("TA003")->AsString(), "20261213");
+}
+
 TEST_F(KtrDataEditTest, NumberFieldsAndUnboundEditsAreNotLimitedByBytes) {
     auto* qty = Make<TKtDBEdit>();
     qty->SetDataSource(source);
