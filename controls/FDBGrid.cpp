@@ -463,7 +463,7 @@ void TFDBGrid::PaintCheckCell(const TRect& rect, bool checked) {
 
 void TFDBGrid::DrawDataCell(const TRect& rect, TField* field, TGridDrawState state) {
     TDataGrid::DrawDataCell(rect, field, state);
-    if (!field)
+    if (!field || !currencyStyle_->LedgerEnabled())
         return;
     double value = StrToFloatDef(field->AsString(), 0);
     currencyStyle_->PaintLedgerField(*Canvas(), rect, false, GridLineWidth(), value,
