@@ -62,10 +62,9 @@ public:
         WriteFile(folder_ / "server" / "MarvestS.ini", serverIni);
         WriteFile(folder_ / "client" / "MarvestC.ini",
                   "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n");
-        WriteFile(folder_ / "registry.ini", "[Software\\KTR\\Marvest]\nServerPath=" +
-                                                (folder_ / "server").string() +
-                                                "/\nClientPath=" + (folder_ / "client").string() +
-                                                "/\n");
+        WriteFile(folder_ / "registry.ini",
+                  "[Software\\KTR\\Marvest]\nServerPath=" + (folder_ / "server").string() +
+                      "/\nClientPath=" + (folder_ / "client").string() + "/\n");
         setenv("MARVEST_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
         std::unique_ptr<TSqlConnection> connection = Connect();
         TDemoOptions options;
@@ -182,8 +181,8 @@ BENCHMARK(BM_ModuleReadsEveryDisplayText)->Unit(benchmark::kMillisecond);
 /// The provider's select of the headers, as the server data names it.
 std::string HeaderSelect() {
     TSqliteConnection connection(SqliteSite().SqlitePath());
-    TSqlResult result = connection.Query(
-        "SELECT SD003 FROM ADMSD WHERE SD001 = 'CLNI07' AND SD002 = 'M11_SELECT'");
+    TSqlResult result =
+        connection.Query("SELECT SD003 FROM ADMSD WHERE SD001 = 'CLNI07' AND SD002 = 'M11_SELECT'");
     return VarToStr(result.Rows.at(0)[0]) + " WHERE " + benchCondition + " ORDER BY GMPTA.TA002";
 }
 
@@ -216,8 +215,8 @@ void BM_PlainSqliteSnprintf(benchmark::State& state) {
                                            sqlite3_column_int64(statement, c));
                     break;
                 case SQLITE_FLOAT:
-                    length = std::snprintf(text, sizeof text, "%g",
-                                           sqlite3_column_double(statement, c));
+                    length =
+                        std::snprintf(text, sizeof text, "%g", sqlite3_column_double(statement, c));
                     break;
                 case SQLITE_TEXT: {
                     const char* value =
@@ -283,6 +282,29 @@ void BM_SaveOneInspection_PostgreSQL(benchmark::State& state) {
     SaveOneInspection(state, site);
 }
 BENCHMARK(BM_SaveOneInspection_PostgreSQL)->Unit(benchmark::kMillisecond);
+
+// The two halves of the module's read: opening (the server's select with the nested lines of
+// every header, the packet, the client's records) and scrolling.
+void BM_ModuleOpensTheHeaders(benchmark::State& state) {
+    TBenchModule module(SqliteSite());
+    TClientDataSet& main = *module->cdsMain;
+    for (auto _ : state) {
+        main.SetPacketRecords(-1);
+        OpenWithCondition(&main, benchCondition, "GMPTA.TA002");
+    }
+}
+BENCHMARK(BM_ModuleOpensTheHeaders)->Unit(benchmark::kMillisecond);
+
+void BM_ModuleScrollsTheHeaders(benchmark::State& state) {
+    TBenchModule module(SqliteSite());
+    TClientDataSet& main = *module->cdsMain;
+    main.SetPacketRecords(-1);
+    OpenWithCondition(&main, benchCondition, "GMPTA.TA002");
+    for (auto _ : state)
+        for (main.First(); !main.Eof(); main.Next()) {
+        }
+}
+BENCHMARK(BM_ModuleScrollsTheHeaders)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
