@@ -65,7 +65,7 @@ public:
         WriteFile(folder_ / "registry.ini",
                   "[Software\\KTR\\Marvest]\nServerPath=" + (folder_ / "server").string() +
                       "/\nClientPath=" + (folder_ / "client").string() + "/\n");
-        setenv("MARVEST_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
+        Use();
         std::unique_ptr<TSqlConnection> connection = Connect();
         TDemoOptions options;
         options.LastDay = "20241231";
@@ -85,6 +85,8 @@ public:
     }
 
     std::string DBName() const { return dbName_; }
+    /// Points the servers at this site.
+    void Use() const { setenv("MARVEST_REGISTRY", (folder_ / "registry.ini").c_str(), 1); }
     std::string SqlitePath() const { return (folder_ / "server" / (dbName_ + ".db")).string(); }
 
 private:
@@ -123,6 +125,7 @@ private:
 class TBenchModule {
 public:
     explicit TBenchModule(const TBenchSite& site) {
+        site.Use();
         broker_->ProgramID = "CLNI07";
         broker_->UserID = "QC01";
         broker_->CompanyID = "DEMO";
