@@ -9,7 +9,9 @@
 #include "data/SocketConnection.h"
 #include "outside/appserver/AppServer.h"
 #include "platform/DBClient.h"
+#include "platform/Dispatch.h"
 #include "platform/Fields.h"
+#include "runtime/LibStrs.h"
 
 #include <vector>
 
@@ -255,6 +257,41 @@ TEST_P(DoubleModuleSession, TheStatusBarCountsHeadersOrLines) {
     OpenWithCondition(module.cdsMain, "1=2", "");
     module.cdsMain->First();
     EXPECT_EQ(shown.back(), "单身笔数 0/0");
+}
+
+TEST_P(DoubleModuleSession, LinesTheUsersDataRightsRefuseStopTheAction) {
+    TInspectionDouble& module = Connected("QC01");
+    ConnectHost(*module.Broker);
+    OpenWithCondition(module.cdsMain, FirstDocumentCondition(), "");
+    ASSERT_GT(module.cdsBody1->RecordCount(), 1);
+    EXPECT_TRUE(module.CheckDataRights()) << "the demo site keeps no record-level rights";
+    EXPECT_TRUE(driver.Dialogs().empty());
+
+    // The server's answer: how many lines the user may use, and their keys.
+    Variant answer;
+    auto rights = std::make_shared<DispatchTable>();
+    rights->AddMethod("GetBaseLimitedRecs", [&answer](DispatchArgs&) { return answer; });
+    module.AppServer = Variant(DispatchPtr(rights));
+    driver.AnswerDialog(mrOk);
+    answer = VarArrayOf({0, VarArrayOf({})});
+    EXPECT_FALSE(module.CheckDataRights());
+
+    module.cdsBody1->First();
+    std::string firstLine;
+    for (const char* name : {"TZ001", "TZ002", "TZ003", "TZ004"}) {
+        TField* field = module.cdsBody1->FieldByName(name);
+        firstLine += (firstLine.empty() ? "" : "-") + PadRight(field->AsString(), field->Size());
+    }
+    driver.AnswerDialog(mrOk);
+    answer = VarArrayOf({1, VarArrayOf({firstLine})});
+    EXPECT_FALSE(module.CheckDataRights());
+    EXPECT_EQ(module.cdsBody1->RecNo(), 2) << "the lines stand on the first one refused";
+
+    answer = VarArrayOf({module.cdsBody1->RecordCount(), VarArrayOf({})});
+    EXPECT_TRUE(module.CheckDataRights());
+    ASSERT_EQ(driver.Dialogs().size(), 2u);
+    EXPECT_EQ(driver.Dialogs()[0].Text.substr(0, 7), "E200572");
+    EXPECT_EQ(driver.Dialogs()[1].Text.substr(0, 7), "E200573");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DoubleModuleSession, testing::ValuesIn(HostEngines),

@@ -260,6 +260,58 @@ TEST_P(SingleModuleSession, FetchAllLoadsEveryPacketAndStandsOnTheFirst) {
     EXPECT_EQ(main.RecNo(), 1);
 }
 
+TEST_P(SingleModuleSession, TheRowColourComesFromTheColourRecordOfTheSameKey) {
+    TInspectionSingle& module = Connected("QC01");
+    std::string condition = FirstRoutineCondition();
+    OpenWithCondition(module.cdsMain, condition, "");
+    OpenWithCondition(module.cdsMainColor, condition, "");
+    std::vector<std::string> applied;
+    int resets = 0;
+    module.ResetColorComponents = [&resets] { ++resets; };
+    module.ApplyColors = [&applied](TDataSet* colours) {
+        applied.push_back(colours->FieldByName("TA002")->AsString());
+    };
+    module.ApplyRowColor();
+    EXPECT_TRUE(applied.empty()) << "colour management is off";
+
+    bool suppressed = false;
+    module.ColorManageOn = [] { return true; };
+    module.SuppressRowColor = [&suppressed] { return suppressed; };
+    module.ApplyRowColor();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], module.cdsMain->FieldByName("TA002")->AsString());
+    EXPECT_EQ(resets, 1);
+
+    // A move shows the colours unless the screen suppresses them.
+    module.cdsMain->First();
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(applied.size(), 2u);
+    suppressed = true;
+    module.cdsMain->First();
+    EXPECT_EQ(resets, 2);
+
+    // A key the colour records do not hold shows no colours, and nothing fails.
+    OpenWithCondition(module.cdsMainColor, "1=2", "");
+    module.ApplyRowColor();
+    EXPECT_EQ(applied.size(), 2u);
+    EXPECT_EQ(resets, 3);
+}
+
+TEST_P(SingleModuleSession, AFieldShownThroughAComboExportsItsItem) {
+    TInspectionSingle& module = Connected("QC01");
+    std::string text;
+    module.GetExportText(module.cdsMain, nullptr, text, "合格", "TA022");
+    EXPECT_EQ(text, "合格") << "without combo items the display text";
+    module.ComboItems = [](const std::string& field) {
+        return field == "TA022" ? std::vector<std::string>{"1.待验\t1", "2.合格\t2", "3.不合格\t3"}
+                                : std::vector<std::string>{};
+    };
+    module.GetExportText(module.cdsMain, nullptr, text, "合格", "TA022");
+    EXPECT_EQ(text, "2.合格");
+    module.GetExportText(module.cdsMain, nullptr, text, "QC11", "TA001");
+    EXPECT_EQ(text, "QC11");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SingleModuleSession, testing::ValuesIn(HostEngines),
                          HostEngineName);
 
