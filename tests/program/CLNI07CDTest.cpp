@@ -121,6 +121,48 @@ TEST_P(InspectionModule, TheDesignedFieldsCarryTheirSizesLabelsFlagsAndHandlers)
     EXPECT_EQ(module.SequenceField, "TZ004");
 }
 
+TEST_P(InspectionModule, TheBrowseGridsMarkerColumnShowsWhetherTheRecordIsSelected) {
+    TdmCLNI07& module = Connected("QC01");
+    TField* marker = module.MultiSelected;
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(module.cdsMain->Fields()[0], marker);
+    EXPECT_EQ(marker->DisplayLabel(), "选定");
+    EXPECT_EQ(marker->Size(), 1);
+    EXPECT_TRUE(marker->ReadOnly());
+    EXPECT_FALSE(marker->Visible());
+    module.SetMultiSelectVisible(true);
+    EXPECT_TRUE(marker->Visible());
+
+    OpenWithCondition(module.cdsMain, "GMPTA.TA001 = 'QC11'", "GMPTA.TA002");
+    ASSERT_EQ(module.cdsMain->Fields()[0], marker) << "added once, kept through every open";
+    EXPECT_EQ(marker->DisplayText(), "N");
+    std::string selected = module.cdsMain->FieldByName("TA002")->AsString();
+    module.IsRecordSelected = [&module, &selected] {
+        return module.cdsMain->FieldByName("TA002")->AsString() == selected;
+    };
+    EXPECT_EQ(marker->DisplayText(), "Y");
+    module.cdsMain->Next();
+    EXPECT_EQ(marker->DisplayText(), "N");
+}
+
+TEST_P(InspectionModule, TheProgramsServerLookUpsAnswer) {
+    TdmCLNI07& module = Inspector();
+    TBrokers& broker = *module.Broker;
+    Variant rows;
+    ASSERT_TRUE(broker.QueryData("NUMFD", "01", VarArrayOf({"GMPTA"}), rows));
+    bool found = false;
+    for (const Variant& row : rows.Array().Items())
+        if (VarToStr(row[0]) == "TA018")
+            found = VarToStr(row[1]) == "12" && VarToStr(row[2]) == "0";
+    EXPECT_TRUE(found) << "the capacity of the particle count";
+    Variant row;
+    EXPECT_TRUE(broker.CheckValue("CMSMQ", "71", VarArrayOf({"QC12", "Y4", "4"}), row));
+    EXPECT_TRUE(broker.CheckValue("ADMMQ", "02", VarArrayOf({"CLNI07", "QC12"}), row));
+    EXPECT_FALSE(broker.CheckValue("ADMMQ", "02", VarArrayOf({"CLNI07", "QC11"}), row));
+    EXPECT_EQ(broker.ServerData.Values("D11_KEY"), "TZ001,TZ002,TZ003,TZ004");
+    EXPECT_EQ(broker.ServerData.Values("M11_KEY"), "TA001,TA002,TA027");
+}
+
 TEST_P(InspectionModule, ANewInspectionStartsAwaitingJudgementWithTodaysDate) {
     TdmCLNI07& module = Inspector();
     StartNew(module);
