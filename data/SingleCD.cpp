@@ -188,7 +188,9 @@ void TdmSingle::SetKeyFields(const std::string& text) {
 
 void TdmSingle::InitNewRecord() {
     inherited::InitNewRecord();
-    SetAutoNumber(false);
+    // Numbered by hand until the document type says otherwise; the numbering field the
+    // screen named stays named.
+    AutoNumber = false;
     RestoreKeptFields();
     ApplyDefaultValues();
     if (ApplyComboDefaults)

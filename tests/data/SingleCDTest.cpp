@@ -127,7 +127,7 @@ TEST_P(SingleModuleSession, AutoNumberingMakesTheLastKeyTheNumberingFieldUntilTh
 
     module.cdsMain->Append();
     EXPECT_FALSE(module.AutoNumber) << "every new record numbers by hand until told otherwise";
-    EXPECT_EQ(module.NumberingField, "");
+    EXPECT_EQ(module.NumberingField, "TA027") << "the field stays named";
     module.cdsMain->Cancel();
 }
 
