@@ -9,10 +9,13 @@
 #include "data/SocketConnection.h"
 #include "outside/appserver/AppServer.h"
 #include "platform/DBClient.h"
+#include "platform/DateUtils.h"
 #include "platform/Dispatch.h"
 #include "platform/Fields.h"
+#include "platform/FileUtils.h"
 #include "runtime/LibStrs.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -292,6 +295,38 @@ TEST_P(DoubleModuleSession, LinesTheUsersDataRightsRefuseStopTheAction) {
     ASSERT_EQ(driver.Dialogs().size(), 2u);
     EXPECT_EQ(driver.Dialogs()[0].Text.substr(0, 7), "E200572");
     EXPECT_EQ(driver.Dialogs()[1].Text.substr(0, 7), "E200573");
+}
+
+TEST_P(DoubleModuleSession, ARefusedLineIsShownAsASaveErrorAndLogged) {
+    StartOnFreshSite();
+    std::string condition = FirstDocumentCondition();
+    TInspectionDouble& first = Connected("QC01");
+    TInspectionDouble& second = Connected("QC02");
+    std::vector<std::string> captions;
+    for (TInspectionDouble* module : {&first, &second}) {
+        module->IsModifying = [] { return true; };
+        module->MarkHeaderOnDetailChange = false; // only the line is in the save
+        module->ScreenMessageBox = [&captions](const std::string&, const std::string& caption,
+                                               unsigned) {
+            captions.push_back(caption);
+            return IDOK;
+        };
+        OpenWithCondition(module->cdsMain, condition, "");
+        module->cdsBody1->First();
+        module->cdsBody1->Edit();
+        module->cdsBody1->FieldByName("TZ005")->SetAsString(module == &first ? "1" : "2");
+        module->cdsBody1->Post();
+    }
+    ASSERT_TRUE(first.ApplyDataSet(first.cdsMain));
+    EXPECT_TRUE(captions.empty());
+    EXPECT_FALSE(second.ApplyDataSet(second.cdsMain));
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "保存错误"), captions.end());
+    EXPECT_EQ(second.cdsBody1->FieldByName("TZ005")->AsString(), "2") << "the change is kept";
+    std::string log =
+        folder.Path() + "client/Log/Alert_保存失败_" + FormatDateTime("yyyymmdd", Date()) + ".log";
+    std::string text = ReadFileText(log);
+    EXPECT_NE(text.find("Context :"), std::string::npos) << log;
+    EXPECT_NE(text.find("PreviousError :"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DoubleModuleSession, testing::ValuesIn(HostEngines),
