@@ -747,9 +747,12 @@ void TdmRadical::FillNullFields(TDataSet* dataSet) {
         bool isNumber = type == ftSmallint || type == ftInteger || type == ftFloat;
         if (!isText && !isNumber)
             continue;
-        // The field's own validator would judge an empty value that nobody entered.
+        // The field's own validator would judge an empty value that nobody entered; a field
+        // the user may not change (one derived from another) gets its empty value all the same.
         TFieldNotifyEvent validator = field->OnValidate;
+        bool readOnly = field->ReadOnly();
         field->OnValidate = nullptr;
+        field->SetReadOnly(false);
         try {
             if (isText)
                 field->SetAsString("");
@@ -757,9 +760,11 @@ void TdmRadical::FillNullFields(TDataSet* dataSet) {
                 field->SetText("0");
         } catch (...) {
             field->OnValidate = validator;
+            field->SetReadOnly(readOnly);
             throw;
         }
         field->OnValidate = validator;
+        field->SetReadOnly(readOnly);
     }
 }
 

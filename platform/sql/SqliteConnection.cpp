@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -84,32 +85,39 @@ std::vector<TSqlColumn> ColumnsOf(sqlite3_stmt* statement) {
 /// A query of an SQLite connection: one prepared statement stepped row by row.
 class TSqliteCursor : public TSqlCursor {
 public:
-    TSqliteCursor(TSqliteConnection& connection, TStatement statement)
-        : connection_(connection), statement_(std::move(statement)),
-          columns_(ColumnsOf(statement_.get())) {}
+    TSqliteCursor(TSqliteConnection& connection, const std::string& sql, sqlite3_stmt* statement)
+        : connection_(connection), sql_(sql), statement_(statement),
+          columns_(ColumnsOf(statement_)) {}
+    ~TSqliteCursor() override { Release(); }
 
     const std::vector<TSqlColumn>& Columns() const override { return columns_; }
 
     bool Next(TSqlRow& row) override {
         if (!statement_)
             return false;
-        int code = sqlite3_step(statement_.get());
+        int code = sqlite3_step(statement_);
         if (code == SQLITE_DONE) {
-            statement_.reset(); // releases the read lock at once
+            Release(); // releases the read lock at once
             return false;
         }
         if (code != SQLITE_ROW)
             connection_.Fail("", code);
         row.resize(columns_.size());
         for (std::size_t i = 0; i < columns_.size(); ++i)
-            row[i] = ReadValue(statement_.get(), static_cast<int>(i), columns_[i]);
+            row[i] = ReadValue(statement_, static_cast<int>(i), columns_[i]);
         return true;
     }
 
 private:
     TSqliteConnection& connection_;
-    TStatement statement_;
+    std::string sql_;
+    sqlite3_stmt* statement_;
     std::vector<TSqlColumn> columns_;
+
+    void Release() {
+        if (statement_)
+            connection_.ReleaseQuery(sql_, std::exchange(statement_, nullptr));
+    }
 };
 
 TSqliteConnection::TSqliteConnection(const std::string& path) {
@@ -129,6 +137,8 @@ TSqliteConnection::TSqliteConnection(const std::string& path) {
 
 TSqliteConnection::~TSqliteConnection() {
     for (auto& [sql, statement] : executed_)
+        sqlite3_finalize(statement);
+    for (auto& [sql, statement] : idleQueries_)
         sqlite3_finalize(statement);
     sqlite3_close_v2(db_);
 }
@@ -248,11 +258,37 @@ int TSqliteConnection::Execute(const std::string& sql, const TSqlParams& params)
     return sqlite3_changes(db_);
 }
 
+sqlite3_stmt* TSqliteConnection::QueryStatement(const std::string& sql) {
+    auto found = idleQueries_.find(sql);
+    if (found == idleQueries_.end())
+        return Prepare(sql);
+    lastError_.clear();
+    sqlite3_stmt* statement = found->second;
+    idleQueries_.erase(found);
+    return statement;
+}
+
+void TSqliteConnection::ReleaseQuery(const std::string& sql, sqlite3_stmt* statement) {
+    constexpr std::size_t kept = 64;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (idleQueries_.size() >= kept) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    idleQueries_.emplace(sql, statement);
+}
+
 std::unique_ptr<TSqlCursor> TSqliteConnection::OpenQuery(const std::string& sql,
                                                          const TSqlParams& params) {
-    TStatement statement(Prepare(sql));
-    Bind(statement.get(), params);
-    return std::make_unique<TSqliteCursor>(*this, std::move(statement));
+    sqlite3_stmt* statement = QueryStatement(sql);
+    try {
+        Bind(statement, params);
+    } catch (...) {
+        ReleaseQuery(sql, statement);
+        throw;
+    }
+    return std::make_unique<TSqliteCursor>(*this, sql, statement);
 }
 
 void TSqliteConnection::CheckQuery(const std::string& sql, int paramCount) {

@@ -40,12 +40,19 @@ private:
     std::string lastError_;
     /// Statements Execute ran, kept prepared: a provider runs the same few texts many times.
     std::unordered_map<std::string, sqlite3_stmt*> executed_;
+    /// Query statements no cursor is reading, kept prepared: a provider opens the same
+    /// nested select once per master row.
+    std::unordered_multimap<std::string, sqlite3_stmt*> idleQueries_;
 
     /// Compiles exactly one statement; ESqlError for an error or a second statement.
     sqlite3_stmt* Prepare(const std::string& sql);
     void Bind(sqlite3_stmt* statement, const TSqlParams& params);
     /// The kept statement of the text, prepared when it is new.
     sqlite3_stmt* ExecutedStatement(const std::string& sql);
+    /// An idle query statement of the text, or a new one.
+    sqlite3_stmt* QueryStatement(const std::string& sql);
+    /// A cursor is done with its statement: reset and kept for the next query of the text.
+    void ReleaseQuery(const std::string& sql, sqlite3_stmt* statement);
     [[noreturn]] void Fail(const std::string& context, int code);
     friend class TSqliteCursor;
 };

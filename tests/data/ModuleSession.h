@@ -7,6 +7,8 @@
 #include "broker/Brokers.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
+#include "outside/host/HostManager.h"
+#include "platform/controls/AppDriver.h"
 #include "platform/testing/ScriptedDriver.h"
 #include "support/TempFolder.h"
 
@@ -65,13 +67,27 @@ protected:
         broker.CompanyID = "DEMO";
         broker.DBName = Site().DBName();
         broker.SetSysParam("SYS150", sys150);
-        modules.emplace_back(new TModule(nullptr));
+        modules.emplace_back(NewObject<TModule>(nullptr));
         TModule& module = *modules.back();
         module.Broker = &broker;
         EXPECT_TRUE(module.ConnectServer()) << user;
         broker.UserGroup = broker.ServerData.Values("USER_GROUP");
         module.RefreshServerDate();
         return module;
+    }
+
+    /// Gives the broker the host's objects on the site, as a screen's start does: validator,
+    /// look-up window and counter, the program definition and the system parameters.
+    /// Messages read as their kind and code ("E100012").
+    void ConnectHost(TBrokers& broker) {
+        THostServices services;
+        services.DBName = Site().DBName();
+        services.MessageText = [](const std::string& kind, const std::string& code) {
+            return kind + code;
+        };
+        broker.Manager = Variant(DispatchPtr(std::make_shared<THostManager>(services)));
+        EXPECT_TRUE(broker.ConnectComponents());
+        EXPECT_TRUE(broker.LoadSysParams());
     }
 
     /// The first value of a query on the site; "<none>" without rows.

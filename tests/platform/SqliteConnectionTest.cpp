@@ -110,6 +110,39 @@ TEST(SqlTypesTest, DeclaredTypesMapToFieldTypes) {
     }
 }
 
+TEST_F(SqliteConnectionTest, AQueryTextOpenedAgainReadsItsOwnRowsWhetherTheLastWasReadOrNot) {
+    for (int id = 1; id <= 3; ++id)
+        db.Execute("INSERT INTO T (ID, NAME) VALUES (?, ?)", {id, "n" + std::to_string(id)});
+    const std::string sql = "SELECT NAME FROM T WHERE ID >= ? ORDER BY ID";
+    auto names = [](TSqlCursor& cursor) {
+        std::string text;
+        TSqlRow row;
+        while (cursor.Next(row))
+            text += row[0].AsString() + ";";
+        return text;
+    };
+    // Two cursors of one text at once, the first left half read.
+    std::unique_ptr<TSqlCursor> first = db.OpenQuery(sql, {1});
+    TSqlRow row;
+    ASSERT_TRUE(first->Next(row));
+    std::unique_ptr<TSqlCursor> second = db.OpenQuery(sql, {3});
+    EXPECT_EQ(names(*second), "n3;");
+    EXPECT_EQ(names(*first), "n2;n3;");
+    first.reset();
+    // Then the same text again, with other values and after a change of the table.
+    db.Execute("INSERT INTO T (ID, NAME) VALUES (4, 'n4')");
+    for (int from : {2, 4, 5})
+        EXPECT_EQ(names(*db.OpenQuery(sql, {from})), from == 2   ? "n2;n3;n4;"
+                                                     : from == 4 ? "n4;"
+                                                                 : "")
+            << from;
+    // A cursor dropped before its end gives its statement back for the next query.
+    std::unique_ptr<TSqlCursor> abandoned = db.OpenQuery(sql, {1});
+    ASSERT_TRUE(abandoned->Next(row));
+    abandoned.reset();
+    EXPECT_EQ(names(*db.OpenQuery(sql, {1})), "n1;n2;n3;n4;");
+}
+
 TEST_F(SqliteConnectionTest, OnlyOneStatementIsEverRun) {
     EXPECT_THROW(db.Execute("INSERT INTO T (ID, NAME) VALUES (1, 'a'); DELETE FROM T"), ESqlError);
     EXPECT_EQ(Count(), 0); // nothing of it ran

@@ -1,0 +1,512 @@
+#include "data/SingleCD.h"
+
+#include "broker/Brokers.h"
+#include "localisation/CodeConverter.h"
+#include "localisation/LanguageController.h"
+#include "platform/controls/Forms.h"
+#include "platform/datasets/DB.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/datasets/Fields.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "runtime/AlertLog.h"
+#include "runtime/PropHelpers.h"
+
+#include <utility>
+
+const TClassInfo& TdmSingle::StaticClass() {
+    return DescribeClass<TdmSingle>([](TClassBuilder<TdmSingle>& c) {
+        c.Method("cdsMainBeforeOpen", &TdmSingle::cdsMainBeforeOpen);
+        c.Method("cdsMainAfterScroll", &TdmSingle::cdsMainAfterScroll);
+        c.Method("cdsMainReconcileError", &TdmSingle::cdsMainReconcileError);
+    });
+}
+REGISTER_CLASS(TdmSingle)
+
+namespace {
+
+/// Kept values end in one space, so an entry with an empty value stays in the list.
+constexpr const char* KeptBlank = " ";
+
+std::string LastName(const std::string& list) {
+    std::vector<std::string> names = SplitTrimmed(list, ',');
+    return names.empty() ? std::string() : names.back();
+}
+
+/// Swaps the data source's change events out for the scope.
+class TDetachedSource {
+public:
+    explicit TDetachedSource(TDataSource* source) : source_(source) {
+        if (!source_)
+            return;
+        std::swap(dataChange_, source_->OnDataChange);
+        std::swap(stateChange_, source_->OnStateChange);
+    }
+    ~TDetachedSource() {
+        if (!source_)
+            return;
+        source_->OnDataChange = dataChange_;
+        source_->OnStateChange = stateChange_;
+    }
+    TDetachedSource(const TDetachedSource&) = delete;
+    TDetachedSource& operator=(const TDetachedSource&) = delete;
+
+private:
+    TDataSource* source_;
+    TDataChangeEvent dataChange_;
+    TNotifyEvent stateChange_;
+};
+
+/// Item `index` of row `row` of the default values.
+Variant DefaultValueAt(const Variant& values, int row, int index) {
+    const VariantArray& rows = values.Array();
+    if (rows.DimCount() == 2)
+        return rows.At(rows.LowBound(1) + row, rows.LowBound(2) + index);
+    const Variant& items = rows.At(rows.LowBound() + row);
+    return items.Array().At(items.Array().LowBound() + index);
+}
+
+int DefaultValueCount(const Variant& values) {
+    if (!VarIsArray(values))
+        return 0;
+    const VariantArray& rows = values.Array();
+    if (rows.DimCount() == 2)
+        return rows.HighBound(2) - rows.LowBound(2) + 1;
+    if (rows.Count() < 2 || !VarIsArray(rows.At(rows.LowBound())) ||
+        !VarIsArray(rows.At(rows.LowBound() + 1)))
+        return 0;
+    return std::min(rows.At(rows.LowBound()).Array().Count(),
+                    rows.At(rows.LowBound() + 1).Array().Count());
+}
+
+bool IsStringField(const TField* field) {
+    TFieldType type = field->DataType();
+    return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo;
+}
+
+/// An order counts as ascending when set by field names, or by an index without the
+/// descending option.
+bool OrderIsAscending(const TClientDataSet* dataSet) {
+    if (!dataSet->IndexFieldNames().empty() || dataSet->IndexName().empty())
+        return true;
+    const TIndexDef* index = dataSet->IndexDefs()->Find(dataSet->IndexName());
+    return !index || !index->Options().Contains(ixDescending);
+}
+
+void SortDescending(TClientDataSet* dataSet, const std::string& fieldName) {
+    TIndexDef* index = dataSet->IndexDefs()->Find(fieldName);
+    if (!index) {
+        dataSet->AddIndex(fieldName, fieldName, TIndexOptions{ixDescending}, fieldName);
+    } else {
+        index->SetFields(fieldName);
+        index->SetDescFields(fieldName);
+        index->SetOptions(TIndexOptions{ixDescending});
+    }
+    dataSet->SetIndexName(fieldName);
+}
+
+} // namespace
+
+bool IsSortableField(const TField* field) {
+    if (!field || field->IsCalculated())
+        return false;
+    switch (field->DataType()) {
+    case ftDataSet:
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes:
+    case ftUnknown:
+        return false;
+    default:
+        return true;
+    }
+}
+
+TdmSingle::TdmSingle(TComponent* owner) : TdmBase(owner) {
+    inheritedAfterScroll_ = cdsMain->AfterScroll;
+    cdsMain->AfterScroll = TDataSetNotifyEvent(this, &TdmSingle::cdsMainAfterScroll);
+    cdsMain->BeforeOpen = TDataSetNotifyEvent(this, &TdmSingle::cdsMainBeforeOpen);
+    cdsMain->OnReconcileError = TReconcileErrorEvent(this, &TdmSingle::cdsMainReconcileError);
+}
+
+// ---- the screen's part ---------------------------------------------------------------------
+
+int TdmSingle::CurrentScreenState() const {
+    if (ScreenState)
+        return ScreenState();
+    switch (cdsMain->State()) {
+    case dsInsert:
+        return ScreenAdding;
+    case dsEdit:
+        return ScreenModifying;
+    default:
+        return ScreenBrowsing;
+    }
+}
+
+std::string TdmSingle::ToScreen(const std::string& text) const {
+    TCodeConverter* converter = Converter;
+    for (int i = 0; !converter && Owner() && i < Owner()->ComponentCount(); ++i)
+        converter = dynamic_cast<TCodeConverter*>(Owner()->Components(i));
+    return converter ? VarToStr(converter->ToScreen(text)) : text;
+}
+
+int TdmSingle::ScreenMessage(const std::string& text, const std::string& caption,
+                             unsigned flags) const {
+    if (ScreenMessageBox)
+        return ScreenMessageBox(text, caption, flags);
+    return Application->MessageBox(text, caption, flags);
+}
+
+// ---- numbering -----------------------------------------------------------------------------
+
+void TdmSingle::SetAutoNumber(bool enabled) {
+    if (enabled == AutoNumber)
+        return;
+    AutoNumber = enabled;
+    NumberingField.clear();
+    if (!enabled || KeyFields.empty())
+        return;
+    NumberingField = LastName(KeyFields);
+    if (TField* field = cdsMain->FindField(NumberingField))
+        field->SetRequired(false);
+}
+
+void TdmSingle::SetKeyFields(const std::string& text) {
+    inherited::SetKeyFields(text);
+    KeyFieldCount = static_cast<int>(SplitTrimmed(text, ',').size());
+    if (!AutoNumber || !NumberingField.empty() || text.empty())
+        return;
+    NumberingField = LastName(text);
+    if (TField* field = cdsMain->FindField(NumberingField))
+        field->SetRequired(false);
+}
+
+// ---- new records, kept and default values --------------------------------------------------
+
+void TdmSingle::InitNewRecord() {
+    inherited::InitNewRecord();
+    // Numbered by hand until the document type says otherwise; the numbering field the
+    // screen named stays named.
+    AutoNumber = false;
+    RestoreKeptFields();
+    ApplyDefaultValues();
+    if (ApplyComboDefaults)
+        ApplyComboDefaults(cdsMain);
+    if (FillUDFFields)
+        FillUDFFields(cdsMain, "Z01", "N");
+}
+
+void TdmSingle::ApplyDefaultValues() {
+    int count = DefaultValueCount(DefaultValues);
+    for (int i = 0; i < count; ++i) {
+        // A value the field refuses leaves it as it was; the others still apply.
+        try {
+            TField* field = cdsMain->FindField(VarToStr(DefaultValueAt(DefaultValues, 0, i)));
+            if (field)
+                field->SetValue(DefaultValueAt(DefaultValues, 1, i));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TdmSingle::SetKeptFields(const std::string& list) {
+    KeptValues.Clear();
+    for (const std::string& name : SplitTrimmed(list, ','))
+        if (!name.empty())
+            KeptValues.Add(name + "=" + KeptBlank);
+}
+
+void TdmSingle::KeepFieldValues() {
+    for (int i = 0; i < KeptValues.Count(); ++i) {
+        std::string name = KeptValues.Names(i);
+        TField* field = cdsMain->FindField(name);
+        if (!field)
+            continue;
+        std::string text;
+        try {
+            text = field->IsNull() ? std::string() : field->Text();
+        } catch (const std::exception&) {
+            text.clear();
+        }
+        KeptValues.SetStrings(i, name + "=" + text + KeptBlank);
+    }
+}
+
+void TdmSingle::RestoreKeptFields() {
+    for (int i = 0; i < KeptValues.Count(); ++i) {
+        TField* field = cdsMain->FindField(KeptValues.Names(i));
+        if (!field)
+            continue;
+        // A kept value the field no longer takes (a closed month, say) is left out.
+        try {
+            field->SetText(Trim(KeptValues.ValueFromIndex(i)));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TdmSingle::ClearKeptValues() {
+    for (int i = 0; i < KeptValues.Count(); ++i)
+        KeptValues.SetStrings(i, KeptValues.Names(i) + "=" + KeptBlank);
+}
+
+// ---- the header key ------------------------------------------------------------------------
+
+void TdmSingle::RememberKeyValues() {
+    KeyValues.fill(std::string());
+    std::vector<std::string> names = SplitTrimmed(KeyFields, ',');
+    for (int i = 0; i < KeyFieldCount && i < MaxKeyValues && i < static_cast<int>(names.size());
+         ++i)
+        if (TField* field = cdsMain->FindField(names[i]))
+            KeyValues[i] = field->AsString();
+}
+
+bool TdmSingle::GetKeyCondition(std::string& condition) const {
+    condition.clear();
+    if (cdsMain->State() != dsBrowse)
+        return false;
+    bool numbered = ScreenIsAdding() && AutoNumber && NewDocumentNumber;
+    for (const std::string& name : SplitTrimmed(KeyFields, ',')) {
+        TField* field = cdsMain->FindField(name);
+        if (!field)
+            continue;
+        std::string value;
+        if (numbered && SameText(name, NumberingField))
+            value = QuotedStr(NewDocumentNumber());
+        else if (IsStringField(field))
+            value = QuotedStr(field->AsString());
+        else
+            value = field->AsString();
+        std::string column =
+            HeaderTable.empty() ? field->FieldName() : HeaderTable + "." + field->FieldName();
+        condition += (condition.empty() ? "" : " and ") + column + " = " + value;
+    }
+    return !condition.empty();
+}
+
+// ---- sorting -------------------------------------------------------------------------------
+
+void TdmSingle::SortByField(const std::string& fieldName) {
+    if (!AllowTitleSort || !AllowTitleSort() || !cdsMain->Active())
+        return;
+    SortDataSet(cdsMain, dsMain, SortField, fieldName, DesignIndexFields, "Single-763:");
+}
+
+void TdmSingle::SortDataSet(TClientDataSet* dataSet, TDataSource* source, TField*& sortField,
+                            const std::string& fieldName, const std::string& designIndexFields,
+                            const std::string& tag) {
+    try {
+        int before = dataSet->RecordCount();
+        if (fieldName.empty()) {
+            if (!sortField)
+                return;
+            sortField = nullptr;
+            dataSet->SetIndexName("");
+            dataSet->SetIndexFieldNames(designIndexFields);
+        } else {
+            TField* field = dataSet->FindField(fieldName);
+            if (!IsSortableField(field) || CurrentScreenState() != ScreenBrowsing)
+                return;
+            if (field == sortField && OrderIsAscending(dataSet))
+                SortDescending(dataSet, field->FieldName());
+            else
+                dataSet->SetIndexFieldNames(field->FieldName());
+            sortField = field;
+        }
+        if (dataSet->RecordCount() != before) {
+            // The grid shows the current record again after a move there and back.
+            TDetachedSource detached(source);
+            if (dataSet->MoveBy(1) != 0)
+                dataSet->MoveBy(-1);
+            else if (dataSet->MoveBy(-1) != 0)
+                dataSet->MoveBy(1);
+        }
+    } catch (const std::exception& error) {
+        WriteAlertLog(Broker ? Broker->ProgramID : std::string(), tag + error.what(), "D");
+    }
+}
+
+// ---- the multi-selection marker ------------------------------------------------------------
+
+void TdmSingle::cdsMainBeforeOpen(TDataSet*) {
+    if (!SortField)
+        DesignIndexFields = cdsMain->IndexFieldNames();
+    if (MultiSelected)
+        return;
+    AddMultiSelectedField();
+    if (BrowseGridChanged)
+        BrowseGridChanged();
+}
+
+void TdmSingle::AddMultiSelectedField() {
+    // A header without designed fields gets its fields from the provider at open; one field
+    // of our own would stand in for all of them, so the marker needs designed fields.
+    if (cdsMain->FieldCount() == 0)
+        return;
+    auto* field = new TStringField(this);
+    field->SetFieldName("MultiSelected");
+    field->SetSize(1);
+    field->SetFieldKind(fkInternalCalc);
+    field->SetDataSet(cdsMain);
+    field->SetIndex(0);
+    field->SetReadOnly(true);
+    field->SetVisible(ShowMultiSelect);
+    auto* screen = dynamic_cast<IBrokerScreen*>(Broker ? Broker->Owner() : nullptr);
+    std::string codePage = screen ? screen->ScreenUICodePage() : "936";
+    field->SetDisplayLabel(codePage == "950" || codePage == "936" ? "选定" : "Selected");
+    field->OnGetText = TFieldGetTextEvent(this, &TdmSingle::MultiSelectedGetText);
+    MultiSelected = field;
+}
+
+void TdmSingle::MultiSelectedGetText(TField*, std::string& text, bool) {
+    text = IsRecordSelected && IsRecordSelected() ? "Y" : "N";
+}
+
+void TdmSingle::SetMultiSelectVisible(bool visible) {
+    ShowMultiSelect = visible;
+    if (MultiSelected)
+        MultiSelected->SetVisible(visible);
+}
+
+// ---- data rights ---------------------------------------------------------------------------
+
+bool TdmSingle::CheckDataRights() {
+    if (!inherited::CheckDataRights())
+        return false;
+    if (!Broker || Broker->ServerData.Values("H11_KEY").empty())
+        return true;
+    for (TField* field : cdsMain->Fields()) {
+        auto* nestedField = dynamic_cast<TDataSetField*>(field);
+        if (!nestedField)
+            continue;
+        for (TDataSet* nested : nestedField->BoundDataSets()) {
+            if (SameText(nested->Name(), "cdsBody1") || !dynamic_cast<TClientDataSet*>(nested))
+                continue;
+            std::string denied;
+            if (CheckRecordRights(nested, "H11", denied))
+                return true;
+            if (denied == "ALL")
+                Broker->ShowMsg("E", "200570");
+            else
+                Broker->ShowMsg("E", "200571",
+                                {"\r\n\r\n" + StringReplace(denied, ";", "\r\n", rfReplaceAll)});
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- saving --------------------------------------------------------------------------------
+
+bool TdmSingle::ApplyDataSet(TClientDataSet* dataSet) {
+    bool adding = ScreenIsAdding();
+    bool saved = inherited::ApplyDataSet(dataSet);
+    if (saved && adding)
+        KeepFieldValues();
+    if (ColorManageOn && ColorManageOn() && cdsMainColor->Active()) {
+        if (RefreshColorData)
+            RefreshColorData(adding);
+        ApplyRowColor();
+    }
+    return saved;
+}
+
+void TdmSingle::cdsMainReconcileError(TCustomClientDataSet*, EReconcileError& error, TUpdateKind,
+                                      TReconcileAction&) {
+    ScreenMessage(ToScreen(error.Message()), Broker ? Broker->ProgramID : "", MB_OK | MB_ICONERROR);
+    std::string failed = GetLangMessage(dtClient, "TdmSingle", "sFailedSave", "保存失败");
+    std::string source = Broker ? Broker->ProgramID : std::string();
+    WriteAlertLog(source, "Single" + failed + "Context :" + error.Context(), "D");
+    WriteAlertLog(source, "Single" + failed + "PreviousError :" + IntToStr(error.PreviousError()),
+                  "D");
+}
+
+// ---- row colours ---------------------------------------------------------------------------
+
+std::string TdmSingle::HeaderKeyText() const {
+    std::string key;
+    for (const std::string& name : SplitTrimmed(KeyFields, ','))
+        if (TField* field = cdsMain->FindField(name))
+            key += (key.empty() ? "" : ";") + field->AsString();
+    return key;
+}
+
+void TdmSingle::ApplyRowColor() {
+    if (!ColorManageOn || !ColorManageOn())
+        return;
+    // Colours are a help to the eye: nothing about them may stop the user.
+    try {
+        if (cdsMainColor->Active() && cdsMainColor->RecordCount() < cdsMain->RecordCount())
+            cdsMainColor->GetNextPacket();
+        if (ResetColorComponents)
+            ResetColorComponents();
+        std::vector<std::string> names = SplitTrimmed(KeyFields, ',');
+        std::vector<Variant> values;
+        for (const std::string& name : names)
+            values.push_back(cdsMain->FieldByName(name)->AsString());
+        std::string keyFields;
+        for (const std::string& name : names)
+            keyFields += (keyFields.empty() ? "" : ";") + name;
+        bool found =
+            cdsMainColor->Active() &&
+            cdsMainColor->Locate(keyFields, values.size() == 1 ? values[0] : VarArrayOf(values));
+        if (found && ApplyColors)
+            ApplyColors(cdsMainColor);
+    } catch (const std::exception&) {
+    }
+}
+
+void TdmSingle::cdsMainAfterScroll(TDataSet* dataSet) {
+    if (!SuppressRowColor || !SuppressRowColor())
+        ApplyRowColor();
+    inheritedAfterScroll_(dataSet);
+}
+
+// ---- spreadsheet export --------------------------------------------------------------------
+
+bool TdmSingle::ExportNotAvailable() const {
+    std::string text = GetLangMessage(dtClient, "TdmSingle", "sExportNotAvailable",
+                                      "此版本尚不能汇出 Excel 文件。");
+    ScreenMessage(ToScreen(text), Broker ? Broker->ProgramID : "", MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+bool TdmSingle::ExportToXLSFile(TDataSet*, TComponent*, bool) {
+    return ExportNotAvailable();
+}
+
+bool TdmSingle::ExportToExcel(TDataSet*, TComponent*, bool) {
+    return ExportNotAvailable();
+}
+
+bool TdmSingle::ExportToExcelText(TDataSet*, TComponent*) {
+    return ExportNotAvailable();
+}
+
+void TdmSingle::FetchAll(TDataSet* dataSet) {
+    if (auto* clientDataSet = dynamic_cast<TClientDataSet*>(dataSet))
+        while (clientDataSet->GetNextPacket() > 0) {
+        }
+    dataSet->First();
+}
+
+int TdmSingle::GetFieldNumberDigits(const std::string&, int defaultDigits) {
+    // The number types come with the number settings; until then every field takes the
+    // caller's default.
+    return defaultDigits;
+}
+
+void TdmSingle::GetExportText(TDataSet*, TComponent*, std::string& text,
+                              const std::string& displayText, const std::string& fieldName) {
+    text = displayText;
+    if (!ComboItems || displayText.empty())
+        return;
+    for (const std::string& item : ComboItems(fieldName))
+        if (item.find(displayText) != std::string::npos) {
+            text = item.substr(0, item.find('\t'));
+            return;
+        }
+}
