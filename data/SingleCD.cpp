@@ -493,10 +493,21 @@ void TdmSingle::FetchAll(TDataSet* dataSet) {
     dataSet->First();
 }
 
-int TdmSingle::GetFieldNumberDigits(const std::string&, int defaultDigits) {
-    // The number types come with the number settings; until then every field takes the
-    // caller's default.
+int TdmSingle::GetFieldNumberDigits(const std::string& name, int defaultDigits) {
+    // The spec is searched as plain text, as the export has always done.
+    for (int n = 0; n < NumberTypeCount; ++n)
+        if (!name.empty() && GetNumberTypeFields(n).find(name) != std::string::npos)
+            return GetNumberTypeDigits(n);
     return defaultDigits;
+}
+
+void TdmSingle::ApplyLocalCurrencyFormats() {
+    std::string localCurrency = Broker ? Broker->GetSysParam("SYS003") : "";
+    for (TCurrencyDigitType type : CurrencyDigitTypes) {
+        std::string fieldList = GetCurrencyFieldList("SYS003", type);
+        if (!fieldList.empty())
+            ApplyNumberFormat(fieldList, GetCurrencyDigits(localCurrency, type), true);
+    }
 }
 
 void TdmSingle::GetExportText(TDataSet*, TComponent*, std::string& text,

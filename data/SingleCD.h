@@ -119,8 +119,8 @@ class TdmSingle : public TdmBase {
     /// contains it when the screen shows the field through a combo box.
     virtual void GetExportText(TDataSet* dataSet, TComponent* screen, std::string& text,
                                const std::string& displayText, const std::string& fieldName);
-    /// Formats the local currency's number types; set up by the number settings.
-    virtual void ApplyLocalCurrencyFormats() {}
+    /// Gives the fields listed under the local currency (key "SYS003") its digits.
+    virtual void ApplyLocalCurrencyFormats();
 
     void InitNewRecord() override;
     void SetKeyFields(const std::string& text) override;

@@ -4,6 +4,7 @@
 #include "RadicalFixture.h"
 
 #include "data/BaseCD.h"
+#include "data/SingleCD.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -68,8 +69,7 @@ protected:
         module->SetCurrencyFieldList("SYS003", cdtMoney, "cdsMain:LOCAL");
         main->CreateDataSet();
         // What the screen does for the local currency when it sets up.
-        module->ApplyNumberFormat("cdsMain:LOCAL", module->GetCurrencyDigits("RMB", cdtMoney),
-                                  true);
+        module->ApplyLocalCurrencyFormats();
         main->Append();
         Put("CUR", "USD");
         main->Post();
@@ -126,7 +126,7 @@ protected:
 
     ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
     TScriptedDriver driver;
-    std::unique_ptr<TdmBase, TFreeObject> module{NewObject<TdmBase>(nullptr)};
+    std::unique_ptr<TdmSingle, TFreeObject> module{NewObject<TdmSingle>(nullptr)};
     TClientDataSet* main = nullptr;
     std::unique_ptr<TBrokers, TFreeObject> broker{new TBrokers(nullptr)};
     std::shared_ptr<THostObject> manager = std::make_shared<THostObject>();
@@ -443,3 +443,13 @@ TEST_F(NumberSettingsTest, AFailingOrUnreadableSettingLeavesTheFlags) {
 }
 
 } // namespace
+
+// The spreadsheet export asks the decimals of a field by its name: the first number type
+// whose list names it, else the caller's default.
+TEST_F(NumberSettingsTest, AFieldsExportDigitsComeFromTheFirstNumberTypeNamingIt) {
+    module->SetNumberTypeFields(5, "cdsMain:N2");
+    const std::vector<std::tuple<std::string, int>> cases = {
+        {"N0", 0}, {"CNT", 0}, {"N2", 2}, {"TA015", 3}, {"QTY", 6}, {"AMT", 7}, {"", 7}};
+    for (const auto& [name, digits] : cases)
+        EXPECT_EQ(module->GetFieldNumberDigits(name, 7), digits) << name;
+}
