@@ -10,6 +10,7 @@
 #include "platform/datasets/DBClient.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/testing/ScriptedDriver.h"
+#include "support/HostObject.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-/// A host object whose methods answer with the test's functions and record their arguments.
-class THostObject : public DispatchTable {
-public:
-    using Answer = std::function<Variant(DispatchArgs&)>;
-
-    void On(const std::string& name, Answer answer) {
-        AddMethod(name, [this, name, answer](DispatchArgs& args) {
-            Calls.push_back(name);
-            LastArgs[name] = args;
-            return answer(args);
-        });
-    }
-    int CountOf(const std::string& name) const {
-        return static_cast<int>(std::count(Calls.begin(), Calls.end(), name));
-    }
-
-    std::vector<std::string> Calls;
-    std::map<std::string, DispatchArgs> LastArgs;
-};
 
 /// The designed dataset: one field per convention, each bound by handler name.
 inline constexpr const char* RadicalFieldsForm = R"FORM(

@@ -1,6 +1,6 @@
 // The user layout document: reading its settings, applying them to a form, its grids and new
 // records, the XML routines, and documents that are not what they should be.
-#include "HostObject.h"
+#include "support/HostObject.h"
 
 #include "personal/MT_Doc.h"
 #include "platform/controls/Forms.h"
@@ -438,7 +438,7 @@ TEST(LayoutDocument, TextsDecodeByWhatTheyAre) {
 // ---- obtaining the document ----
 
 TEST(LayoutDocument, TheServersLayoutIsLoadedAndAFailureGivesTheEmptyDocument) {
-    auto server = std::make_shared<TTestHostObject>();
+    auto server = std::make_shared<THostObject>();
     Variant answer = Layout("<Component ID=\"edTA001\"><Parent>Tail</Parent></Component>");
     server->On("GetFormat", [&](DispatchArgs&) { return answer; });
     Variant appServer{DispatchPtr(server)};

@@ -1,6 +1,6 @@
 // User-defined field rules: reading them and computing a new record's values on the server.
-#include "HostObject.h"
 #include "outside/host/HostSite.h"
+#include "support/HostObject.h"
 
 #include "broker/Brokers.h"
 #include "outside/host/HostObjects.h"
@@ -61,8 +61,8 @@ protected:
     TScriptedDriver driver;
     std::unique_ptr<TClientDataSet, TFreeObject> header{new TClientDataSet(nullptr)};
     std::unique_ptr<TBrokers, TFreeObject> broker{new TBrokers(nullptr)};
-    std::shared_ptr<TTestHostObject> manager = std::make_shared<TTestHostObject>();
-    std::shared_ptr<TTestHostObject> counter = std::make_shared<TTestHostObject>();
+    std::shared_ptr<THostObject> manager = std::make_shared<THostObject>();
+    std::shared_ptr<THostObject> counter = std::make_shared<THostObject>();
     Variant RuleRows;
     std::map<std::string, Variant> Answers;
     std::vector<Variant> Asked;

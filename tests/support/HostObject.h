@@ -1,5 +1,6 @@
 #pragma once
-// A host object whose methods answer with the test's functions and record their arguments.
+// A host object of a test: its methods answer with the test's functions and record their
+// arguments.
 #include "platform/rtl/Dispatch.h"
 
 #include <algorithm>
@@ -8,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class TTestHostObject : public DispatchTable {
+/// A host object whose methods answer with the test's functions and record their arguments.
+class THostObject : public DispatchTable {
 public:
     using Answer = std::function<Variant(DispatchArgs&)>;
 
@@ -18,6 +20,9 @@ public:
             LastArgs[name] = args;
             return answer(args);
         });
+    }
+    int CountOf(const std::string& name) const {
+        return static_cast<int>(std::count(Calls.begin(), Calls.end(), name));
     }
 
     std::vector<std::string> Calls;
