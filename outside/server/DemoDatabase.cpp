@@ -53,7 +53,9 @@ void GrantApplicationRole(TSqlConnection& connection, const std::string& role) {
             connection.Execute("CREATE ROLE " + name +
                                " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION");
         } catch (const ESqlError& error) {
-            if (error.ErrorCode() != 42710) // made meanwhile by another session
+            // Made meanwhile by another session: seen as the role existing, or, when both
+            // inserted at once, as the catalogue's unique name.
+            if (error.ErrorCode() != 42710 && error.ErrorCode() != 23505)
                 throw;
         }
     }
