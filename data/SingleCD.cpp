@@ -494,7 +494,7 @@ void TdmSingle::FetchAll(TDataSet* dataSet) {
 }
 
 int TdmSingle::GetFieldNumberDigits(const std::string& name, int defaultDigits) {
-    // The spec is searched as plain text, as the export has always done.
+    // A number type lists its fields as one text; a name is looked for anywhere in it.
     for (int n = 0; n < NumberTypeCount; ++n)
         if (!name.empty() && GetNumberTypeFields(n).find(name) != std::string::npos)
             return GetNumberTypeDigits(n);

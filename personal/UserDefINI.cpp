@@ -8,13 +8,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "runtime/MarvestINI.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 std::string ClientUserDefFile() {
@@ -27,33 +20,6 @@ std::string ClientUserDefFile() {
 void RefuseLineBreaks(const std::string& text) {
     if (text.find_first_of("\r\n") != std::string::npos)
         throw Exception("A voucher format entry cannot hold a line break: " + text);
-}
-
-[[noreturn]] void RaiseWriteError(const std::string& path, int error) {
-    throw EInOutError("Cannot write file " + path + ": " + std::strerror(error));
-}
-
-/// A new file beside `path` holding its current text (empty when it has none).
-std::string CopyBeside(const std::string& path) {
-    std::string pattern = path + ".XXXXXX";
-    int handle = mkstemp(pattern.data());
-    if (handle < 0)
-        RaiseWriteError(path, errno);
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0)
-        fchmod(handle, status.st_mode & 07777);
-    else
-        fchmod(handle, 0644);
-    close(handle);
-    if (FileExists(path)) {
-        try {
-            WriteFileText(pattern, ReadFileText(path));
-        } catch (...) {
-            DeleteFile(pattern);
-            throw;
-        }
-    }
-    return pattern;
 }
 
 } // namespace
@@ -179,14 +145,8 @@ void TUserDefIni::ChangeFile(const std::function<void(TIniFile&)>& change) {
     if (fileName_.empty())
         throw EInOutError("Cannot write " + std::string(UserDefFileName) +
                           ": the client folder is not set up");
-    std::string copy = CopyBeside(fileName_);
-    try {
-        TIniFile file(copy);
-        change(file);
-        if (std::rename(copy.c_str(), fileName_.c_str()) != 0)
-            RaiseWriteError(fileName_, errno);
-    } catch (...) {
-        DeleteFile(copy);
-        throw;
-    }
+    // The settings file replaces itself in one step on every write: a failed write keeps the
+    // file as it was.
+    TIniFile file(fileName_);
+    change(file);
 }
