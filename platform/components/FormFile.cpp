@@ -551,8 +551,9 @@ std::string FindTreeAbove(std::string start) {
 /// above the working folder.
 std::string SourceTreeRoot() {
     std::string here = __FILE__;
+    // This file is platform/components/FormFile.cpp: the tree is two folders up.
     if (IsAbsolutePath(here) && FileExists(here))
-        return ExtractFilePath(ExcludeTrailingPathDelimiter(ExtractFilePath(here)));
+        return std::filesystem::path(here).parent_path().parent_path().parent_path().string() + "/";
     for (const std::string& start : {ExtractFilePath(GetModuleFileNameOf(&kLibraryAnchor)),
                                      std::string(std::filesystem::current_path())})
         if (std::string found = FindTreeAbove(start); !found.empty())
