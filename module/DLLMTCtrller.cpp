@@ -250,7 +250,7 @@ void TDLLMTCtrller::CloseScreen(bool silent) {
 std::int32_t TDLLMTCtrller::GetSessionInfo(Variant& info) {
     if (!screen_)
         return -1;
-    const TScreenSession& session = screen_->Session();
+    TScreenSession session = screen_->Session();
     info = VarArrayOf({session.UserID, session.CompanyID, session.ProgramID, session.ProgramName});
     return 0;
 }

@@ -52,6 +52,9 @@ const TLoadedModule& Module() {
 Variant HostManagerOf(Variant version) {
     auto manager = std::make_shared<DispatchTable>();
     manager->AddMethod("DependencyVersion", [version](DispatchArgs&) { return version; });
+    manager->AddMethod("GetMessage", [](DispatchArgs& args) {
+        return Variant(VarToStr(args[0]) + VarToStr(args[1]));
+    });
     return Variant(DispatchPtr(manager));
 }
 
@@ -296,8 +299,11 @@ TEST_F(ControllerTest, ASecondOpenOnlyRestartsTheScreen) {
 
 TEST_F(ControllerTest, AStartArrayOfFourElementsMakesTheScreenCloseItself) {
     ControllerPtr controller = NewController();
+    driver.AnswerDialog(mrOk);
     ASSERT_EQ(controller->Open(VarArrayOf({"U01", "C01", "DB01", 4711})), 0);
     EXPECT_TRUE(TheScreen().StartParam4.IsEmpty());
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("E000038"), std::string::npos);
     TakeLog();
     Application->ProcessMessages();
     EXPECT_TRUE(controller->IsClosed());

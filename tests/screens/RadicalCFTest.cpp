@@ -48,6 +48,10 @@ protected:
                 ++connects;
                 return Variant(0);
             });
+            // Message texts read as their kind and code.
+            manager->AddMethod("GetMessage", [](DispatchArgs& args) {
+                return Variant(VarToStr(args[0]) + VarToStr(args[1]));
+            });
             return DispatchPtr(manager);
         });
     }
@@ -160,10 +164,14 @@ TEST_F(RadicalCFTest, AHostedStartArrayOfFourElementsMakesTheScreenCloseItself) 
     screen->OnClose = TCloseEvent([&](TObject*, TCloseAction&) { ++closes; });
     screen->SetProgramFile("/opt/site/programs/libCLNI07C.so");
     Variant before = screen->StartParam4;
+    driver.AnswerDialog(mrOk);
     EXPECT_TRUE(screen->StartProgram(VarArrayOf({"U01", "C01", "DB01", 77})));
     EXPECT_TRUE(screen->StartParam4.SameAs(before));
     EXPECT_EQ(screen->HostWindow, 77);
     EXPECT_EQ(closes, 0);
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("E000038"), std::string::npos)
+        << driver.Dialogs()[0].Text;
     Application->ProcessMessages();
     EXPECT_EQ(closes, 1);
 }
