@@ -56,6 +56,9 @@ public:
     virtual void Beep() = 0;
     /// The screen cursor changed (crHourGlass while the program works).
     virtual void CursorChanged(TCursor cursor) {}
+    /// Long work asks for a shown form (a progress window) to be painted now, while the
+    /// program is busy and no message loop runs.
+    virtual void PaintNow(TCustomForm& form) {}
     virtual int SystemMetric(int index) const = 0;
     /// The application's message loop; returns when the application terminates.
     virtual void RunMessageLoop() = 0;
