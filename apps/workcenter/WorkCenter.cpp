@@ -6,6 +6,7 @@
 #include "outside/appserver/LookupServer.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
+#include "outside/vault/DocumentVault.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
@@ -124,10 +125,11 @@ void TWorkCenter::StartHost() {
     services.UICodePage = ClientUICodePage();
     RegisterHostManagerClass(services);
     // What a module creates in process itself: the application and look-up servers (its data
-    // modules connect to "127.0.0.1") and the pager.
+    // modules connect to "127.0.0.1"), the pager and the document management of the company.
     RegisterAppServerClass();
     RegisterLookupServerClass();
     RegisterPagerClass();
+    RegisterDocumentVaultClass(options_.CompanyID);
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
         AllocateHWnd([this](TMessage& message) { LogFrameMessage(message); }, FrameWindowClass);

@@ -8,6 +8,7 @@
 #include "data/SocketConnection.h"
 #include "outside/host/HostManager.h"
 #include "outside/host/PickListForm.h"
+#include "outside/vault/DocumentVault.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/dataaware/DBCtrls.h"
@@ -389,6 +390,35 @@ TEST_P(BaseScreenSession, EscapeClosesInBrowseAndAsksBeforeCancellingAnEdit) {
     Application->PressKey(VK_ESCAPE);
     EXPECT_FALSE(screen.Visible()) << "Esc in browse closes the screen";
     EXPECT_EQ(driver.Problems(), "");
+}
+
+// ---- the document viewer ---------------------------------------------------------------------
+
+TEST_P(BaseScreenSession, TheViewerChecksTheLinkedDocumentOutAndOpensIt) {
+    StartOnFreshSite();
+    Site().Connection().Execute(
+        "INSERT INTO INVMB (MB001, MB002, MB006, MB007) VALUES (?, ?, ?, ?)",
+        {"QC11", "日常检验", "SOP-011", "C"});
+    ASSERT_TRUE(StoreVaultDocument("DEMO", "SOP-011", "C",
+                                   folder.Write("incoming/日常检验规程.pdf", "%PDF rev C")));
+    RegisterDocumentVaultClass("DEMO");
+    TTestBaseScreen& screen = Started("QC01");
+    screen.DocumentFields = "cdsMain:TA001";
+    Query(screen, "GMPTA.TA001 = 'QC11'");
+    EXPECT_TRUE(screen.miViewItem->Visible());
+    EXPECT_TRUE(screen.miViewItem->Enabled());
+
+    ASSERT_TRUE(screen.ViewDocument());
+    ASSERT_EQ(driver.ShellCalls().size(), 1u);
+    EXPECT_EQ(driver.ShellCalls()[0].Verb, "open");
+    EXPECT_EQ(driver.ShellCalls()[0].File, folder.Path() + "client/Vault/QC01/日常检验规程.pdf");
+    EXPECT_EQ(ReadFileText(driver.ShellCalls()[0].File), "%PDF rev C");
+
+    // A document type with no linked document opens nothing.
+    Query(screen, "GMPTA.TA001 = 'QC12'");
+    EXPECT_FALSE(screen.ViewDocument());
+    EXPECT_EQ(driver.ShellCalls().size(), 1u);
+    UnregisterOleClass(DocumentVaultClassName);
 }
 
 // ---- the layout document --------------------------------------------------------------------
