@@ -1,0 +1,161 @@
+#include "screens/KTConfirmDate.h"
+
+#include "platform/controls/Keys.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/testing/ScriptedDriver.h"
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/StdCtrls.h"
+#include "runtime/LibStrs.h"
+#include "screens/RadicalCF.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+/// A dialog on a screen whose broker's host shows messages as their kind and code and whose
+/// calendar answers 1 April 2024.
+class ConfirmDateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterOleClass(HostManagerProgID, [] {
+            auto manager = std::make_shared<DispatchTable>();
+            manager->AddMethod("Connect", [](DispatchArgs&) { return Variant(0); });
+            manager->AddMethod("GetMessage", [](DispatchArgs& args) {
+                std::string code = VarToStr(args[1]);
+                return Variant(VarToStr(args[0]) + code + (code == "000003" ? " %s" : ""));
+            });
+            return DispatchPtr(manager);
+        });
+        screen.reset(NewObject<TfrmRadical>(nullptr));
+        screen->DateOrder = 1;
+        screen->DateSeparator = "/";
+        auto lookupWindow = std::make_shared<DispatchTable>();
+        lookupWindow->AddMethod("ShowInputDay", [this](DispatchArgs& args) {
+            calendarStart = VarToStr(args[0][1]);
+            return Variant("20240401");
+        });
+        screen->Broker->LookupWindow = Variant(DispatchPtr(lookupWindow));
+    }
+    void TearDown() override {
+        dialog.reset();
+        screen.reset();
+        UnregisterOleClass(HostManagerProgID);
+        EXPECT_EQ(driver.Problems(), "");
+    }
+
+    TKTConfirmDateForm& Dialog() {
+        dialog.reset(NewObject<TKTConfirmDateForm>(screen.get()));
+        return *dialog;
+    }
+
+    /// The dialog shown with its date edit focused and empty.
+    TKTConfirmDateForm& Typing() {
+        TKTConfirmDateForm& form = Dialog();
+        form.SetupConfirmDate("0", "", "审核");
+        form.Show();
+        form.FocusControl(form.edDate01);
+        return form;
+    }
+
+    TScriptedDriver driver;
+    std::string calendarStart;
+    std::unique_ptr<TfrmRadical, TFreeObject> screen;
+    std::unique_ptr<TKTConfirmDateForm, TFreeObject> dialog;
+};
+
+TEST_F(ConfirmDateTest, TheBlankPatternFollowsTheDateOrder) {
+    const char* patterns[] = {"    /  /  ", "  /  /    ", "  /  /    ", "  /  /  ", "   /  /  "};
+    TKTConfirmDateForm& form = Dialog();
+    for (int kind = 1; kind <= 5; ++kind) {
+        form.DateOrder = kind;
+        std::string text;
+        form.EmptyDateText(text);
+        EXPECT_EQ(text, patterns[kind - 1]) << kind;
+    }
+}
+
+TEST_F(ConfirmDateTest, DigitsFillThePatternJumpingOverSeparators) {
+    TKTConfirmDateForm& form = Typing();
+    Application->TypeText("20240315");
+    EXPECT_EQ(form.edDate01->Text(), "2024/03/15");
+    Application->TypeText("x");
+    EXPECT_EQ(form.edDate01->Text(), "2024/03/15") << "other keys are swallowed";
+
+    form.edDate01->SetSelStart(5);
+    Application->TypeText("\b");
+    EXPECT_EQ(form.edDate01->Text(), "2024/03/15") << "after a separator only the caret moves";
+    EXPECT_EQ(form.edDate01->SelStart(), 4);
+    Application->TypeText("\b");
+    EXPECT_EQ(form.edDate01->Text(), "202 /03/15");
+
+    Application->PressKey(VK_DELETE);
+    EXPECT_EQ(form.edDate01->Text(), "202 /03/15") << "Delete is swallowed in date edits";
+    Application->TypeText("$");
+    EXPECT_EQ(form.edDate01->Text(), FormatDateByStyle(1, "/", Date()));
+}
+
+TEST_F(ConfirmDateTest, TheLabelNamesTheActionAndTheEditShowsTheDate) {
+    TKTConfirmDateForm& form = Dialog();
+    form.SetupConfirmDate("0", "20240229", "作废");
+    EXPECT_EQ(form.lbl01->Caption(), "审核作废");
+    EXPECT_EQ(form.edDate01->Text(), "2024/02/29");
+    EXPECT_EQ(form.edDate01->Left(), form.lbl01->Left() + form.lbl01->Width() + 5);
+    form.SetupConfirmDate("1", "", "单据审核");
+    EXPECT_EQ(form.lbl01->Caption(), "审核日期");
+    EXPECT_EQ(form.edDate01->Text(), FormatDateByStyle(1, "/", Date()));
+    EXPECT_EQ(form.Caption(), screen->Caption()) << "a dialog takes its screen's caption";
+}
+
+TEST_F(ConfirmDateTest, F2OpensTheCalendarAtTheTypedDate) {
+    TKTConfirmDateForm& form = Typing();
+    Application->TypeText("20231231");
+    Application->PressKey(VK_F2);
+    EXPECT_EQ(calendarStart, "20231231");
+    EXPECT_EQ(form.edDate01->Text(), "2024/04/01");
+}
+
+TEST_F(ConfirmDateTest, AnInvalidDateKeepsTheDialogOpenUntilItIsFixed) {
+    driver
+        .OnForm<TKTConfirmDateForm>([](TKTConfirmDateForm& form) {
+            form.FocusControl(form.edDate01);
+            Application->TypeText("20241345");
+            form.btnOK->Click();
+        })
+        .AnswerDialog(mrOk)
+        .OnForm<TKTConfirmDateForm>([](TKTConfirmDateForm& form) {
+            EXPECT_TRUE(form.Visible()) << "still open";
+            form.edDate01->SetText("    /  /  ");
+            form.edDate01->SetSelStart(0);
+            Application->TypeText("20241130");
+            form.btnOK->Click();
+        });
+    std::string date;
+    EXPECT_TRUE(AskConfirmDate(screen.get(), "0", "", "审核", date));
+    EXPECT_EQ(date, "20241130");
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text.find("E000003 审核日期"), 0u) << driver.Dialogs()[0].Text;
+}
+
+TEST_F(ConfirmDateTest, LeavingTheEditWithAnInvalidDateIsToldAndRefocused) {
+    TKTConfirmDateForm& form = Typing();
+    Application->TypeText("20240230");
+    driver.AnswerDialog(mrOk);
+    form.FocusControl(form.btnOK);
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text.find("E000005"), 0u);
+    EXPECT_EQ(form.ActiveControl(), form.edDate01);
+    // Towards Cancel the date is not checked.
+    form.FocusControl(form.btnCancel);
+    EXPECT_EQ(driver.Dialogs().size(), 1u);
+}
+
+TEST_F(ConfirmDateTest, CancelReturnsNoDate) {
+    driver.CloseForm("TKTConfirmDateForm", mrCancel);
+    std::string date = "unchanged";
+    EXPECT_FALSE(AskConfirmDate(screen.get(), "1", "", "审核", date));
+    EXPECT_EQ(date, "unchanged");
+}
+
+} // namespace
