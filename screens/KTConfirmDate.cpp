@@ -129,11 +129,17 @@ void TKTConfirmDateForm::edDate01KeyPress(TObject*, char32_t& key) {
 void TKTConfirmDateForm::edDate01Exit(TObject*) {
     if (ActiveControl() == btnCancel)
         return;
-    if (IsTypedDateValid())
+    if (checkingDate_ || IsTypedDateValid())
         return;
+    // The message moves the focus itself; that move must not check the date again.
+    checkingDate_ = true;
+    struct Done {
+        bool& Flag;
+        ~Done() { Flag = false; }
+    } done{checkingDate_};
     ShowMsg("E", "000005");
-    if (edDate01->CanFocus())
-        FocusControl(edDate01);
+    // The silent abort keeps the focus in the edit.
+    Abort();
 }
 
 void TKTConfirmDateForm::btnOKClick(TObject*) {

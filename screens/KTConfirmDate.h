@@ -40,6 +40,8 @@ class TKTConfirmDateForm : public TfrmKTDialog {
     void btnOKClick(TObject* sender);
 
 private:
+    bool checkingDate_ = false;
+
     /// The typed date as "YYYYMMDD", "0" when it is none.
     std::string TypedDate() const;
     bool IsTypedDateValid() const;

@@ -142,13 +142,14 @@ TEST_F(ConfirmDateTest, LeavingTheEditWithAnInvalidDateIsToldAndRefocused) {
     TKTConfirmDateForm& form = Typing();
     Application->TypeText("20240230");
     driver.AnswerDialog(mrOk);
-    form.FocusControl(form.btnOK);
+    Application->PressKey(VK_TAB);
     ASSERT_EQ(driver.Dialogs().size(), 1u);
     EXPECT_EQ(driver.Dialogs()[0].Text.find("E000005"), 0u);
     EXPECT_EQ(form.ActiveControl(), form.edDate01);
     // Towards Cancel the date is not checked.
     form.FocusControl(form.btnCancel);
     EXPECT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(form.ActiveControl(), form.btnCancel);
 }
 
 TEST_F(ConfirmDateTest, CancelReturnsNoDate) {
