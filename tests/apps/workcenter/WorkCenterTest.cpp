@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/sql/SqliteConnection.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,11 +19,27 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+/// A site a program can start on: a server root whose database DB01 holds the company's
+/// system parameters (none), as a screen's start reads them.
+const std::string& SiteRegistry() {
+    static TempFolder site;
+    static const std::string registry = [] {
+        site.Write("server/MarvestS.ini", "[Database]\nEngine=SQLite\n");
+        TSqliteConnection(site.Path() + "server/DB01.db")
+            .Execute("CREATE TABLE SYSPARA (SP001 TEXT, SP002 TEXT, SP003 TEXT)");
+        return site.Write("registry.ini", "[Software\\KTR\\Marvest]\nServerPath=" + site.Path() +
+                                              "server\nClientPath=" + site.Path() + "client\n");
+    }();
+    return registry;
+}
+
 ChildResult RunWorkCenter(std::vector<std::string> arguments,
                           const std::string& programs = CLN_TEST_PROGRAMS) {
     std::vector<std::string> argv{CLN_WORKCENTER, "--programs", programs};
+    if (std::find(arguments.begin(), arguments.end(), "--database") == arguments.end())
+        argv.insert(argv.end(), {"--company", "C01", "--database", "DB01"});
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunChild(argv, {"CLN_TEST_SCREEN_TRACE=1"});
+    return RunChild(argv, {"CLN_TEST_SCREEN_TRACE=1", "MARVEST_REGISTRY=" + SiteRegistry()});
 }
 
 /// Whether `text` holds the parts in this order.
@@ -105,10 +124,13 @@ TEST(WorkCenterTest, RunsAProgramModally) {
     ChildResult run = RunWorkCenter({"--modal", "TSTI01"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "TSTI01: ResultCode=2 ReturnValue=Empty\n");
-    EXPECT_TRUE(InOrder(run.Err, {"[display] modal form TTestScreen \"Test screen\": no display, "
-                                  "closed with Cancel",
-                                  "[TSTI01] event 320", "[TSTI01] event 304",
-                                  "[TSTI01] modal run returned Empty"}));
+    EXPECT_TRUE(
+        InOrder(run.Err,
+                {// The start captions the screen with the program name (none on this site) and
+                 // the company's KTR002 (none).
+                 "[display] modal form TTestScreen \"[]\": no display, "
+                 "closed with Cancel",
+                 "[TSTI01] event 320", "[TSTI01] event 304", "[TSTI01] modal run returned Empty"}));
 }
 
 TEST(WorkCenterTest, AScreenCanStartAnotherProgramThroughTheHostManager) {
