@@ -34,22 +34,42 @@ THostLookupWindow::THostLookupWindow(TSiteConnectionsPtr connections, std::strin
     : THostDispatch("The look-up window"), connections_(std::move(connections)),
       hostDatabase_(std::move(hostDatabase)) {
     AddMethod("F2GetData", [this](DispatchArgs& args) { return F2GetData(args); });
+    AddMethod("F2ListData", [this](DispatchArgs& args) { return F2ListData(args); });
     AddMethod("ShowInputDay", [this](DispatchArgs& args) { return ShowInputDay(args); });
     AddMethod("GetPhrase2", [this](DispatchArgs& args) { return GetPhrase2(args); });
     AddMethod("ShowCharaters", [this](DispatchArgs& args) { return ShowCharaters(args); });
     AddMethod("GetCalcValue", [this](DispatchArgs& args) { return GetCalcValue(args); });
 }
 
-Variant THostLookupWindow::F2GetData(const DispatchArgs& args) {
+std::vector<TSqlRow> THostLookupWindow::RequestedRows(const std::string& call,
+                                                      const DispatchArgs& args,
+                                                      const TLookupCode*& code) {
     const Variant& request = DispatchArg(args, 0);
     if (!VarIsArray(request) || VarArrayDimCount(request) != 1 || VarArrayHighBound(request, 1) < 6)
-        throw EOleException("F2GetData takes the look-up request array");
-    const TLookupCode* code = FindLookupCode(VarToStr(request[0]), VarToStr(request[1]));
+        throw EOleException(call + " takes the look-up request array");
+    code = FindLookupCode(VarToStr(request[0]), VarToStr(request[1]));
     if (!code)
         throw EOleException("There is no look-up " + VarToStr(request[0]) + " " +
                             VarToStr(request[1]));
-    std::vector<TSqlRow> rows = RunLookup(connections_->Connection(VarToStr(request[6])), *code,
-                                          LookupParams(request[2]), false);
+    return RunLookup(connections_->Connection(VarToStr(request[6])), *code,
+                     LookupParams(request[2]), false);
+}
+
+Variant THostLookupWindow::F2ListData(const DispatchArgs& args) {
+    const TLookupCode* code = nullptr;
+    std::vector<TSqlRow> rows = RequestedRows("F2ListData", args, code);
+    if (rows.empty())
+        return Variant();
+    Variant result = VarArrayCreate(0, static_cast<int>(rows.size()) - 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+        result[static_cast<int>(r)] = RowToVariant(rows[r]);
+    return result;
+}
+
+Variant THostLookupWindow::F2GetData(const DispatchArgs& args) {
+    const Variant& request = DispatchArg(args, 0);
+    const TLookupCode* code = nullptr;
+    std::vector<TSqlRow> rows = RequestedRows("F2GetData", args, code);
     auto form = NewForm<TfrmPickList>();
     form->SetRows(LookupColumnNames(*code), std::move(rows));
     form->SetFilter(VarToStr(request[4]));
