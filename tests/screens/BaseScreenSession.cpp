@@ -6,6 +6,7 @@
 
 #include "data/BaseCD.h"
 #include "data/SocketConnection.h"
+#include "outside/host/CharacterForm.h"
 #include "outside/host/HostManager.h"
 #include "outside/host/PickListForm.h"
 #include "outside/vault/DocumentVault.h"
@@ -344,6 +345,28 @@ TEST_P(BaseScreenSession, F2OnTheCleanroomOpensTheLookUpWindowAndWritesTheRowBac
     screen.edTA004->SetReadOnly(true);
     Application->PressKey(VK_F2);
     EXPECT_EQ(screen.Keys, (std::vector<std::string>{"F2", "F3 edTA004", "F4 edTA004"}));
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(BaseScreenSession, F11OnADocumentFieldPutsThePickedCharactersIntoIt) {
+    TTestBaseScreen& screen = Started("QC01");
+    screen.DocumentFields = "cdsMain: TA001 , TA004";
+    screen.Show();
+    ASSERT_TRUE(screen.AddRecord(true));
+    screen.pgHead->SetActivePage(screen.tbsRoom);
+    screen.FocusControl(screen.edTA004);
+    driver.OnForm<TfrmCharacters>([](TfrmCharacters& form) {
+        form.edText->SetText("℃");
+        form.btnOK->Click();
+    });
+    Application->PressKey(VK_F11);
+    EXPECT_EQ(screen.Header()->FieldByName("TA004")->AsString(), "℃");
+
+    // A field the list does not name opens nothing.
+    screen.pgHead->SetActivePage(screen.tbsMain);
+    screen.FocusControl(screen.edTA003);
+    Application->PressKey(VK_F11);
     screen.CancelRecord(false);
     EXPECT_EQ(driver.Problems(), "");
 }
