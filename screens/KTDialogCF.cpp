@@ -1,7 +1,9 @@
 #include "screens/KTDialogCF.h"
 
 #include "broker/Brokers.h"
+#include "platform/dataaware/DataCombo.h"
 #include "platform/dataaware/DataGrid.h"
+#include "platform/datasets/DB.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/widgets/Grids.h"
 #include "platform/widgets/StdCtrls.h"
@@ -13,6 +15,7 @@ const TClassInfo& TfrmKTDialog::StaticClass() {
     return DescribeClass<TfrmKTDialog>([](TClassBuilder<TfrmKTDialog>& c) {
         c.FormFile("screens/KTDialogCF.form");
         c.Method("FormCreate", &TfrmKTDialog::FormCreate);
+        c.Method("FormShow", &TfrmKTDialog::FormShow);
         c.Method("FormKeyDown", &TfrmKTDialog::FormKeyDown);
         c.Method("FormKeyPress", &TfrmKTDialog::FormKeyPress);
     });
@@ -28,6 +31,26 @@ void TfrmKTDialog::FormCreate(TObject* sender) {
         SetCaption(screen->Caption());
     }
     ConvertCodePage();
+}
+
+// After a conversion the combos of the grid pack show their selected item's first part again,
+// as converted texts can leave the edit part showing the whole item.
+void TfrmKTDialog::FormShow(TObject* sender) {
+    TKTForm::FormShow(sender);
+    if (GetUIConvertMode() == 0 && GetDBConvertMode() == 0)
+        return;
+    for (int i = 1; i < ComponentCount(); ++i) {
+        auto* combo = dynamic_cast<TDataComboBox*>(Components(i));
+        if (!combo || !combo->DataSource() || !combo->DataSource()->DataSet() ||
+            Trim(combo->DataField()).empty() || combo->ItemIndex() < 0)
+            continue;
+        try {
+            std::string item = combo->Items()->Strings(combo->ItemIndex());
+            combo->SetText(item.substr(0, item.find('\t')));
+        } catch (const Exception&) {
+            // a combo that cannot show it keeps its text
+        }
+    }
 }
 
 int TfrmKTDialog::ShowMsg(const std::string& kind, const std::string& code,

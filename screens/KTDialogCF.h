@@ -53,6 +53,7 @@ class TfrmKTDialog : public TKTForm {
 
     // Handlers bound by the form file.
     void FormCreate(TObject* sender);
+    void FormShow(TObject* sender);
     void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
     void FormKeyPress(TObject* sender, char32_t& key);
 

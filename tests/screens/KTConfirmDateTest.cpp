@@ -160,3 +160,36 @@ TEST_F(ConfirmDateTest, CancelReturnsNoDate) {
 }
 
 } // namespace
+
+#include "platform/dataaware/DataCombo.h"
+#include "platform/datasets/DBClient.h"
+
+namespace {
+
+TEST_F(ConfirmDateTest, AfterAConversionBoundCombosShowTheFirstPartOfTheirItem) {
+    TClientDataSet data(nullptr);
+    data.FieldDefs()->Add("KIND", ftString, 10);
+    data.CreateDataSet();
+    data.Append();
+    TDataSource source(nullptr);
+    source.SetDataSet(&data);
+    TKTConfirmDateForm& form = Dialog();
+    auto* bound = new TDataComboBox(&form);
+    bound->SetParent(form.Panel1);
+    bound->SetDataSource(&source);
+    bound->SetDataField("KIND");
+    auto* unbound = new TDataComboBox(&form);
+    unbound->SetParent(form.Panel1);
+    for (TDataComboBox* combo : {bound, unbound}) {
+        combo->Items()->Add("1\t一般");
+        combo->Items()->Add("2\t急件");
+        combo->SetItemIndex(1);
+        combo->TCustomComboBox::SetText("2\t急件");
+    }
+    form.KtConverter->UIConvertKind = 2;
+    form.Show();
+    EXPECT_EQ(bound->Text(), "2");
+    EXPECT_EQ(unbound->Text(), "2\t急件") << "only combos bound to a field";
+}
+
+} // namespace
