@@ -9,6 +9,9 @@
 // in a fixed order: identity, host objects, program definition, system parameters, data
 // module connection, rights, conversion and translation, caption, field display.
 //
+// An heir whose form file binds its own OnCreate, OnShow, OnClose, OnKeyDown or OnKeyPress
+// handler calls the handler of this class first (the broker is made in FormCreate).
+//
 // Hooks for the heirs (each calls the inherited operation first): LookupF2..LookupF11 decide
 // per control what a look-up key opens; AfterFormShow runs at every show; InitDataModule,
 // SetupScreen, InitFieldDisplay and LoadLayout are steps of the start; UpdateButtons refreshes

@@ -54,7 +54,10 @@ int CheckOut(const std::string& company, DispatchArgs& args) {
     fs::create_directories(target.parent_path(), error);
     if (error)
         return VaultCopyFailed;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
+    // An earlier copy is read-only: it is removed rather than written over.
+    fs::remove(target, error);
+    error.clear();
+    fs::copy_file(source, target, error);
     if (error)
         return VaultCopyFailed;
     // A copy checked out for reading is not to be changed.

@@ -483,6 +483,8 @@ TEST_P(BaseScreenSession, UnderCodePage950EveryTextIsTraditional) {
     EXPECT_EQ(screen.btnQuery->Hint(), "查詢");
     EXPECT_EQ(screen.miDelete->Caption(), "刪除(&D)");
     EXPECT_EQ(static_cast<TLabel*>(screen.FindComponent("lblTA004"))->Caption(), "潔淨室");
+    // The grid titles: the header's field labels.
+    EXPECT_EQ(screen.Header()->FieldByName("CREATOR")->DisplayLabel(), "錄入者");
     ASSERT_EQ(driver.Dialogs().size(), 1u);
     EXPECT_EQ(driver.Dialogs()[0].Text.find("沒有權限"), 0u) << driver.Dialogs()[0].Text;
 }
@@ -495,6 +497,7 @@ TEST_P(BaseScreenSession, UnderCodePage437TheEnglishPackageServes) {
     EXPECT_EQ(screen.btnQuery->Hint(), "Query");
     EXPECT_EQ(screen.miAdd->Caption(), "&Add");
     EXPECT_EQ(screen.edTA001->Font()->Name(), "Tahoma");
+    EXPECT_EQ(screen.Header()->FieldByName("CREATOR")->DisplayLabel(), "Entered by");
     ASSERT_TRUE(screen.AddRecord(true));
     EXPECT_EQ(screen.Status->Panels()->Items(0)->Text(), "Insert");
     screen.CancelRecord(false);
