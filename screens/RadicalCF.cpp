@@ -85,7 +85,6 @@ const TClassInfo& TfrmRadical::StaticClass() {
     return DescribeClass<TfrmRadical>([](TClassBuilder<TfrmRadical>& c) {
         c.FormFile("screens/RadicalCF.form");
         c.Method("FormCreate", &TfrmRadical::FormCreate);
-        c.Method("FormDestroy", &TfrmRadical::FormDestroy);
         c.Method("FormShow", &TfrmRadical::FormShow);
         c.Method("FormPaint", &TfrmRadical::FormPaint);
         c.Method("FormResize", &TfrmRadical::FormResize);
@@ -132,8 +131,6 @@ void TfrmRadical::CreateDataModule() {
         throw Exception("The data module class " + moduleClass->Name() + " is no TdmRadical");
     }
 }
-
-void TfrmRadical::FormDestroy(TObject*) {}
 
 // Outside a host the screen plays its own host: it makes the host manager, connects it and
 // starts with the fixed start array of a stand-alone run.

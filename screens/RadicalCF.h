@@ -228,7 +228,6 @@ class TfrmRadical : public TKTForm, public IBrokerScreen {
 
     // Handlers bound by the form file.
     void FormCreate(TObject* sender);
-    void FormDestroy(TObject* sender);
     void FormShow(TObject* sender);
     void FormPaint(TObject* sender);
     void FormResize(TObject* sender);
