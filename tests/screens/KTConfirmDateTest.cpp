@@ -193,3 +193,83 @@ TEST_F(ConfirmDateTest, AfterAConversionBoundCombosShowTheFirstPartOfTheirItem) 
 }
 
 } // namespace
+
+namespace {
+
+/// The dialog base's look-up and validation of edits, on a user code edit and a name label.
+class DialogLookupTest : public ConfirmDateTest {
+protected:
+    void SetUp() override {
+        ConfirmDateTest::SetUp();
+        auto validator = std::make_shared<DispatchTable>();
+        validator->AddMethod("CheckValue", [](DispatchArgs& args) {
+            bool known = VarToStr(args[3][0]) == "QA01";
+            if (known)
+                args[4] = VarArrayOf({"张敏", "QA"});
+            return Variant(known);
+        });
+        screen->Broker->Validator = Variant(DispatchPtr(validator));
+        TKTConfirmDateForm& form = Dialog();
+        lblUser = new TLabel(&form);
+        lblUser->SetParent(form.Panel1);
+        lblUser->SetCaption("表单关系人");
+        edUser = new TEdit(&form);
+        edUser->SetName("edUser");
+        edUser->SetParent(form.Panel1);
+        lblUser->SetFocusControl(edUser);
+        lblName = new TLabel(&form);
+        lblName->SetParent(form.Panel1);
+        edGroup = new TEdit(&form);
+        edGroup->SetParent(form.Panel1);
+        form.Show();
+    }
+
+    TLabel* lblUser = nullptr;
+    TEdit* edUser = nullptr;
+    TLabel* lblName = nullptr;
+    TEdit* edGroup = nullptr;
+};
+
+TEST_F(DialogLookupTest, AKnownCodeFillsTheControlsAfterIt) {
+    edUser->SetText("QA01");
+    TControl* controls[] = {edUser, lblName, edGroup};
+    EXPECT_TRUE(dialog->ValidateEditValue(controls, 2, "E", Variant(), "KTRMA", "01"));
+    EXPECT_EQ(lblName->Caption(), "张敏");
+    EXPECT_EQ(edGroup->Text(), "QA");
+    edUser->SetText("");
+    EXPECT_TRUE(dialog->ValidateEditValue(controls, 2, "E", Variant(), "KTRMA", "01"))
+        << "an empty edit passes";
+}
+
+TEST_F(DialogLookupTest, AnUnknownCodeIsToldWithTheLabelAndRefocused) {
+    edUser->SetText("XX99");
+    dialog->FocusControl(edGroup);
+    TControl* controls[] = {edUser, lblName};
+    driver.AnswerDialog(mrOk);
+    EXPECT_FALSE(dialog->ValidateEditValue(controls, 1, "E", Variant(), "KTRMA", "01"));
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("E000001"), std::string::npos);
+    EXPECT_EQ(dialog->ActiveControl(), edUser);
+    std::string caption;
+    dialog->GetControlCaption(edUser, caption);
+    EXPECT_EQ(caption, "表单关系人");
+}
+
+TEST_F(DialogLookupTest, TheLookUpWindowsRowFillsTheControls) {
+    auto lookupWindow = std::make_shared<DispatchTable>();
+    Variant request;
+    lookupWindow->AddMethod("F2GetData", [&request](DispatchArgs& args) {
+        request = args[0];
+        return VarArrayOf({VarArrayOf({"QC01", "李强", "QC"})});
+    });
+    screen->Broker->LookupWindow = Variant(DispatchPtr(lookupWindow));
+    edUser->SetText("QC");
+    TControl* controls[] = {edUser, lblName, edGroup};
+    dialog->OpenLookupEdits(controls, 2, Variant(), "01", "KTRMA");
+    EXPECT_EQ(VarToStr(request[4]), "QC") << "the typed text filters";
+    EXPECT_EQ(edUser->Text(), "QC01");
+    EXPECT_EQ(lblName->Caption(), "李强");
+    EXPECT_EQ(edGroup->Text(), "QC");
+}
+
+} // namespace
