@@ -2,6 +2,7 @@
 
 #include "data/BaseCD.h"
 #include "data/KnlBase.h"
+#include "controls/KtrEdit.h"
 #include "data/SocketConnection.h"
 #include "personal/MT_Doc.h"
 #include "personal/UserDefINI.h"
@@ -429,7 +430,8 @@ void TfrmBase::PickCharacters(TWinControl* control, const std::string& fieldList
                               bool allowReadOnly) {
     if (StartMode == 10 || !DataModule || fieldList.empty() || !control)
         return;
-    if (IsReadOnlyControl(control) && HasProperty(control, "Button"))
+    // A read-only look-up edit takes no characters.
+    if (IsReadOnlyControl(control) && dynamic_cast<TKtBtnDBEdit*>(control))
         return;
     auto* source = dynamic_cast<TDataSource*>(GetObjectPropByName(control, "DataSource"));
     TDataSet* dataSet = source ? source->DataSet() : nullptr;
