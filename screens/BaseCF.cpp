@@ -1,8 +1,8 @@
 #include "screens/BaseCF.h"
 
+#include "controls/KtrEdit.h"
 #include "data/BaseCD.h"
 #include "data/KnlBase.h"
-#include "controls/KtrEdit.h"
 #include "data/SocketConnection.h"
 #include "personal/MT_Doc.h"
 #include "personal/UserDefINI.h"
