@@ -840,7 +840,8 @@ void TfrmBase::miNextClick(TObject*) {
     if (!header)
         return;
     header->Next();
-    // At the end of the loaded records the next step fetches the next packet.
+    // At the end of the loaded records the next step fetches the next packet (the header
+    // fetches before a scroll).
     if (header->Eof())
         header->Next();
     AfterMove();

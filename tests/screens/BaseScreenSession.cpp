@@ -264,6 +264,26 @@ TEST_P(BaseScreenSession, EveryStateEnablesExactlyItsCommands) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(BaseScreenSession, MovingThroughTheDocumentsKeepsTheCounterCurrent) {
+    TTestBaseScreen& screen = Started("QC01");
+    Query(screen, "1=1");
+    const std::string total = Text("SELECT COUNT(*) FROM GMPTA");
+    ASSERT_GT(StrToInt(total), MaxPacketRecords) << "more documents than one packet";
+    auto counter = [&] { return screen.Status->Panels()->Items(3)->Text(); };
+    EXPECT_EQ(counter(), "1/" + total);
+    screen.miNext->Click();
+    EXPECT_EQ(counter(), "2/" + total);
+    screen.btnPrior->Click();
+    EXPECT_EQ(counter(), "1/" + total);
+    screen.miPrior->Click();
+    EXPECT_EQ(counter(), "1/" + total) << "nothing before the first";
+    screen.miLast->Click();
+    EXPECT_EQ(counter(), std::to_string(MaxPacketRecords) + "/" + total)
+        << "the last record loaded";
+    screen.miFirst->Click();
+    EXPECT_EQ(counter(), "1/" + total);
+}
+
 TEST_P(BaseScreenSession, TheHostsMaskAndExPowerNarrowOrOverrideTheCommands) {
     TTestBaseScreen& screen = Started("QC01");
     Query(screen, "GMPTA.TA001 = 'QC11'");
