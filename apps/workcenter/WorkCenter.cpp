@@ -4,6 +4,7 @@
 #include "apps/workcenter/WorkCenterDriver.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
+#include "outside/excel/ExcelApplication.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
 #include "platform/controls/Forms.h"
@@ -124,10 +125,11 @@ void TWorkCenter::StartHost() {
     services.UICodePage = ClientUICodePage();
     RegisterHostManagerClass(services);
     // What a module creates in process itself: the application and look-up servers (its data
-    // modules connect to "127.0.0.1") and the pager.
+    // modules connect to "127.0.0.1"), the pager and the spreadsheet application.
     RegisterAppServerClass();
     RegisterLookupServerClass();
     RegisterPagerClass();
+    RegisterExcelApplicationClass();
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
         AllocateHWnd([this](TMessage& message) { LogFrameMessage(message); }, FrameWindowClass);

@@ -1,0 +1,216 @@
+#include "outside/excel/XlsxWorkbook.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <tuple>
+#include <unistd.h>
+
+namespace {
+
+/// Characters a sheet name may not hold.
+constexpr const char* BadSheetNameChars = "[]:*?/\\";
+constexpr std::size_t MaxSheetNameChars = 31;
+
+/// A text the application would take as a number when it lands in a cell without the text
+/// format: plain decimal notation, optionally with an exponent.
+bool LooksNumeric(const std::string& text) {
+    static const std::regex number(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+    return !text.empty() && std::regex_match(text, number);
+}
+
+std::size_t Utf8Length(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+/// Copies `from` to a unique name beside `to` and renames it into place; false (and nothing
+/// left behind) when either step fails, with the reason.
+bool CopyIntoPlace(const std::string& from, const std::string& to, std::string& reason) {
+    std::string part = to + ".partXXXXXX";
+    int fd = mkstemp(part.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    std::error_code error;
+    std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (!error && std::rename(part.c_str(), to.c_str()) != 0)
+        error = std::error_code(errno, std::generic_category());
+    if (!error)
+        return true;
+    reason = error.message();
+    std::remove(part.c_str());
+    return false;
+}
+
+} // namespace
+
+bool TXlsxStyle::operator<(const TXlsxStyle& other) const {
+    return std::tie(NumberFormat, FontName, Bold, Italic, Underline, Strikethrough, Size, Color) <
+           std::tie(other.NumberFormat, other.FontName, other.Bold, other.Italic, other.Underline,
+                    other.Strikethrough, other.Size, other.Color);
+}
+
+TXlsxWorkbook::TXlsxWorkbook(int sheetCount) {
+    try {
+        folder_ = CreateTempDirectory("workbook");
+    } catch (const std::exception& error) {
+        throw EOleException(std::string("Cannot create the workbook: ") + error.what());
+    }
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = folder_.data();
+    workbook_ = workbook_new_opt((folder_ + "book.xlsx").c_str(), &options);
+    if (!workbook_) {
+        std::filesystem::remove_all(folder_);
+        throw EOleException("Cannot create the workbook");
+    }
+    for (int i = 1; i <= std::max(sheetCount, 1); ++i)
+        sheets_.push_back(TSheet{"Sheet" + std::to_string(i), nullptr, {}, 0});
+}
+
+TXlsxWorkbook::~TXlsxWorkbook() {
+    if (workbook_ && !closed_)
+        lxw_workbook_free(workbook_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void TXlsxWorkbook::SetSheetName(int sheet, const std::string& name) {
+    TSheet& target = sheets_.at(sheet);
+    if (name.empty() || Utf8Length(name) > MaxSheetNameChars ||
+        name.find_first_of(BadSheetNameChars) != std::string::npos)
+        throw EOleException("Invalid sheet name: " + name);
+    if (target.Writer)
+        throw EOleException("The sheet can no longer be renamed once rows are written");
+    target.Name = name;
+}
+
+TXlsxCell& TXlsxWorkbook::Cell(int sheet, int row, int col) {
+    if (closed_)
+        throw EOleException("The workbook was saved; its cells can no longer change");
+    if (sheet < 0 || sheet >= SheetCount())
+        throw EOleException("No such sheet");
+    if (row < 1 || row > static_cast<int>(LXW_ROW_MAX) || col < 1 ||
+        col > static_cast<int>(LXW_COL_MAX))
+        throw EOleException(Format("Cell %d,%d lies outside the sheet", row, col));
+    TSheet& target = sheets_[sheet];
+    if (row <= target.WrittenUpTo)
+        throw EOleException(Format("Row %d has already been written out", row));
+    if (row - PendingRows > target.WrittenUpTo)
+        WriteOutRows(target, row - PendingRows + 1);
+    return target.Pending[row][col];
+}
+
+void TXlsxWorkbook::CreateWriters() {
+    for (TSheet& sheet : sheets_) {
+        if (sheet.Writer)
+            continue;
+        sheet.Writer = workbook_add_worksheet(workbook_, sheet.Name.c_str());
+        if (!sheet.Writer)
+            throw EOleException("Cannot add the sheet " + sheet.Name);
+    }
+}
+
+void TXlsxWorkbook::WriteOutRows(TSheet& sheet, int belowRow) {
+    CreateWriters();
+    while (!sheet.Pending.empty() && sheet.Pending.begin()->first < belowRow) {
+        auto& [row, cells] = *sheet.Pending.begin();
+        for (const auto& [col, cell] : cells)
+            WriteOutCell(sheet, row, col, cell);
+        sheet.Pending.erase(sheet.Pending.begin());
+    }
+    sheet.WrittenUpTo = std::max(sheet.WrittenUpTo, belowRow - 1);
+}
+
+void TXlsxWorkbook::WriteOutCell(TSheet& sheet, int row, int col, const TXlsxCell& cell) {
+    auto r = static_cast<lxw_row_t>(row - 1);
+    auto c = static_cast<lxw_col_t>(col - 1);
+    lxw_format* format = FormatOf(cell.Style);
+    const Variant& value = cell.Value;
+    bool asText = cell.Style.NumberFormat == "@";
+    switch (value.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        if (format)
+            worksheet_write_blank(sheet.Writer, r, c, format);
+        return;
+    case VarType::Boolean:
+        worksheet_write_boolean(sheet.Writer, r, c, value.AsBoolean(), format);
+        return;
+    case VarType::Integer:
+    case VarType::Int64:
+    case VarType::Double:
+    case VarType::DateTime:
+        worksheet_write_number(sheet.Writer, r, c, value.AsFloat(), format);
+        return;
+    default:
+        break;
+    }
+    std::string text = VarToStr(value);
+    if (!asText && LooksNumeric(text))
+        worksheet_write_number(sheet.Writer, r, c, std::stod(text), format);
+    else
+        worksheet_write_string(sheet.Writer, r, c, text.c_str(), format);
+}
+
+lxw_format* TXlsxWorkbook::FormatOf(const TXlsxStyle& style) {
+    if (style == TXlsxStyle())
+        return nullptr;
+    if (auto found = formats_.find(style); found != formats_.end())
+        return found->second;
+    lxw_format* format = workbook_add_format(workbook_);
+    if (!style.NumberFormat.empty())
+        format_set_num_format(format, style.NumberFormat.c_str());
+    if (!style.FontName.empty())
+        format_set_font_name(format, style.FontName.c_str());
+    if (style.Bold)
+        format_set_bold(format);
+    if (style.Italic)
+        format_set_italic(format);
+    if (style.Underline)
+        format_set_underline(format, LXW_UNDERLINE_SINGLE);
+    if (style.Strikethrough)
+        format_set_font_strikeout(format);
+    if (style.Size > 0)
+        format_set_font_size(format, style.Size);
+    if (style.Color >= 0)
+        format_set_font_color(format, static_cast<lxw_color_t>(style.Color));
+    formats_[style] = format;
+    return format;
+}
+
+void TXlsxWorkbook::Close() {
+    if (closed_)
+        return;
+    CreateWriters();
+    for (TSheet& sheet : sheets_)
+        WriteOutRows(sheet, static_cast<int>(LXW_ROW_MAX) + 1);
+    closed_ = true;
+    lxw_error error = workbook_close(workbook_);
+    if (error != LXW_NO_ERROR)
+        throw EOleException(std::string("Cannot write the workbook: ") + lxw_strerror(error));
+}
+
+void TXlsxWorkbook::SaveAs(const std::string& fileName) {
+    if (fileName.empty())
+        throw EOleException("SaveAs needs a file name");
+    Close();
+    std::string reason;
+    if (!CopyIntoPlace(folder_ + "book.xlsx", fileName, reason))
+        throw EOleException("Cannot save " + fileName + ": " + reason);
+    fullName_ = fileName;
+}
