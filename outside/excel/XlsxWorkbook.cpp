@@ -20,11 +20,24 @@ namespace {
 constexpr const char* BadSheetNameChars = "[]:*?/\\";
 constexpr std::size_t MaxSheetNameChars = 31;
 
-/// A text the application would take as a number when it lands in a cell without the text
-/// format: plain decimal notation, optionally with an exponent.
-bool LooksNumeric(const std::string& text) {
-    static const std::regex number(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-    return !text.empty() && std::regex_match(text, number);
+/// The number a text stands for when it lands in a cell without the text format, as the
+/// application reads it: decimal notation, optionally with thousands separators or an
+/// exponent. False for any other text.
+bool ReadsAsNumber(const std::string& text, double& number) {
+    static const std::regex plain(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+    static const std::regex grouped(R"([+-]?\d{1,3}(,\d{3})+(\.\d*)?)");
+    if (text.empty())
+        return false;
+    if (std::regex_match(text, plain)) {
+        number = std::stod(text);
+        return true;
+    }
+    if (!std::regex_match(text, grouped))
+        return false;
+    std::string digits = text;
+    std::erase(digits, ',');
+    number = std::stod(digits);
+    return true;
 }
 
 std::size_t Utf8Length(const std::string& text) {
@@ -161,8 +174,9 @@ void TXlsxWorkbook::WriteOutCell(TSheet& sheet, int row, int col, const TXlsxCel
         break;
     }
     std::string text = VarToStr(value);
-    if (!asText && LooksNumeric(text))
-        worksheet_write_number(sheet.Writer, r, c, std::stod(text), format);
+    double number = 0;
+    if (!asText && ReadsAsNumber(text, number))
+        worksheet_write_number(sheet.Writer, r, c, number, format);
     else
         worksheet_write_string(sheet.Writer, r, c, text.c_str(), format);
 }

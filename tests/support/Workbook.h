@@ -51,10 +51,12 @@ inline std::string ReadWorkbookScript() {
     return std::string(source ? source : CLN_SOURCE_DIR) + "/tests/support/ReadWorkbook.py";
 }
 
-/// Every sheet of the file; std::runtime_error when the reader cannot read it. The reader is
-/// Debian's package, so it runs with the system's interpreter.
-inline std::vector<TWorkbookSheet> ReadWorkbook(const std::string& path) {
-    std::string command = "/usr/bin/python3 '" + ReadWorkbookScript() + "' '" + path + "'";
+/// Every sheet of the file; std::runtime_error when the reader cannot read it. With `rows`,
+/// only the cells of the first rows and of the last row are read (all rows are counted). The
+/// reader is Debian's package, so it runs with the system's interpreter.
+inline std::vector<TWorkbookSheet> ReadWorkbook(const std::string& path, int rows = 0) {
+    std::string command = "/usr/bin/python3 '" + ReadWorkbookScript() + "' '" + path + "'" +
+                          (rows > 0 ? " " + std::to_string(rows) : "");
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
         throw std::runtime_error("cannot run " + command);

@@ -59,6 +59,8 @@ TEST_F(ExcelApplicationTest, CellsKeepTheirTypesAndTextsBecomeNumbersOnlyOutside
     Cell(1, 5).SetProperty("Value", true);
     Cell(1, 6).SetProperty("Value", "2.合格");
     Cell(1, 7).SetProperty("Value", "2024/01/05");
+    Cell(1, 8).SetProperty("Value", "-1,234,567.5");
+    Cell(1, 9).SetProperty("Value", "12,34");
     // A text at the limit of a remark field: 255 Chinese characters.
     std::string remark;
     for (int i = 0; i < 255; ++i)
@@ -74,9 +76,10 @@ TEST_F(ExcelApplicationTest, CellsKeepTheirTypesAndTextsBecomeNumbersOnlyOutside
         const char* type;
         std::string text;
     };
-    const TCase cases[] = {{1, "n", "12.5"},      {2, "s", "0012"}, {3, "n", "1000000000000.25"},
-                           {4, "n", "-7"},        {5, "b", "true"}, {6, "s", "2.合格"},
-                           {7, "s", "2024/01/05"}};
+    const TCase cases[] = {
+        {1, "n", "12.5"},       {2, "s", "0012"},       {3, "n", "1000000000000.25"},
+        {4, "n", "-7"},         {5, "b", "true"},       {6, "s", "2.合格"},
+        {7, "s", "2024/01/05"}, {8, "n", "-1234567.5"}, {9, "s", "12,34"}};
     for (const TCase& c : cases) {
         const TWorkbookCell* cell = read.At(1, c.col);
         ASSERT_NE(cell, nullptr) << c.col;
