@@ -22,6 +22,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -279,6 +280,29 @@ TEST_P(InspectionExport, TheTextExportWritesDisplayTexts) {
     }
 }
 
+TEST_P(InspectionExport, APercentageExportsItsDisplayText) {
+    StartOnFreshSite();
+    Site().Connection().Execute("UPDATE GMPTA SET UDF51 = 0.125 WHERE TA001 = 'QC11'");
+    TdmCLNI07& module = Exporter();
+    TField* share = module.cdsMain->FieldByName("UDF51");
+    share->SetVisible(true);
+    share->SetEditMask(module.PercentFieldEditMask());
+    share->OnGetText =
+        TFieldGetTextEvent(static_cast<TdmRadical*>(&module), &TdmRadical::PercentFieldGetText);
+    OpenWithCondition(module.cdsMain, "GMPTA.TA001 = 'QC11'", "GMPTA.TA002");
+    ASSERT_EQ(share->DisplayText(), "12.50%");
+
+    ASSERT_TRUE(module.ExportToExcel(module.cdsMain, nullptr, true));
+    TWorkbookSheet sheet = ReadWorkbook(ExportedFile()).at(0);
+    std::vector<TField*> fields = VisibleFields(module.cdsMain);
+    int col = static_cast<int>(std::find(fields.begin(), fields.end(), share) - fields.begin()) + 1;
+    for (int row = 2; row <= sheet.Rows; ++row) {
+        ASSERT_NE(sheet.At(row, col), nullptr) << row;
+        EXPECT_EQ(sheet.At(row, col)->Type, "s") << row;
+        EXPECT_EQ(sheet.Text(row, col), "12.50%") << row;
+    }
+}
+
 TEST_P(InspectionExport, HeaderAndLinesExportEveryLineWithItsHeadersKey) {
     TdmCLNI07& module = Exporter();
     TClientDataSet& main = *module.cdsMain;
@@ -322,10 +346,10 @@ TEST_P(InspectionExport, MoreThan65535LinesWarnAndExactly65535AreWritten) {
     StartOnFreshSite();
     // Eight inspections of 8750 sampling points each: 70000 lines.
     TSqlConnection& db = Site().Connection();
-    db.Execute("INSERT INTO GMPTA (COMPANY, TA001, TA002, TA027, TA003, TA004, TA022) "
-               "SELECT COMPANY, TA001, 'BIG-' || TA002, TA027, TA003, TA004, TA022 FROM GMPTA "
-               "WHERE TA001 = 'QC11' AND TA002 IN (SELECT TA002 FROM GMPTA WHERE TA001 = 'QC11' "
-               "ORDER BY TA002 LIMIT 8)");
+    db.Execute("WITH RECURSIVE h(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM h WHERE i < 8) "
+               "INSERT INTO GMPTA (COMPANY, TA001, TA002, TA027, TA003, TA004, TA022) "
+               "SELECT (SELECT MIN(COMPANY) FROM GMPTA), 'QC11', 'BIG-' || CAST(i AS VARCHAR(4)), "
+               "'0001', '20240105', (SELECT MIN(ME001) FROM GMPME), '2' FROM h");
     db.Execute(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8750) "
         "INSERT INTO GMPTZ (TZ001, TZ002, TZ003, TZ004, UDF01, UDF51) "
@@ -342,7 +366,7 @@ TEST_P(InspectionExport, MoreThan65535LinesWarnAndExactly65535AreWritten) {
     EXPECT_EQ(progress.Steps, 65535);
     TWorkbookSheet sheet = ReadWorkbook(ExportedFile(), 1).at(0);
     EXPECT_EQ(sheet.Rows, 65536) << "the labels and 65535 lines";
-    // 65535 = 7 * 8750 + 4285: the last line written is point 4285 of the eighth inspection.
+    // 65535 = 7 * 8750 + 4285: the last line written belongs to the eighth inspection.
     main.Last();
     EXPECT_EQ(sheet.Text(65536, 2), main.FieldByName("TA002")->AsString());
 }
