@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -41,107 +42,152 @@ using TState = std::shared_ptr<TApplicationState>;
 
 /// Where a cell lives: the workbook, a sheet of it, and the cell's row and column.
 struct TCellPlace {
-    TState App;
     std::shared_ptr<TXlsxWorkbook> Book;
     int Sheet = 0;
     int Row = 0;
     int Col = 0;
 
-    TXlsxCell& Cell() const {
-        App->CheckRunning();
-        return Book->Cell(Sheet, Row, Col);
-    }
+    TXlsxCell& Cell() const { return Book->Cell(Sheet, Row, Col); }
     TXlsxStyle& Style() const { return Cell().Style; }
 };
 
-DispatchPtr MakeFont(const TCellPlace& place) {
-    auto font = std::make_shared<DispatchTable>();
-    font->AddProperty(
-        "Name", [place] { return Variant(place.Style().FontName); },
-        [place](const Variant& v) { place.Style().FontName = VarToStr(v); });
-    font->AddProperty(
-        "Bold", [place] { return Variant(place.Style().Bold); },
-        [place](const Variant& v) { place.Style().Bold = v.AsBoolean(); });
-    font->AddProperty(
-        "Italic", [place] { return Variant(place.Style().Italic); },
-        [place](const Variant& v) { place.Style().Italic = v.AsBoolean(); });
-    font->AddProperty(
-        "FontStyle",
-        [place] {
-            const TXlsxStyle& style = place.Style();
-            return Variant(style.Bold && style.Italic ? "Bold Italic"
-                           : style.Bold               ? "Bold"
-                           : style.Italic             ? "Italic"
-                                                      : "Regular");
-        },
-        [place](const Variant& v) {
-            std::string text = VarToStr(v);
-            TXlsxStyle& style = place.Style();
-            style.Bold = text.find("Bold") != std::string::npos;
-            style.Italic = text.find("Italic") != std::string::npos;
-        });
-    font->AddProperty(
-        "Underline",
-        [place] { return Variant(place.Style().Underline ? UnderlineSingle : UnderlineNone); },
-        [place](const Variant& v) {
-            int style = v.AsInteger();
-            if (style != UnderlineSingle && style != UnderlineNone)
-                throw EOleException("Only single underline or none is supported");
-            place.Style().Underline = style == UnderlineSingle;
-        });
-    font->AddProperty(
-        "Strikethrough", [place] { return Variant(place.Style().Strikethrough); },
-        [place](const Variant& v) { place.Style().Strikethrough = v.AsBoolean(); });
-    font->AddProperty(
-        "Size", [place] { return Variant(place.Style().Size); },
-        [place](const Variant& v) {
-            double size = v.AsFloat();
-            if (size < 1 || size > 409)
-                throw EOleException("Font size out of range");
-            place.Style().Size = size;
-        });
-    font->AddProperty(
-        "Color",
-        [place] {
-            int color = place.Style().Color;
-            return Variant(color < 0 ? 0 : SwapRedBlue(color));
-        },
-        [place](const Variant& v) { place.Style().Color = SwapRedBlue(v.AsInteger() & 0xFFFFFF); });
-    font->AddProperty(
-        "ColorIndex",
-        [place] {
-            int color = place.Style().Color;
-            for (std::size_t i = 0; i < Palette.size(); ++i)
-                if (Palette[i] == color)
-                    return Variant(static_cast<int>(i) + 1);
-            return Variant(color < 0 ? -4105 : 0); // automatic, or a colour off the palette
-        },
-        [place](const Variant& v) {
-            int index = v.AsInteger();
-            if (index < 1 || index > static_cast<int>(Palette.size()))
-                throw EOleException("Colour index out of range");
-            place.Style().Color = Palette[index - 1];
-        });
-    return font;
+template <std::size_t N> bool Named(const std::string& name, const char (&expected)[N]) {
+    return name.size() == N - 1 && strcasecmp(name.c_str(), expected) == 0;
 }
 
-DispatchPtr MakeCell(const TCellPlace& place) {
-    place.Cell(); // a cell that cannot be written fails here, where the caller asks for it
-    auto cell = std::make_shared<DispatchTable>();
-    cell->AddProperty(
-        "Value", [place] { return place.Cell().Value; },
-        [place](const Variant& v) {
-            if (v.IsDispatch() || v.IsArray())
+[[noreturn]] void UnknownName(const std::string& name) {
+    throw EOleException("Unknown name: " + name);
+}
+
+/// A value put into a property.
+const Variant& PutValue(const std::string& name, DispatchArgs& args) {
+    if (args.empty())
+        throw EOleException("No value given for " + name);
+    return args.back();
+}
+
+/// The font of a cell. Exports set a font on every cell they write, so the cell and its font
+/// are small objects of their own rather than tables of functions.
+class TFontObject : public DispatchObject {
+public:
+    explicit TFontObject(TCellPlace place) : place_(std::move(place)) {}
+
+    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
+        if (kind == DispatchKind::PropertyPut) {
+            Put(name, PutValue(name, args));
+            return Variant();
+        }
+        return Get(name);
+    }
+
+private:
+    TCellPlace place_;
+
+    Variant Get(const std::string& name) const {
+        const TXlsxStyle& style = place_.Style();
+        if (Named(name, "Name"))
+            return style.FontName;
+        if (Named(name, "Bold"))
+            return style.Bold;
+        if (Named(name, "Italic"))
+            return style.Italic;
+        if (Named(name, "FontStyle"))
+            return style.Bold && style.Italic ? "Bold Italic"
+                   : style.Bold               ? "Bold"
+                   : style.Italic             ? "Italic"
+                                              : "Regular";
+        if (Named(name, "Underline"))
+            return style.Underline ? UnderlineSingle : UnderlineNone;
+        if (Named(name, "Strikethrough"))
+            return style.Strikethrough;
+        if (Named(name, "Size"))
+            return style.Size;
+        if (Named(name, "Color"))
+            return style.Color < 0 ? 0 : SwapRedBlue(style.Color);
+        if (Named(name, "ColorIndex")) {
+            for (std::size_t i = 0; i < Palette.size(); ++i)
+                if (Palette[i] == style.Color)
+                    return static_cast<int>(i) + 1;
+            return style.Color < 0 ? -4105 : 0; // automatic, or a colour off the palette
+        }
+        UnknownName(name);
+    }
+
+    void Put(const std::string& name, const Variant& value) const {
+        TXlsxStyle& style = place_.Style();
+        // The names an export sets on every cell come first.
+        if (Named(name, "Name")) {
+            style.FontName = VarToStr(value);
+        } else if (Named(name, "Underline")) {
+            int underline = value.AsInteger();
+            if (underline != UnderlineSingle && underline != UnderlineNone)
+                throw EOleException("Only single underline or none is supported");
+            style.Underline = underline == UnderlineSingle;
+        } else if (Named(name, "Strikethrough")) {
+            style.Strikethrough = value.AsBoolean();
+        } else if (Named(name, "Size")) {
+            double size = value.AsFloat();
+            if (size < 1 || size > 409)
+                throw EOleException("Font size out of range");
+            style.Size = size;
+        } else if (Named(name, "Color")) {
+            style.Color = SwapRedBlue(value.AsInteger() & 0xFFFFFF);
+        } else if (Named(name, "FontStyle")) {
+            std::string text = VarToStr(value);
+            style.Bold = text.find("Bold") != std::string::npos;
+            style.Italic = text.find("Italic") != std::string::npos;
+        } else if (Named(name, "Bold")) {
+            style.Bold = value.AsBoolean();
+        } else if (Named(name, "Italic")) {
+            style.Italic = value.AsBoolean();
+        } else if (Named(name, "ColorIndex")) {
+            int index = value.AsInteger();
+            if (index < 1 || index > static_cast<int>(Palette.size()))
+                throw EOleException("Colour index out of range");
+            style.Color = Palette[index - 1];
+        } else {
+            UnknownName(name);
+        }
+    }
+};
+
+/// A cell: Value, NumberFormatLocal (and NumberFormat), Font, Select.
+class TCellObject : public DispatchObject {
+public:
+    explicit TCellObject(TCellPlace place) : place_(std::move(place)) {
+        place_.Cell(); // a cell that cannot be written fails here, where the caller asks for it
+    }
+
+    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
+        bool put = kind == DispatchKind::PropertyPut;
+        if (Named(name, "Value")) {
+            if (!put)
+                return place_.Cell().Value;
+            const Variant& value = PutValue(name, args);
+            if (value.IsDispatch() || value.IsArray())
                 throw EOleException("A cell holds a number, a text or a truth value");
-            place.Cell().Value = v;
-        });
-    for (const char* name : {"NumberFormatLocal", "NumberFormat"})
-        cell->AddProperty(
-            name, [place] { return Variant(place.Style().NumberFormat); },
-            [place](const Variant& v) { place.Style().NumberFormat = VarToStr(v); });
-    cell->AddProperty("Font", [place] { return Variant(MakeFont(place)); });
-    cell->AddMethod("Select", [](DispatchArgs&) { return Variant(true); });
-    return cell;
+            place_.Cell().Value = value;
+            return Variant();
+        }
+        if (Named(name, "NumberFormatLocal") || Named(name, "NumberFormat")) {
+            if (!put)
+                return place_.Style().NumberFormat;
+            place_.Style().NumberFormat = VarToStr(PutValue(name, args));
+            return Variant();
+        }
+        if (Named(name, "Font") && !put)
+            return Variant(DispatchPtr(std::make_shared<TFontObject>(place_)));
+        if (Named(name, "Select") && !put)
+            return true;
+        UnknownName(name);
+    }
+
+private:
+    TCellPlace place_;
+};
+
+DispatchPtr MakeCell(const TCellPlace& place) {
+    return std::make_shared<TCellObject>(place);
 }
 
 DispatchPtr MakeSheet(TState app, std::shared_ptr<TXlsxWorkbook> book, int index) {
@@ -150,7 +196,8 @@ DispatchPtr MakeSheet(TState app, std::shared_ptr<TXlsxWorkbook> book, int index
         "Name", [book, index] { return Variant(book->SheetName(index)); },
         [book, index](const Variant& v) { book->SetSheetName(index, VarToStr(v)); });
     sheet->AddMethod("Cells", [app, book, index](DispatchArgs& args) {
-        TCellPlace place{app, book, index, DispatchArg(args, 0).AsInteger(),
+        app->CheckRunning();
+        TCellPlace place{book, index, DispatchArg(args, 0).AsInteger(),
                          DispatchArg(args, 1).AsInteger()};
         return Variant(MakeCell(place));
     });
@@ -175,6 +222,7 @@ DispatchPtr MakeWorkbook(TState app, std::shared_ptr<TXlsxWorkbook> book) {
         return Variant();
     });
     workbook->AddMethod("Close", [app, book](DispatchArgs&) {
+        book->Discard();
         std::erase(app->Workbooks, book);
         return Variant();
     });
@@ -223,6 +271,8 @@ DispatchPtr CreateExcelApplication() {
     });
     excel->AddMethod("Quit", [app](DispatchArgs&) {
         // Unsaved workbooks are dropped with their temporary files.
+        for (const auto& book : app->Workbooks)
+            book->Discard();
         app->Workbooks.clear();
         app->Quit = true;
         return Variant();

@@ -92,17 +92,27 @@ TXlsxWorkbook::TXlsxWorkbook(int sheetCount) {
         throw EOleException("Cannot create the workbook");
     }
     for (int i = 1; i <= std::max(sheetCount, 1); ++i)
-        sheets_.push_back(TSheet{"Sheet" + std::to_string(i), nullptr, {}, 0});
+        sheets_.push_back(TSheet{"Sheet" + std::to_string(i), nullptr, {}, 0, 0, nullptr});
 }
 
 TXlsxWorkbook::~TXlsxWorkbook() {
+    Discard();
+}
+
+void TXlsxWorkbook::Discard() {
     if (workbook_ && !closed_)
         lxw_workbook_free(workbook_);
+    workbook_ = nullptr;
+    closed_ = true;
+    discarded_ = true;
+    sheets_.clear();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
 
 void TXlsxWorkbook::SetSheetName(int sheet, const std::string& name) {
+    if (discarded_)
+        throw EOleException("The workbook was closed");
     TSheet& target = sheets_.at(sheet);
     if (name.empty() || Utf8Length(name) > MaxSheetNameChars ||
         name.find_first_of(BadSheetNameChars) != std::string::npos)
@@ -113,6 +123,8 @@ void TXlsxWorkbook::SetSheetName(int sheet, const std::string& name) {
 }
 
 TXlsxCell& TXlsxWorkbook::Cell(int sheet, int row, int col) {
+    if (discarded_)
+        throw EOleException("The workbook was closed");
     if (closed_)
         throw EOleException("The workbook was saved; its cells can no longer change");
     if (sheet < 0 || sheet >= SheetCount())
@@ -125,7 +137,17 @@ TXlsxCell& TXlsxWorkbook::Cell(int sheet, int row, int col) {
         throw EOleException(Format("Row %d has already been written out", row));
     if (row - PendingRows > target.WrittenUpTo)
         WriteOutRows(target, row - PendingRows + 1);
-    return target.Pending[row][col];
+    if (row != target.LastRow || !target.LastCells) {
+        target.LastCells = &target.Pending[row];
+        target.LastCells->reserve(64);
+        target.LastRow = row;
+    }
+    std::vector<TXlsxCell>& cells = *target.LastCells;
+    if (static_cast<int>(cells.size()) < col)
+        cells.resize(col);
+    TXlsxCell& cell = cells[col - 1];
+    cell.Used = true;
+    return cell;
 }
 
 void TXlsxWorkbook::CreateWriters() {
@@ -142,8 +164,11 @@ void TXlsxWorkbook::WriteOutRows(TSheet& sheet, int belowRow) {
     CreateWriters();
     while (!sheet.Pending.empty() && sheet.Pending.begin()->first < belowRow) {
         auto& [row, cells] = *sheet.Pending.begin();
-        for (const auto& [col, cell] : cells)
-            WriteOutCell(sheet, row, col, cell);
+        for (std::size_t col = 0; col < cells.size(); ++col)
+            if (cells[col].Used)
+                WriteOutCell(sheet, row, static_cast<int>(col) + 1, cells[col]);
+        if (&cells == sheet.LastCells)
+            sheet.LastCells = nullptr;
         sheet.Pending.erase(sheet.Pending.begin());
     }
     sheet.WrittenUpTo = std::max(sheet.WrittenUpTo, belowRow - 1);
@@ -182,10 +207,16 @@ void TXlsxWorkbook::WriteOutCell(TSheet& sheet, int row, int col, const TXlsxCel
 }
 
 lxw_format* TXlsxWorkbook::FormatOf(const TXlsxStyle& style) {
-    if (style == TXlsxStyle())
+    static const TXlsxStyle plain;
+    if (lastStyle_ && style == *lastStyle_)
+        return lastFormat_;
+    if (style == plain)
         return nullptr;
-    if (auto found = formats_.find(style); found != formats_.end())
+    if (auto found = formats_.find(style); found != formats_.end()) {
+        lastStyle_ = &found->first;
+        lastFormat_ = found->second;
         return found->second;
+    }
     lxw_format* format = workbook_add_format(workbook_);
     if (!style.NumberFormat.empty())
         format_set_num_format(format, style.NumberFormat.c_str());
@@ -203,7 +234,9 @@ lxw_format* TXlsxWorkbook::FormatOf(const TXlsxStyle& style) {
         format_set_font_size(format, style.Size);
     if (style.Color >= 0)
         format_set_font_color(format, static_cast<lxw_color_t>(style.Color));
-    formats_[style] = format;
+    auto added = formats_.emplace(style, format).first;
+    lastStyle_ = &added->first;
+    lastFormat_ = format;
     return format;
 }
 
@@ -220,6 +253,8 @@ void TXlsxWorkbook::Close() {
 }
 
 void TXlsxWorkbook::SaveAs(const std::string& fileName) {
+    if (discarded_)
+        throw EOleException("The workbook was closed");
     if (fileName.empty())
         throw EOleException("SaveAs needs a file name");
     Close();

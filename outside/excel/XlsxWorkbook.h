@@ -36,6 +36,8 @@ struct TXlsxStyle {
 struct TXlsxCell {
     Variant Value;
     TXlsxStyle Style;
+    /// The cell was asked for, so it goes into the file even when it stays empty.
+    bool Used = false;
 };
 
 class TXlsxWorkbook {
@@ -64,22 +66,31 @@ public:
     void SaveAs(const std::string& fileName);
     /// The file of the last successful save; empty before.
     const std::string& FullName() const { return fullName_; }
+    /// Drops the workbook's cells and temporary files; its cells can no longer be asked for.
+    void Discard();
 
 private:
     struct TSheet {
         std::string Name;
         lxw_worksheet* Writer = nullptr;
-        /// Rows not yet handed to the library, by row number.
-        std::map<int, std::map<int, TXlsxCell>> Pending;
+        /// Rows not yet handed to the library, by row number; a row's cells by column from 1.
+        std::map<int, std::vector<TXlsxCell>> Pending;
         /// Rows up to this one have been handed over.
         int WrittenUpTo = 0;
+        /// The row asked for last: exports write a row's cells one after another.
+        int LastRow = 0;
+        std::vector<TXlsxCell>* LastCells = nullptr;
     };
 
     std::string folder_;
     lxw_workbook* workbook_ = nullptr;
     bool closed_ = false;
+    bool discarded_ = false;
     std::vector<TSheet> sheets_;
     std::map<TXlsxStyle, lxw_format*> formats_;
+    /// The style looked up last and its format: neighbouring cells mostly share one.
+    const TXlsxStyle* lastStyle_ = nullptr;
+    lxw_format* lastFormat_ = nullptr;
     std::string fullName_;
 
     /// Creates the library's sheets, in order, once the first row goes out.
