@@ -541,6 +541,9 @@ bool TdmSingle::ExportRecordsFit(int records) {
 
 bool TdmSingle::StartExcelWorkbook(bool composed) {
     try {
+        // A fresh application each time: one still running from an earlier export was shown
+        // to the user, and showing the next workbook must not show that one again.
+        OLEExcel1->SetConnected(false);
         OLEExcel1->SetConnected(true);
         OLEExcel1->SetVisible(false);
         OLEExcel1->NewWorkbook();

@@ -264,6 +264,8 @@ TEST_P(InspectionExport, TheTextExportWritesDisplayTexts) {
     std::string path = ExportedFile();
     ASSERT_EQ(driver.ShellCalls().size(), 1u) << "Yes shows the application with the file";
     EXPECT_EQ(driver.ShellCalls()[0].File, path);
+    ASSERT_TRUE(module.ExportToExcelText(&main, nullptr));
+    EXPECT_EQ(driver.ShellCalls().size(), 2u) << "the next export shows its own file only";
     TWorkbookSheet sheet = ReadWorkbook(path).at(0);
     std::vector<TField*> fields = VisibleFields(&main);
     main.First();
