@@ -403,6 +403,29 @@ TEST_P(InspectionExport, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(module.OLEExcel1->Connected()) << "the application is not left running";
 }
 
+TEST_P(InspectionExport, AFolderThatTakesNoFileIsReportedAndNothingIsLeft) {
+    TdmCLNI07& module = Exporter();
+    // The user's folder exists but takes no new file, whoever runs the test.
+    std::filesystem::create_directories(clientFolder + "/c_data");
+    std::filesystem::create_directory_symlink("/proc", ExportFolderPath());
+    OpenWithCondition(module.cdsMain, "GMPTA.TA001 = 'QC11'", "");
+    EXPECT_FALSE(module.ExportToExcel(module.cdsMain, nullptr, true));
+    EXPECT_FALSE(module.ExportToXLSFile(module.cdsMain, nullptr, false));
+    EXPECT_FALSE(module.ExportDetailToXLSFile(module.cdsMain, module.cdsBody1, nullptr));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_THAT(shown[0].Text,
+                ::testing::StartsWith("保存为----> " + ExportFolderPath() + "/CLNI07_"));
+    EXPECT_THAT(shown[0].Text, ::testing::EndsWith(".xlsx 失败!"));
+    for (int i : {1, 2}) {
+        EXPECT_THAT(shown[i].Text, ::testing::StartsWith("create file: " + ExportFolderPath()));
+        EXPECT_THAT(shown[i].Text, ::testing::EndsWith("  failed!"));
+    }
+    EXPECT_FALSE(module.OLEExcel1->Connected());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(clientFolder + "/c_data"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_P(InspectionExport, ADatasetTooBigForASheetIsRefusedNotCutShort) {
     TdmCLNI07& module = Exporter();
     OpenWithCondition(module.cdsMain, "GMPTA.TA001 = 'QC11'", "");
