@@ -555,8 +555,7 @@ bool TdmDouble::ExportDetailToExcel(TDataSet* header, TDataSet* detail, bool wit
     if (!StartExcelWorkbook(false))
         return false;
     {
-        TExportScope scope(header, screen,
-                           ToScreen(ExportText("sConvertStat", "查询结果转 Excel 文件进度")));
+        TExportScope scope(header, screen, ExportText("sConvertStat", "查询结果转 Excel 文件进度"));
         TControlsDisabled lines(detail);
         FetchAll(header);
         int lineCount = CountExportLines(header, detail);
@@ -599,7 +598,7 @@ bool TdmDouble::ExportDetailToXLSFile(TDataSet* header, TDataSet* detail, TCompo
         return false;
     }
     try {
-        TExportScope scope(header, screen, ToScreen("查询结果转 Excel 文件进度"));
+        TExportScope scope(header, screen, "查询结果转 Excel 文件进度");
         TControlsDisabled lines(detail);
         FetchAll(header);
         int lineCount = CountExportLines(header, detail);

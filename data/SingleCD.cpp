@@ -506,10 +506,9 @@ const TFont* TdmSingle::ExportFont(TComponent* screen) const {
     if (auto* control = dynamic_cast<TControl*>(screen))
         return control->Font();
     if (!exportFont_) {
-        auto& font = const_cast<std::unique_ptr<TFont>&>(exportFont_);
-        font = std::make_unique<TFont>();
-        font->SetName("宋体");
-        font->SetSize(9);
+        exportFont_ = std::make_unique<TFont>();
+        exportFont_->SetName("宋体");
+        exportFont_->SetSize(9);
     }
     return exportFont_.get();
 }
@@ -685,7 +684,7 @@ bool TdmSingle::ExportToExcel(TDataSet* dataSet, TComponent* screen, bool withFo
         return false;
     {
         TExportScope scope(dataSet, screen,
-                           ToScreen(ExportText("sConvertStat", "查询结果转 Excel 文件进度")));
+                           ExportText("sConvertStat", "查询结果转 Excel 文件进度"));
         FetchAll(dataSet);
         if (!ExportRecordsFit(dataSet->RecordCount())) {
             OLEExcel1->SetConnected(false);
@@ -714,7 +713,7 @@ bool TdmSingle::ExportToExcelText(TDataSet* dataSet, TComponent* screen) {
     if (!StartExcelWorkbook(true))
         return false;
     {
-        TExportScope scope(dataSet, screen, ToScreen("查询结果转 Excel 文件进度"));
+        TExportScope scope(dataSet, screen, "查询结果转 Excel 文件进度");
         FetchAll(dataSet);
         if (!ExportRecordsFit(dataSet->RecordCount())) {
             OLEExcel1->SetConnected(false);
@@ -750,7 +749,7 @@ bool TdmSingle::ExportToXLSFile(TDataSet* dataSet, TComponent* screen, bool) {
         return false;
     }
     try {
-        TExportScope scope(dataSet, screen, ToScreen("查询结果转 Excel 文件进度"));
+        TExportScope scope(dataSet, screen, "查询结果转 Excel 文件进度");
         FetchAll(dataSet);
         if (!ExportRecordsFit(dataSet->RecordCount()))
             return false;

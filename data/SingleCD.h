@@ -221,7 +221,8 @@ protected:
 
 private:
     TDataSetNotifyEvent inheritedAfterScroll_;
-    std::unique_ptr<TFont> exportFont_;
+    /// The font of formatted cells when the screen has none; made when first needed.
+    mutable std::unique_ptr<TFont> exportFont_;
 
     void AddMultiSelectedField();
     void MultiSelectedGetText(TField* sender, std::string& text, bool displayText);

@@ -12,7 +12,8 @@ class TComponent;
 class TExportProgress {
 public:
     virtual ~TExportProgress() = default;
-    /// Shows the window with a caption and the range of the gauge; Min = Max = 0 hides it.
+    /// Shows the window with a caption (as the program has it: the window converts it for the
+    /// screen) and the range of the gauge; Min = Max = 0 hides the gauge.
     virtual void StartProgress(const std::string& caption, int min, int max) = 0;
     /// One step further, never past the maximum.
     virtual void StepProgress() = 0;

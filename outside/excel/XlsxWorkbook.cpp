@@ -258,8 +258,16 @@ void TXlsxWorkbook::SaveAs(const std::string& fileName) {
     if (fileName.empty())
         throw EOleException("SaveAs needs a file name");
     Close();
+    // The first save moves the finished file into place when it can (one step on the same
+    // file system); later saves, and moves across file systems, copy it.
     std::string reason;
-    if (!CopyIntoPlace(folder_ + "book.xlsx", fileName, reason))
+    bool saved = savedFile_.empty()
+                     ? std::rename((folder_ + "book.xlsx").c_str(), fileName.c_str()) == 0
+                     : false;
+    if (!saved &&
+        !CopyIntoPlace(savedFile_.empty() ? folder_ + "book.xlsx" : savedFile_, fileName, reason))
         throw EOleException("Cannot save " + fileName + ": " + reason);
+    if (savedFile_.empty())
+        savedFile_ = saved ? fileName : folder_ + "book.xlsx";
     fullName_ = fileName;
 }

@@ -92,6 +92,8 @@ private:
     const TXlsxStyle* lastStyle_ = nullptr;
     lxw_format* lastFormat_ = nullptr;
     std::string fullName_;
+    /// Where the finished workbook lies once saved: moved to its first name, or still here.
+    std::string savedFile_;
 
     /// Creates the library's sheets, in order, once the first row goes out.
     void CreateWriters();
