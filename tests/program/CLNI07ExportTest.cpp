@@ -117,10 +117,17 @@ protected:
         return files.empty() ? "" : files[0];
     }
 
-    /// Makes the records the comparisons need: a negative temperature, a count near 1e12.
+    /// Makes the records the comparisons need: a negative temperature, a count near 1e12, a
+    /// remark of Chinese text filling its column, dates at both ends of the calendar.
     void ArrangeExtremes() {
-        Site().Connection().Execute("UPDATE GMPTA SET TA015 = -5 WHERE TA001 = 'QC11' AND TA002 = "
-                                    "(SELECT MIN(TA002) FROM GMPTA WHERE TA001 = 'QC11')");
+        // 127 characters of two bytes each in the database code page: the most 255 bytes hold.
+        std::string remark;
+        for (int i = 0; i < 127; ++i)
+            remark += i % 2 ? "洁" : "净";
+        Site().Connection().Execute("UPDATE GMPTA SET TA015 = -5, TA014 = '" + remark +
+                                    "', TA008 = '17530101', TA010 = '99991231' WHERE TA001 = "
+                                    "'QC11' AND TA002 = (SELECT MIN(TA002) FROM GMPTA WHERE "
+                                    "TA001 = 'QC11')");
         Site().Connection().Execute("UPDATE GMPTA SET TA018 = 999999999999 WHERE TA001 = 'QC11' "
                                     "AND TA002 = (SELECT MAX(TA002) FROM GMPTA WHERE TA001 = "
                                     "'QC11')");
@@ -234,6 +241,11 @@ TEST_P(InspectionExport, TheHeaderExportsThroughTheApplicationWithFormats) {
     EXPECT_DOUBLE_EQ(sheets[0].At(sheets[0].Rows, column("TA018"))->Number(), 999999999999.0);
     EXPECT_THAT(sheets[0].Text(2, column("TA004C")), ::testing::Not(::testing::IsEmpty()));
     EXPECT_EQ(sheets[0].Text(1, column("TA018")), "尘粒数(粒/立方米)(>=0.5um)");
+    main.First();
+    EXPECT_EQ(sheets[0].Text(2, column("TA014")), main.FieldByName("TA014")->AsString());
+    EXPECT_EQ(sheets[0].Text(2, column("TA014")).size(), 127u * 3) << "all 127 characters";
+    EXPECT_THAT(sheets[0].Text(2, column("TA008")), HasSubstr("1753"));
+    EXPECT_THAT(sheets[0].Text(2, column("TA010")), HasSubstr("9999"));
 }
 
 TEST_P(InspectionExport, TheHeaderExportsThroughTheFileWriterWithoutFormats) {
