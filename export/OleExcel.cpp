@@ -160,6 +160,15 @@ void TOLEExcel::WriteError(int row, int col) {
 }
 
 std::string TOLEExcel::GetNumberFormat() const {
+    auto key = std::make_tuple(decimals_, numberType_, thousandSign_);
+    if (key != numberFormatOf_) {
+        numberFormat_ = MakeNumberFormat();
+        numberFormatOf_ = key;
+    }
+    return numberFormat_;
+}
+
+std::string TOLEExcel::MakeNumberFormat() const {
     std::string digits = decimals_ == 0 ? "0" : "0." + std::string(decimals_, '0');
     std::string number = thousandSign_.empty() ? digits : "#" + thousandSign_ + "##" + digits;
     switch (numberType_) {

@@ -7,6 +7,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <string>
+#include <tuple>
 
 class TFont;
 
@@ -106,8 +107,12 @@ private:
     Variant excel_;
     Variant workbook_;
     Variant sheet_;
+    /// The last number format made and what it was made of: exports ask for it per cell.
+    mutable std::string numberFormat_;
+    mutable std::tuple<int, TNumberType, std::string> numberFormatOf_{-1, tp_Number4, ""};
 
     Variant Cell(int row, int col) const;
+    std::string MakeNumberFormat() const;
     /// Gives the cell's font the font's name, style, underline, strike-through and size.
     static void ApplyFont(const Variant& cellFont, const TFont& font);
     /// The active sheet; EOleException when no workbook was added.

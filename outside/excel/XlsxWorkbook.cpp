@@ -208,15 +208,20 @@ void TXlsxWorkbook::WriteOutCell(TSheet& sheet, int row, int col, const TXlsxCel
 
 lxw_format* TXlsxWorkbook::FormatOf(const TXlsxStyle& style) {
     static const TXlsxStyle plain;
-    if (lastStyle_ && style == *lastStyle_)
-        return lastFormat_;
+    for (const auto& [known, format] : recent_)
+        if (known && *known == style)
+            return format;
     if (style == plain)
         return nullptr;
-    if (auto found = formats_.find(style); found != formats_.end()) {
-        lastStyle_ = &found->first;
-        lastFormat_ = found->second;
-        return found->second;
-    }
+    auto found = formats_.find(style);
+    if (found == formats_.end())
+        found = formats_.emplace(style, NewFormat(style)).first;
+    recent_[nextRecent_] = {&found->first, found->second};
+    nextRecent_ = (nextRecent_ + 1) % RecentStyles;
+    return found->second;
+}
+
+lxw_format* TXlsxWorkbook::NewFormat(const TXlsxStyle& style) {
     lxw_format* format = workbook_add_format(workbook_);
     if (!style.NumberFormat.empty())
         format_set_num_format(format, style.NumberFormat.c_str());
@@ -234,9 +239,6 @@ lxw_format* TXlsxWorkbook::FormatOf(const TXlsxStyle& style) {
         format_set_font_size(format, style.Size);
     if (style.Color >= 0)
         format_set_font_color(format, static_cast<lxw_color_t>(style.Color));
-    auto added = formats_.emplace(style, format).first;
-    lastStyle_ = &added->first;
-    lastFormat_ = format;
     return format;
 }
 

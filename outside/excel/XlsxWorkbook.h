@@ -9,6 +9,7 @@
 // temporary name and renames it, so the target never holds a half-written file.
 #include "platform/rtl/Variant.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ struct TXlsxStyle {
     int Color = -1;
 
     bool operator<(const TXlsxStyle& other) const;
-    bool operator==(const TXlsxStyle& other) const { return !(*this < other || other < *this); }
+    bool operator==(const TXlsxStyle& other) const = default;
 };
 
 struct TXlsxCell {
@@ -88,9 +89,11 @@ private:
     bool discarded_ = false;
     std::vector<TSheet> sheets_;
     std::map<TXlsxStyle, lxw_format*> formats_;
-    /// The style looked up last and its format: neighbouring cells mostly share one.
-    const TXlsxStyle* lastStyle_ = nullptr;
-    lxw_format* lastFormat_ = nullptr;
+    /// The styles looked up last and their formats: a row's cells mostly take turns with a
+    /// few styles.
+    static constexpr std::size_t RecentStyles = 4;
+    std::array<std::pair<const TXlsxStyle*, lxw_format*>, RecentStyles> recent_{};
+    std::size_t nextRecent_ = 0;
     std::string fullName_;
     /// Where the finished workbook lies once saved: moved to its first name, or still here.
     std::string savedFile_;
@@ -100,5 +103,6 @@ private:
     void WriteOutRows(TSheet& sheet, int belowRow);
     void WriteOutCell(TSheet& sheet, int row, int col, const TXlsxCell& cell);
     lxw_format* FormatOf(const TXlsxStyle& style);
+    lxw_format* NewFormat(const TXlsxStyle& style);
     void Close();
 };
