@@ -46,7 +46,7 @@ struct TCurrencySetting {
 /// The number types "0".."10": entry N lists the fields that show N decimals.
 inline constexpr int NumberTypeCount = 11;
 /// A field list of a number type; Digits, when set, overrides the type's own count.
-struct TNumberType {
+struct TNumberTypeEntry {
     std::string FieldList;
     std::optional<int> Digits;
 };
@@ -131,7 +131,7 @@ class TdmBase : public TdmRadical {
     // ignoring case), ":" and comma-separated field names ("cdsMain:TA015,TA016").
 
     /// Entry N ("0".."10"): the fields that show N decimals.
-    std::array<TNumberType, NumberTypeCount> NumberTypes;
+    std::array<TNumberTypeEntry, NumberTypeCount> NumberTypes;
     /// Key: a currency field's component name (or "SYS003" for the local currency), "||" and
     /// a digit type name; value: the list of the fields that follow that currency. In order.
     std::vector<std::pair<std::string, std::string>> CurrencyFieldLists;

@@ -1,7 +1,11 @@
 #include "data/DoubleCD.h"
 
 #include "broker/Brokers.h"
+#include "export/DataSetExport.h"
+#include "export/OleExcel.h"
+#include "export/XLSExport.h"
 #include "localisation/LanguageController.h"
+#include "platform/controls/AppDriver.h"
 #include "platform/controls/Forms.h"
 #include "platform/datasets/DB.h"
 #include "platform/datasets/DBClient.h"
@@ -519,4 +523,110 @@ void TdmDouble::cdsBody1ReconcileError(TCustomClientDataSet*, EReconcileError& e
                   MB_OK | MB_ICONERROR);
     WriteAlertLog("保存失败", "Context :" + error.Context(), "D");
     WriteAlertLog("保存失败", "PreviousError :" + IntToStr(error.PreviousError()), "D");
+}
+
+// ---- spreadsheet export --------------------------------------------------------------------
+
+std::vector<TField*> TdmDouble::HeaderKeyFieldsOf(TDataSet* header) const {
+    std::vector<std::string> keys = SplitTrimmed(KeyFields, ',');
+    std::vector<TField*> fields;
+    for (TField* field : header->Fields())
+        if (std::any_of(keys.begin(), keys.end(), [field](const std::string& key) {
+                return SameText(key, field->FieldName());
+            }))
+            fields.push_back(field);
+    return fields;
+}
+
+int TdmDouble::CountExportLines(TDataSet* header, TDataSet* detail) {
+    long long total = 0;
+    for (header->First(); !header->Eof(); header->Next())
+        total += detail->RecordCount();
+    if (total <= MaxDetailExportLines)
+        return static_cast<int>(total);
+    ExportWarning(ToScreen(DetailLimitWarning(total)));
+    return MaxDetailExportLines;
+}
+
+bool TdmDouble::ExportDetailToExcel(TDataSet* header, TDataSet* detail, bool withFormats,
+                                    TComponent* screen) {
+    if (!HasExportRecords(header) || !detail || !detail->Active())
+        return true;
+    if (!StartExcelWorkbook(false))
+        return false;
+    {
+        TExportScope scope(header, screen, ExportText("sConvertStat", "查询结果转 Excel 文件进度"));
+        TControlsDisabled lines(detail);
+        FetchAll(header);
+        int lineCount = CountExportLines(header, detail);
+        scope.SetTotal(lineCount);
+        std::vector<TField*> keys = HeaderKeyFieldsOf(header);
+        std::vector<TField*> fields = VisibleFields(detail);
+        const TFont* font = withFormats ? ExportFont(screen) : nullptr;
+        int col = 1;
+        for (TField* field : keys)
+            OLEExcel1->WriteText(1, col++, nullptr, true, field->DisplayLabel());
+        for (TField* field : fields)
+            OLEExcel1->WriteText(1, col++, nullptr, true, field->DisplayLabel());
+        int written = 0;
+        for (header->First(); !header->Eof() && written < lineCount; header->Next())
+            for (detail->First(); !detail->Eof() && written < lineCount; detail->Next()) {
+                int row = 2 + written++;
+                col = 1;
+                for (TField* field : keys)
+                    WriteExcelField(row, col++, field, header, screen, withFormats, font);
+                for (TField* field : fields)
+                    WriteExcelField(row, col++, field, detail, screen, withFormats, font);
+                scope.Step();
+            }
+    }
+    return SaveExcelWorkbook(false);
+}
+
+bool TdmDouble::ExportDetailToXLSFile(TDataSet* header, TDataSet* detail, TComponent* screen) {
+    if (!HasExportRecords(header) || !detail || !detail->Active())
+        return true;
+    std::string folder = ExportFolderPath();
+    if (!ForceExportFolder(folder, true))
+        return false;
+    std::string path = NewExportPath();
+    TXLSExport writer(path, Broker ? Broker->ProgramID : "");
+    try {
+        writer.Start();
+    } catch (const std::exception&) {
+        ExportWarning(ToScreen("create file: " + path + "  failed!"));
+        return false;
+    }
+    try {
+        TExportScope scope(header, screen, "查询结果转 Excel 文件进度");
+        TControlsDisabled lines(detail);
+        FetchAll(header);
+        int lineCount = CountExportLines(header, detail);
+        scope.SetTotal(lineCount);
+        std::vector<TField*> keys = HeaderKeyFieldsOf(header);
+        std::vector<TField*> fields = VisibleFields(detail);
+        int row = 0;
+        int col = 0;
+        for (TField* field : keys)
+            WriteXLSCell(writer, XLSTextCell, false, col++, row, field->DisplayLabel());
+        for (TField* field : fields)
+            WriteXLSCell(writer, XLSTextCell, false, col++, row, field->DisplayLabel());
+        for (header->First(); !header->Eof() && row < lineCount; header->Next())
+            for (detail->First(); !detail->Eof() && row < lineCount; detail->Next()) {
+                ++row;
+                col = 0;
+                for (TField* field : keys)
+                    WriteXLSCell(writer, XLSTextCell, false, col++, row, field->DisplayText());
+                for (TField* field : fields)
+                    WriteFileField(writer, row, col++, field, detail, screen);
+                scope.Step();
+            }
+        writer.Finish();
+    } catch (const std::exception&) {
+        ExportWarning(ToScreen("保存为---->  " + path + " 失败!"));
+        return false;
+    }
+    if (AskOpenExport(path, true))
+        ShellExecute(0, "OPEN", path, "", "", SW_SHOWNORMAL);
+    return true;
 }

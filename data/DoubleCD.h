@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class TClientDataSet;
 class TDataSource;
@@ -113,6 +114,15 @@ class TdmDouble : public TdmSingle {
     bool CloneDetail();
     void SortDetailByField(const std::string& fieldName);
 
+    /// Header-and-lines spreadsheet exports: a row per line of every header, the header's key
+    /// fields first, then the visible line fields; at most MaxDetailExportLines lines, with a
+    /// warning when there are more. Through the spreadsheet application (typed cells, formatted
+    /// with formats) or the file writer (numbers and texts). A closed or empty header exports
+    /// nothing; each answers true unless the export failed.
+    bool ExportDetailToExcel(TDataSet* header, TDataSet* detail, bool withFormats,
+                             TComponent* screen);
+    bool ExportDetailToXLSFile(TDataSet* header, TDataSet* detail, TComponent* screen);
+
     // ---- published handlers ----
 
     void cdsBody1AfterOpen(TDataSet* dataSet);
@@ -142,6 +152,11 @@ private:
     bool HeaderIsChanging() const;
     void ShowHeaderCount();
     void ShowDetailCount();
+    /// The header fields the exports repeat on every line: those of the key list.
+    std::vector<TField*> HeaderKeyFieldsOf(TDataSet* header) const;
+    /// The lines of every header record, warning when they exceed the export's limit; the
+    /// number of lines to write.
+    int CountExportLines(TDataSet* header, TDataSet* detail);
     bool CheckLineRights(const std::string& prefix, TDataSet* dataSet, const char* allCode,
                          const char* keysCode);
 };

@@ -1,15 +1,23 @@
 #include "data/SingleCD.h"
 
 #include "broker/Brokers.h"
+#include "export/DataSetExport.h"
+#include "export/OleExcel.h"
+#include "export/XLSExport.h"
 #include "localisation/CodeConverter.h"
 #include "localisation/LanguageController.h"
+#include "platform/controls/AppDriver.h"
 #include "platform/controls/Forms.h"
 #include "platform/datasets/DB.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/AlertLog.h"
+#include "runtime/MarvestINI.h"
 #include "runtime/PropHelpers.h"
 
 #include <utility>
@@ -129,7 +137,17 @@ TdmSingle::TdmSingle(TComponent* owner) : TdmBase(owner) {
     cdsMain->AfterScroll = TDataSetNotifyEvent(this, &TdmSingle::cdsMainAfterScroll);
     cdsMain->BeforeOpen = TDataSetNotifyEvent(this, &TdmSingle::cdsMainBeforeOpen);
     cdsMain->OnReconcileError = TReconcileErrorEvent(this, &TdmSingle::cdsMainReconcileError);
+    OLEExcel1 = new TOLEExcel(this);
+    OLEExcel1->SetName("OLEExcel1");
+    OLEExcel1->SetAutoCloseExcel(true);
+    OLEExcel1->SetExceptRaise(true);
+    OLEExcel1->SetVisible(false);
+    OLEExcel1->SetThousandSign(",");
+    OLEExcel1->SetUICodePage("950");
+    MaxExportRecords = XLSSheetRows - 1;
 }
+
+TdmSingle::~TdmSingle() = default;
 
 // ---- the screen's part ---------------------------------------------------------------------
 
@@ -467,23 +485,299 @@ void TdmSingle::cdsMainAfterScroll(TDataSet* dataSet) {
 
 // ---- spreadsheet export --------------------------------------------------------------------
 
-bool TdmSingle::ExportNotAvailable() const {
-    std::string text = GetLangMessage(dtClient, "TdmSingle", "sExportNotAvailable",
-                                      "此版本尚不能汇出 Excel 文件。");
-    ScreenMessage(ToScreen(text), Broker ? Broker->ProgramID : "", MB_OK | MB_ICONINFORMATION);
+std::string TdmSingle::ExportText(const std::string& name, const std::string& defaultText) const {
+    return GetLangMessage(dtClient, "TdmSingle", name, defaultText);
+}
+
+void TdmSingle::ExportWarning(const std::string& text) const {
+    ScreenMessage(text, Broker ? Broker->ProgramID : "", MB_OK | MB_ICONWARNING);
+}
+
+std::string TdmSingle::ExportFolderPath() const {
+    std::string clientFolder = ClientFolder ? ClientFolder() : TMarvestIniC().ClientPath;
+    return ExportFolder(clientFolder, Broker ? Broker->UserID : "");
+}
+
+std::string TdmSingle::NewExportPath() const {
+    return ExportFolderPath() + PathDelim + ExportFileName(Broker ? Broker->ProgramID : "", Now());
+}
+
+const TFont* TdmSingle::ExportFont(TComponent* screen) const {
+    if (auto* control = dynamic_cast<TControl*>(screen))
+        return control->Font();
+    if (!exportFont_) {
+        exportFont_ = std::make_unique<TFont>();
+        exportFont_->SetName("宋体");
+        exportFont_->SetSize(9);
+    }
+    return exportFont_.get();
+}
+
+bool TdmSingle::ForceExportFolder(const std::string& folder, bool composed) {
+    if (DirectoryExists(folder) || ForceDirectories(folder))
+        return true;
+    ExportWarning(composed ? ToScreen("创建目录：" + folder + " 失败!")
+                           : Format(ExportText("sCreateDirError", "创建目录%s失败!"), folder));
     return false;
 }
 
-bool TdmSingle::ExportToXLSFile(TDataSet*, TComponent*, bool) {
-    return ExportNotAvailable();
+bool TdmSingle::AskOpenExport(const std::string& path, bool composed) {
+    std::string question =
+        composed ? ToScreen("转出文档: \n" + path + "\n\n" + "是否打开文档?")
+                 : Format(ExportText("sOpenDoc", "转出文档: \n%s\n\n是否打开文档?"), path);
+    return ScreenMessage(question, Broker ? Broker->ProgramID : "", MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
 }
 
-bool TdmSingle::ExportToExcel(TDataSet*, TComponent*, bool) {
-    return ExportNotAvailable();
+bool TdmSingle::ExportRecordsFit(int records) {
+    if (records <= MaxExportRecords)
+        return true;
+    ExportWarning(Format(
+        ExportText("sTooManyRecords", "记录数超出%d条(共：%d条),一个工作表放不下，没有转出！"),
+        MaxExportRecords, records));
+    return false;
 }
 
-bool TdmSingle::ExportToExcelText(TDataSet*, TComponent*) {
-    return ExportNotAvailable();
+bool TdmSingle::StartExcelWorkbook(bool composed) {
+    try {
+        // A fresh application each time: one still running from an earlier export was shown
+        // to the user, and showing the next workbook must not show that one again.
+        OLEExcel1->SetConnected(false);
+        OLEExcel1->SetConnected(true);
+        OLEExcel1->SetVisible(false);
+        OLEExcel1->NewWorkbook();
+        OLEExcel1->SetSheetName(Broker && !Broker->ProgramID.empty() ? Broker->ProgramID
+                                                                     : "Sheet1");
+        return true;
+    } catch (const std::exception&) {
+        ExportWarning(composed ? ToScreen("创建新的 EXCEL 文件")
+                               : ExportText("sFailedCreateExcell", "创建新的 EXCEL 文件"));
+        try {
+            OLEExcel1->SetConnected(false);
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+bool TdmSingle::SaveExcelWorkbook(bool composed) {
+    std::string folder = ExportFolderPath();
+    std::string path = NewExportPath();
+    bool saved = ForceExportFolder(folder, composed);
+    if (saved) {
+        try {
+            OLEExcel1->SaveAs(path);
+        } catch (const std::exception&) {
+            saved = false;
+            ExportWarning(composed
+                              ? ToScreen("保存为---->  " + path + " 失败!")
+                              : Format(ExportText("sSaveAsError", "保存为----> %s 失败!"), path));
+        }
+    }
+    if (saved && AskOpenExport(path, composed)) {
+        OLEExcel1->SetVisible(true);
+        return true;
+    }
+    // Not shown: the application goes, and with it an unsaved workbook.
+    try {
+        OLEExcel1->SetConnected(false);
+    } catch (const std::exception&) {
+    }
+    return saved;
+}
+
+std::string TdmSingle::FieldExportText(TField* field, TDataSet* dataSet, TComponent* screen) {
+    std::string text;
+    GetExportText(dataSet, screen, text, field->DisplayText(), field->FieldName());
+    return text;
+}
+
+namespace {
+
+bool IsWholeNumberField(const TField* field) {
+    TFieldType type = field->DataType();
+    return type == ftSmallint || type == ftInteger;
+}
+
+bool IsFractionField(const TField* field) {
+    TFieldType type = field->DataType();
+    return type == ftFloat || type == ftCurrency || type == ftBCD;
+}
+
+std::string YesNo(const TField* field) {
+    return field->AsBoolean() ? "Y" : "N";
+}
+
+} // namespace
+
+void TdmSingle::WriteExcelField(int row, int col, TField* field, TDataSet* dataSet,
+                                TComponent* screen, bool withFormats, const TFont* font) {
+    TOLEExcel& excel = *OLEExcel1;
+    try {
+        TFieldType type = field->DataType();
+        if (type == ftString || type == ftWideString) {
+            excel.WriteText(row, col, font, true, FieldExportText(field, dataSet, screen));
+        } else if (IsWholeNumberField(field)) {
+            excel.SetDecimals(0);
+            if (!field->IsNull())
+                excel.WriteInteger(row, col, withFormats, field->AsInteger());
+        } else if (type == ftBoolean) {
+            if (!field->IsNull())
+                excel.WriteText(row, col, font, true, YesNo(field));
+        } else if (IsFractionField(field)) {
+            if (field->EditMask() == PercentFieldEditMask())
+                excel.WriteText(row, col, font, true, field->DisplayText());
+            else if (field->IsNull())
+                return;
+            else if (withFormats) {
+                excel.SetDecimals(GetFieldNumberDigits(field->FieldName(), 7));
+                excel.WriteFloat(row, col, font, true, field->AsFloat());
+            } else
+                excel.WriteText(row, col, nullptr, false, field->AsString());
+        } else if (type == ftFixedChar) {
+            excel.WriteText(row, col, font, true, field->DisplayText());
+        }
+    } catch (const std::exception&) {
+        try {
+            excel.WriteError(row, col);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TdmSingle::WriteExcelText(int row, int col, TField* field, TDataSet* dataSet,
+                               TComponent* screen) {
+    try {
+        TFieldType type = field->DataType();
+        std::string text = type == ftString || type == ftWideString
+                               ? FieldExportText(field, dataSet, screen)
+                           : type == ftBoolean ? (field->IsNull() ? "" : YesNo(field))
+                                               : field->DisplayText();
+        OLEExcel1->WriteText(row, col, nullptr, false, text);
+    } catch (const std::exception&) {
+        try {
+            OLEExcel1->WriteError(row, col);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TdmSingle::WriteFileField(TXLSExport& writer, int row, int col, TField* field,
+                               TDataSet* dataSet, TComponent* screen) {
+    if (IsWholeNumberField(field) || field->DataType() == ftFloat) {
+        // An empty number stays an empty cell rather than a made-up 0.
+        if (field->IsNull())
+            WriteXLSCell(writer, XLSTextCell, false, col, row, "");
+        else
+            WriteXLSCell(writer, XLSNumberCell, false, col, row, field->AsFloat());
+    } else if (field->DataType() == ftBoolean) {
+        WriteXLSCell(writer, XLSTextCell, false, col, row, field->IsNull() ? "" : YesNo(field));
+    } else {
+        WriteXLSCell(writer, XLSTextCell, false, col, row, FieldExportText(field, dataSet, screen));
+    }
+}
+
+bool TdmSingle::ExportToExcel(TDataSet* dataSet, TComponent* screen, bool withFormats) {
+    if (!HasExportRecords(dataSet))
+        return true;
+    if (!StartExcelWorkbook(false))
+        return false;
+    {
+        TExportScope scope(dataSet, screen,
+                           ExportText("sConvertStat", "查询结果转 Excel 文件进度"));
+        FetchAll(dataSet);
+        if (!ExportRecordsFit(dataSet->RecordCount())) {
+            OLEExcel1->SetConnected(false);
+            return false;
+        }
+        scope.SetTotal(dataSet->RecordCount());
+        std::vector<TField*> fields = VisibleFields(dataSet);
+        const TFont* font = withFormats ? ExportFont(screen) : nullptr;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            OLEExcel1->WriteText(1, static_cast<int>(i) + 1, nullptr, true,
+                                 fields[i]->DisplayLabel());
+        int row = 2;
+        for (dataSet->First(); !dataSet->Eof(); dataSet->Next(), ++row) {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                WriteExcelField(row, static_cast<int>(i) + 1, fields[i], dataSet, screen,
+                                withFormats, font);
+            scope.Step();
+        }
+    }
+    return SaveExcelWorkbook(false);
+}
+
+bool TdmSingle::ExportToExcelText(TDataSet* dataSet, TComponent* screen) {
+    if (!HasExportRecords(dataSet))
+        return true;
+    if (!StartExcelWorkbook(true))
+        return false;
+    {
+        TExportScope scope(dataSet, screen, "查询结果转 Excel 文件进度");
+        FetchAll(dataSet);
+        if (!ExportRecordsFit(dataSet->RecordCount())) {
+            OLEExcel1->SetConnected(false);
+            return false;
+        }
+        scope.SetTotal(dataSet->RecordCount());
+        std::vector<TField*> fields = VisibleFields(dataSet);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            OLEExcel1->WriteText(1, static_cast<int>(i) + 1, nullptr, true,
+                                 fields[i]->DisplayLabel());
+        int row = 2;
+        for (dataSet->First(); !dataSet->Eof(); dataSet->Next(), ++row) {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                WriteExcelText(row, static_cast<int>(i) + 1, fields[i], dataSet, screen);
+            scope.Step();
+        }
+    }
+    return SaveExcelWorkbook(true);
+}
+
+bool TdmSingle::ExportToXLSFile(TDataSet* dataSet, TComponent* screen, bool) {
+    if (!HasExportRecords(dataSet))
+        return true;
+    std::string folder = ExportFolderPath();
+    if (!ForceExportFolder(folder, true))
+        return false;
+    std::string path = NewExportPath();
+    TXLSExport writer(path, Broker ? Broker->ProgramID : "");
+    try {
+        writer.Start();
+    } catch (const std::exception&) {
+        ExportWarning(ToScreen("create file: " + path + "  failed!"));
+        return false;
+    }
+    try {
+        TExportScope scope(dataSet, screen, "查询结果转 Excel 文件进度");
+        FetchAll(dataSet);
+        if (!ExportRecordsFit(dataSet->RecordCount()))
+            return false;
+        scope.SetTotal(dataSet->RecordCount());
+        std::vector<TField*> fields = VisibleFields(dataSet);
+        int row = 0;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            WriteXLSCell(writer, XLSTextCell, false, static_cast<int>(i), row,
+                         fields[i]->DisplayLabel());
+        for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+            ++row;
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                WriteFileField(writer, row, static_cast<int>(i), fields[i], dataSet, screen);
+            scope.Step();
+        }
+    } catch (const std::exception& error) {
+        ExportWarning(ToScreen("保存为---->  " + path + " 失败!"));
+        return false;
+    }
+    try {
+        writer.Finish();
+    } catch (const std::exception&) {
+        ExportWarning(ToScreen("保存为---->  " + path + " 失败!"));
+        return false;
+    }
+    if (AskOpenExport(path, true))
+        ShellExecute(0, "OPEN", path, "", "", SW_SHOWNORMAL);
+    return true;
 }
 
 void TdmSingle::FetchAll(TDataSet* dataSet) {

@@ -17,11 +17,15 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TDataSource;
 class TField;
+class TFont;
+class TOLEExcel;
+class TXLSExport;
 
 /// The screen states the data modules ask about.
 inline constexpr int ScreenBrowsing = 0;
@@ -34,6 +38,13 @@ inline constexpr int MaxKeyValues = 10;
 class TdmSingle : public TdmBase {
     DECLARE_CLASS(TdmSingle, TdmBase)
     explicit TdmSingle(TComponent* owner);
+    ~TdmSingle() override;
+
+    // ---- designed components ----
+
+    /// The spreadsheet application of the Excel exports (AutoCloseExcel, ExceptRaise, hidden,
+    /// thousands sign ",", code page "950").
+    TOLEExcel* OLEExcel1 = nullptr;
 
     // ---- state ----
 
@@ -94,6 +105,12 @@ class TdmSingle : public TdmBase {
     /// The combo items a field is shown through on the screen ("2.合格" ...); empty when the
     /// field shows its display text.
     std::function<std::vector<std::string>(const std::string& fieldName)> ComboItems;
+    /// The client folder the screen keeps; unset: the site's client folder.
+    std::function<std::string()> ClientFolder;
+
+    /// Records a single-table export writes at most: a sheet of the workbook less its label
+    /// row. A dataset with more is refused with a message rather than written short.
+    int MaxExportRecords;
 
     // ---- virtual slots ----
 
@@ -104,8 +121,11 @@ class TdmSingle : public TdmBase {
     virtual void ApplyDefaultValues();
     /// The automatically numbered fields: NumberingField here.
     virtual std::string GetNumberingFields() const { return NumberingField; }
-    /// Spreadsheet exports of a dataset; until the export exists they tell the user so and
-    /// answer false.
+    /// Spreadsheet exports of a dataset's visible fields, a label row and a row per record, into
+    /// a file of the user's export folder which the user may open at once. The file writer
+    /// writes numbers and texts; the Excel exports typed and, with formats, formatted cells; the
+    /// text export display texts. A closed or empty dataset exports nothing; each answers true
+    /// unless the export failed, and tells the user why.
     virtual bool ExportToXLSFile(TDataSet* dataSet, TComponent* screen, bool withFormats);
     /// Copies the header key into the lines before a new document is saved; nothing here.
     virtual void SyncDetailKeys() {}
@@ -162,11 +182,47 @@ protected:
     void SortDataSet(TClientDataSet* dataSet, TDataSource* source, TField*& sortField,
                      const std::string& fieldName, const std::string& designIndexFields,
                      const std::string& tag);
-    /// Tells the user the spreadsheet export is not there; false.
-    bool ExportNotAvailable() const;
+    // The steps the Excel exports share. `composed` picks the texts of the text export,
+    // composed in the code, over those of the language package.
+
+    /// Starts the application with a workbook whose sheet is named after the program; false
+    /// after telling the user it could not.
+    bool StartExcelWorkbook(bool composed);
+    /// Creates the export folder, saves the workbook there and offers to open it; false after
+    /// telling the user what failed.
+    bool SaveExcelWorkbook(bool composed);
+    /// Writes a field of the current record into a cell of the workbook by the field's type;
+    /// a cell that fails shows "Error!".
+    void WriteExcelField(int row, int col, TField* field, TDataSet* dataSet, TComponent* screen,
+                         bool withFormats, const TFont* font);
+    /// Writes a field's display text (strings through GetExportText, truth values "Y"/"N").
+    void WriteExcelText(int row, int col, TField* field, TDataSet* dataSet, TComponent* screen);
+    /// The text a field exports through GetExportText.
+    std::string FieldExportText(TField* field, TDataSet* dataSet, TComponent* screen);
+    /// Writes a field of the current record through the file writer: numbers as numbers,
+    /// truth values "Y"/"N", everything else as its export text.
+    void WriteFileField(TXLSExport& writer, int row, int col, TField* field, TDataSet* dataSet,
+                        TComponent* screen);
+    /// The font formatted cells take: the screen's, else the module's.
+    const TFont* ExportFont(TComponent* screen) const;
+    /// The folder and the full path of a new export file.
+    std::string ExportFolderPath() const;
+    std::string NewExportPath() const;
+    /// Creates the export folder when missing; false after the warning.
+    bool ForceExportFolder(const std::string& folder, bool composed);
+    /// Asks whether to open the exported file; true for Yes.
+    bool AskOpenExport(const std::string& path, bool composed);
+    /// Shows a warning of the export.
+    void ExportWarning(const std::string& text) const;
+    /// Whether the records fit a sheet; else the user is told and the answer is false.
+    bool ExportRecordsFit(int records);
+    /// The language text of the exports (section "TdmSingle").
+    std::string ExportText(const std::string& name, const std::string& defaultText) const;
 
 private:
     TDataSetNotifyEvent inheritedAfterScroll_;
+    /// The font of formatted cells when the screen has none; made when first needed.
+    mutable std::unique_ptr<TFont> exportFont_;
 
     void AddMultiSelectedField();
     void MultiSelectedGetText(TField* sender, std::string& text, bool displayText);

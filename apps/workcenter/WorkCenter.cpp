@@ -4,6 +4,7 @@
 #include "apps/workcenter/WorkCenterDriver.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
+#include "outside/excel/ExcelApplication.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
 #include "outside/vault/DocumentVault.h"
@@ -125,10 +126,12 @@ void TWorkCenter::StartHost() {
     services.UICodePage = ClientUICodePage();
     RegisterHostManagerClass(services);
     // What a module creates in process itself: the application and look-up servers (its data
-    // modules connect to "127.0.0.1"), the pager and the document management of the company.
+    // modules connect to "127.0.0.1"), the pager, the spreadsheet application and the document
+    // management of the company.
     RegisterAppServerClass();
     RegisterLookupServerClass();
     RegisterPagerClass();
+    RegisterExcelApplicationClass();
     RegisterDocumentVaultClass(options_.CompanyID);
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =

@@ -1,6 +1,6 @@
 // The single-table data module in a real session on each database engine: kept values of a
 // saved document, default values, automatic numbering, the header key condition, title
-// sorting, the refused save, and the spreadsheet exports that are not there yet.
+// sorting, the refused save, and the spreadsheet exports of a dataset without records.
 #include "ModuleSession.h"
 
 #include "broker/Brokers.h"
@@ -233,18 +233,28 @@ TEST_P(SingleModuleSession, ARefusedSaveIsShownAndLoggedAndKeepsTheChange) {
     EXPECT_NE(text.find("Single保存失败PreviousError :"), std::string::npos) << text;
 }
 
-TEST_P(SingleModuleSession, SpreadsheetExportsSayTheyAreNotAvailable) {
+TEST_P(SingleModuleSession, AClosedOrEmptyDatasetExportsNothingAndAnswersTrue) {
     TInspectionSingle& module = Connected("QC01");
     int shown = 0;
-    module.ScreenMessageBox = [&shown](const std::string& text, const std::string&, unsigned) {
-        EXPECT_FALSE(text.empty());
+    module.ScreenMessageBox = [&shown](const std::string&, const std::string&, unsigned) {
         ++shown;
         return IDOK;
     };
-    EXPECT_FALSE(module.ExportToExcel(module.cdsMain, nullptr, true));
-    EXPECT_FALSE(module.ExportToExcelText(module.cdsMain, nullptr));
-    EXPECT_FALSE(module.ExportToXLSFile(module.cdsMain, nullptr, false));
-    EXPECT_EQ(shown, 3);
+    std::string clientFolder = folder.Path() + "export-client";
+    module.ClientFolder = [&clientFolder] { return clientFolder; };
+    TClientDataSet& main = *module.cdsMain;
+    for (bool open : {false, true}) {
+        if (open)
+            OpenWithCondition(&main, "1=2", "");
+        else
+            main.Close();
+        EXPECT_TRUE(module.ExportToExcel(&main, nullptr, true)) << open;
+        EXPECT_TRUE(module.ExportToExcelText(&main, nullptr)) << open;
+        EXPECT_TRUE(module.ExportToXLSFile(&main, nullptr, false)) << open;
+        EXPECT_TRUE(module.ExportToXLSFile(nullptr, nullptr, false)) << open;
+    }
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(DirectoryExists(clientFolder)) << "nothing was written, not even the folder";
 }
 
 TEST_P(SingleModuleSession, FetchAllLoadsEveryPacketAndStandsOnTheFirst) {

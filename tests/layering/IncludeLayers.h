@@ -36,9 +36,11 @@ inline const std::set<std::pair<std::string, std::string>> PlatformApart = {
 };
 
 // The module from the bottom up; every rung sees the whole platform but its testing/.
+// The export sits below the data modules: every single-table data module owns the
+// automation component of the spreadsheet export and writes its files through it.
 inline const std::vector<TRung> ModuleLadder = {
     {"runtime", 1},  {"localisation", 2}, {"broker", 3},  {"personal", 4},
-    {"controls", 4}, {"data", 5},         {"query", 6},   {"export", 6},
+    {"controls", 4}, {"export", 4},       {"data", 5},    {"query", 6},
     {"screens", 7},  {"module", 8},       {"program", 9},
 };
 
