@@ -139,7 +139,6 @@ void TQtFormWindow::ShowForm() {
         move(form_->Left(), form_->Top());
     }
     show();
-    raise();
     activateWindow();
 }
 

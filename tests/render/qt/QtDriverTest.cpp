@@ -1,0 +1,297 @@
+// The driver through real Qt events: keys, the input method's text and mouse clicks reach the
+// platform's handlers; modal forms and dialogs run in nested loops and leave nothing behind.
+#include "QtRenderFixture.h"
+
+#include "platform/controls/Menus.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/StdCtrls.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QMenu>
+
+namespace {
+
+/// A form with two edits, a memo and OK/Cancel; Enter moves to the next control as the
+/// screens do, F2 is counted by the form's key preview.
+class TEntryForm : public TForm {
+    DECLARE_CLASS(TEntryForm, TForm)
+    explicit TEntryForm(TComponent* owner) : TForm(owner) {}
+
+    TEdit* edCode = nullptr;
+    TEdit* edName = nullptr;
+    TMemo* mmNote = nullptr;
+    TButton* btnOK = nullptr;
+    TButton* btnCancel = nullptr;
+    int F2Presses = 0;
+    std::vector<std::string> Log;
+
+    void FormKeyDown(TObject*, Word& key, TShiftState shift) {
+        if (key == VK_F2) {
+            ++F2Presses;
+            key = 0;
+        } else if (key == VK_RETURN && ActiveControl() != mmNote) {
+            Perform(WM_NEXTDLGCTL, 0, 0);
+            key = 0;
+        }
+    }
+    void edCodeKeyPress(TObject*, char32_t& key) { Log.push_back("press " + CharToUtf8(key)); }
+};
+
+const TClassInfo& TEntryForm::StaticClass() {
+    return DescribeClass<TEntryForm>([](TClassBuilder<TEntryForm>& c) {
+        c.Field("edCode", &TEntryForm::edCode);
+        c.Field("edName", &TEntryForm::edName);
+        c.Field("mmNote", &TEntryForm::mmNote);
+        c.Field("btnOK", &TEntryForm::btnOK);
+        c.Field("btnCancel", &TEntryForm::btnCancel);
+        c.Method("FormKeyDown", &TEntryForm::FormKeyDown);
+        c.Method("edCodeKeyPress", &TEntryForm::edCodeKeyPress);
+    });
+}
+REGISTER_CLASS(TEntryForm)
+
+const char* EntryFormText = R"FORM(
+frmEntry : TEntryForm {
+    Caption = "录入"
+    ClientWidth = 320
+    ClientHeight = 200
+    KeyPreview = True
+    Font.Name = "宋体"
+    Font.Height = -12
+    OnKeyDown = FormKeyDown
+    edCode : TEdit { Left = 10 Top = 10 Width = 140 Height = 21 TabOrder = 0 OnKeyPress = edCodeKeyPress }
+    edName : TEdit { Left = 160 Top = 10 Width = 140 Height = 21 TabOrder = 1 }
+    mmNote : TMemo { Left = 10 Top = 40 Width = 290 Height = 100 TabOrder = 2 }
+    btnOK : TButton { Left = 140 Top = 160 Width = 75 Height = 25 Caption = "确定" ModalResult = mrOk TabOrder = 3 }
+    btnCancel : TButton { Left = 225 Top = 160 Width = 75 Height = 25 Caption = "取消" Cancel = True ModalResult = mrCancel TabOrder = 4 }
+}
+)FORM";
+
+TEntryForm* NewEntryForm() {
+    auto* form = NewObject<TEntryForm>(nullptr);
+    ReadFormText(*form, EntryFormText, "EntryForm.form");
+    return form;
+}
+
+} // namespace
+
+TEST_F(QtRenderTest, KeysTypedIntoTheWindowReachTheFocusedEditThroughThePlatform) {
+    TEntryForm* form = NewEntryForm();
+    form->Show();
+    Settle();
+    TQtFormWindow* window = WindowOf(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QString("录入"));
+
+    QTest::keyClicks(window, "TA01");
+    EXPECT_EQ(form->edCode->Text(), "TA01");
+    EXPECT_EQ(form->Log.front(), "press T") << "the edit's own OnKeyPress saw the keys";
+
+    QTest::keyClick(window, Qt::Key_F2);
+    QTest::keyClick(window, Qt::Key_F2);
+    EXPECT_EQ(form->F2Presses, 2) << "the form's KeyPreview took F2";
+    EXPECT_EQ(form->edCode->Text(), "TA01") << "F2 typed nothing";
+
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(form->ActiveControl(), form->edName) << "Enter moves to the next control";
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(form->ActiveControl(), form->mmNote);
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(form->ActiveControl(), form->edName) << "Shift+Tab goes back";
+
+    QTest::keyClicks(window, "x!");
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_EQ(form->edName->Text(), "x") << "punctuation types its character, Backspace erases";
+    form->Free();
+}
+
+TEST_F(QtRenderTest, InputMethodTextReachesTheEditAsTypedText) {
+    TEntryForm* form = NewEntryForm();
+    form->Show();
+    Settle();
+    QInputMethodEvent composing("jie", {});
+    QApplication::sendEvent(WindowOf(form), &composing);
+    EXPECT_EQ(form->edCode->Text(), "") << "text still being composed is not typed";
+    QInputMethodEvent committed;
+    committed.setCommitString("洁净室");
+    QApplication::sendEvent(WindowOf(form), &committed);
+    EXPECT_EQ(form->edCode->Text(), "洁净室");
+    EXPECT_EQ(form->Log.size(), 3u) << "one key press per character";
+    form->Free();
+}
+
+TEST_F(QtRenderTest, ClickingAControlFocusesItAndClickingAButtonEndsTheModalForm) {
+    TEntryForm* form = NewEntryForm();
+    Later([&] {
+        Click(form->mmNote);
+        EXPECT_EQ(form->ActiveControl(), form->mmNote);
+        QTest::keyClicks(WindowOf(form), "ok");
+        QTest::keyClick(WindowOf(form), Qt::Key_Return);
+        QTest::keyClicks(WindowOf(form), "2");
+        Click(form->btnOK);
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(form->mmNote->Lines()->Count(), 2) << "the memo keeps Enter for a new line";
+    EXPECT_EQ(form->mmNote->Lines()->Strings(1), "2");
+    Settle();
+    EXPECT_FALSE(WindowOf(form)->isVisible());
+    form->Free();
+    Settle();
+    EXPECT_EQ(WindowOf(form), nullptr) << "a freed form's window goes";
+}
+
+TEST_F(QtRenderTest, EscAndTheWindowsCloseButtonCancelAModalForm) {
+    TEntryForm* form = NewEntryForm();
+    Later([&] { QTest::keyClick(WindowOf(form), Qt::Key_Escape); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    Later([&] { WindowOf(form)->close(); });
+    EXPECT_EQ(form->ShowModal(), mrCancel) << "closing the window sends WM_CLOSE";
+    form->Free();
+}
+
+TEST_F(QtRenderTest, MessageDialogsAreAnsweredByClickingTheirButtons) {
+    struct TCase {
+        TMsgDlgButtons Buttons;
+        std::string Click;
+        int Result;
+    };
+    for (const TCase& c : std::vector<TCase>{{mbYesNoCancel, "No", mrNo},
+                                             {mbYesNoCancel, "Yes", mrYes},
+                                             {mbOKCancel, "Cancel", mrCancel}}) {
+        Later([&] {
+            auto* dialog = dynamic_cast<TMessageForm*>(Screen->ActiveForm());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(WindowOf(dialog)->isModal());
+            Click(dynamic_cast<TControl*>(dialog->FindComponent(c.Click)));
+        });
+        EXPECT_EQ(MessageDlg("保存修改吗？", mtConfirmation, c.Buttons), c.Result) << c.Click;
+    }
+}
+
+TEST_F(QtRenderTest, AModalDialogOverAModalFormRunsInItsOwnLoopAndLeavesNothingBehind) {
+    TEntryForm* form = NewEntryForm();
+    int answer = 0;
+    form->btnOK->OnClick = [&](TObject*) {
+        Later([&] { QTest::keyClick(WindowOf(Screen->ActiveForm()), Qt::Key_Return); });
+        answer = MessageDlg("确定吗？", mtConfirmation, mbOKCancel);
+    };
+    Later([&] { Click(form->btnOK); });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(answer, mrOk) << "Enter took the dialog's default button";
+    form->Free();
+    Settle();
+    EXPECT_TRUE(Driver().Windows().empty());
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+TEST_F(QtRenderTest, ClosingTheScreenWhileADialogIsOpenLeavesNoWindowBehind) {
+    TEntryForm* screen = NewEntryForm();
+    screen->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+    screen->Show();
+    Settle();
+    TEntryForm* dialog = NewEntryForm();
+    Later([&] {
+        screen->Close(); // the screen frees itself once its messages are handled
+        Later([&] {
+            EXPECT_EQ(Driver().WindowOf(screen), nullptr);
+            QTest::keyClick(WindowOf(dialog), Qt::Key_Escape);
+        });
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    dialog->Free();
+    Settle();
+    EXPECT_TRUE(Driver().Windows().empty());
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+TEST_F(QtRenderTest, AFormFreedWhileItRunsModallyEndsItsLoop) {
+    TEntryForm* owner = NewEntryForm();
+    auto* dialog = NewObject<TEntryForm>(owner);
+    ReadFormText(*dialog, EntryFormText, "EntryForm.form");
+    bool returned = false;
+    Later([&] {
+        owner->Free();
+        Later([&] { EXPECT_TRUE(returned) << "the loop of the freed form ended"; });
+    });
+    // The freed form must not be touched after its loop: run the driver directly.
+    dialog->Show();
+    Driver().RunModal(*dialog);
+    returned = true;
+    Settle();
+    EXPECT_TRUE(Driver().Windows().empty());
+}
+
+TEST_F(QtRenderTest, ViewsFollowThePropertiesTheProgramChanges) {
+    TEntryForm* form = NewEntryForm();
+    form->Show();
+    Settle();
+    form->edName->SetBounds(20, 60, 200, 24);
+    form->mmNote->Hide();
+    form->SetCaption("检验单");
+    Settle();
+    EXPECT_EQ(ViewOf(form->edName)->geometry(), QRect(20, 60, 200, 24));
+    EXPECT_FALSE(ViewOf(form->mmNote)->isVisible());
+    EXPECT_EQ(WindowOf(form)->windowTitle(), QString("检验单"));
+
+    auto* added = NewObject<TButton>(form);
+    added->SetParent(form);
+    added->SetBounds(10, 160, 60, 25);
+    Settle();
+    ASSERT_NE(ViewOf(added), nullptr) << "a control made at run time gets a view";
+    added->Free();
+    Settle();
+    EXPECT_EQ(ViewOf(added), nullptr) << "and loses it when freed";
+
+    WindowOf(form)->resize(400, 260);
+    Settle();
+    EXPECT_EQ(form->Width(), 400) << "resizing the window resizes the form";
+    EXPECT_EQ(form->Height(), 260);
+    form->Free();
+}
+
+TEST_F(QtRenderTest, PostedMessagesAreDeliveredByTheQtLoopWithoutOtherInput) {
+    std::vector<UINT> delivered;
+    HWND window = AllocateHWnd([&](TMessage& message) { delivered.push_back(message.Msg); });
+    PostMessage(window, WM_USER + 10, 0, 0);
+    PostMessage(window, WM_USER + 11, 0, 0);
+    EXPECT_TRUE(delivered.empty()) << "posted, not sent";
+    QApplication::processEvents();
+    EXPECT_EQ(delivered, (std::vector<UINT>{WM_USER + 10, WM_USER + 11}));
+    DeallocateHWnd(window);
+}
+
+TEST_F(QtRenderTest, APopupMenuItemChosenIsClickedThroughThePlatform) {
+    TEntryForm* form = NewEntryForm();
+    form->Show();
+    Settle();
+    auto* menu = NewObject<TPopupMenu>(form);
+    auto* item = NewObject<TMenuItem>(menu);
+    item->SetCaption("复制");
+    menu->Items()->Add(item);
+    int clicks = 0;
+    item->OnClick = [&](TObject*) { ++clicks; };
+    Later([&] {
+        QMenu* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->actions().size(), 1);
+        EXPECT_EQ(shown->actions().front()->text(), QString("复制"));
+        shown->actions().front()->trigger();
+        shown->close();
+    });
+    menu->Popup(50, 50);
+    EXPECT_EQ(clicks, 1);
+    form->Free();
+}
+
+TEST_F(QtRenderTest, MetricsComeFromTheScreenAndMissingFilesAreNotOpened) {
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+    EXPECT_EQ(ShellExecute(0, "open", "no-such-file.xls", "", "/nonexistent", SW_SHOWNORMAL), 2);
+    Screen->SetCursor(crHourGlass);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
