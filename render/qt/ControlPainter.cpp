@@ -11,6 +11,7 @@
 #include "render/qt/QtFonts.h"
 
 #include <QStyle>
+#include <qdrawutil.h>
 #include <QStyleOption>
 
 namespace {
@@ -187,6 +188,42 @@ void PaintListBox(TCustomListBox& list, QPainter& painter, QWidget& widget, bool
     painter.restore();
 }
 
+/// The first image of a glyph strip (the "up" look).
+QImage UpGlyph(const TBitmap& strip, int numGlyphs) {
+    int width = strip.Width() / std::max(1, numGlyphs);
+    return ToQImage(strip).copy(0, 0, width, strip.Height());
+}
+
+/// A glyph and a caption side by side, centred in the button.
+void PaintGlyphAndCaption(const TControl& button, QPainter& painter, const QImage& glyph) {
+    QFont font = ToQFont(*button.Font());
+    QFontMetrics metrics(font);
+    QString caption = ToQString(button.Caption());
+    int gap = glyph.isNull() || caption.isEmpty() ? 0 : 4;
+    int total = glyph.width() + gap + metrics.horizontalAdvance(caption);
+    int x = (button.Width() - total) / 2;
+    if (!glyph.isNull())
+        painter.drawImage(x, (button.Height() - glyph.height()) / 2, glyph);
+    painter.setFont(font);
+    painter.setPen(TextColor(button));
+    painter.drawText(QRect(x + glyph.width() + gap, 0, button.Width(), button.Height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, caption);
+}
+
+/// Speed buttons paint their glyph; the bevel (unless flat) and the caption come from here.
+void PaintSpeedButton(TSpeedButton& button, QPainter& painter, QWidget& widget) {
+    if (button.Caption().empty()) {
+        PaintThroughCanvas(button, painter);
+    } else {
+        painter.fillRect(ClientOf(button), ToQColor(clBtnFace));
+        QImage glyph = button.Glyph()->Empty() ? QImage()
+                                               : UpGlyph(*button.Glyph(), button.NumGlyphs());
+        PaintGlyphAndCaption(button, painter, glyph);
+    }
+    if (!button.Flat() || button.Down())
+        qDrawShadePanel(&painter, ClientOf(button), widget.palette(), button.Down(), 1);
+}
+
 void PaintPushButton(TButton& button, QPainter& painter, QWidget& widget, bool focused) {
     QStyleOptionButton option;
     InitOption(option, button, widget, focused);
@@ -199,21 +236,10 @@ void PaintPushButton(TButton& button, QPainter& painter, QWidget& widget, bool f
         // The glyph comes from the button itself; the bevel and caption from the style.
         style->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, &widget);
         QRect client = ClientOf(button);
-        int glyphWidth = bitBtn->Glyph()->Empty()
-                             ? 0
-                             : bitBtn->Glyph()->Width() / std::max(1, bitBtn->NumGlyphs());
-        if (glyphWidth > 0) {
-            QImage glyph =
-                ToQImage(*bitBtn->Glyph()).copy(0, 0, glyphWidth, bitBtn->Glyph()->Height());
-            int textWidth = option.fontMetrics.horizontalAdvance(option.text);
-            int x = (client.width() - glyphWidth - 4 - textWidth) / 2;
-            painter.drawImage(x, (client.height() - glyph.height()) / 2, glyph);
-            painter.setPen(TextColor(button));
-            painter.drawText(client.adjusted(x + glyphWidth + 4, 0, 0, 0),
-                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, option.text);
-        } else {
+        if (bitBtn->Glyph()->Empty())
             style->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, &widget);
-        }
+        else
+            PaintGlyphAndCaption(button, painter, UpGlyph(*bitBtn->Glyph(), bitBtn->NumGlyphs()));
         if (focused) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
@@ -271,7 +297,8 @@ void PaintCheckControl(TControl& control, QPainter& painter, QWidget& widget, bo
                        &widget);
 }
 
-void PaintGroupBox(TGroupBox& group, QPainter& painter, QWidget& widget) {
+/// Group boxes and radio groups: a frame with the caption in its top edge.
+void PaintGroupBox(TControl& group, QPainter& painter, QWidget& widget) {
     PaintBackground(group, painter);
     QStyleOptionGroupBox option;
     InitOption(option, group, widget, false);
@@ -315,11 +342,12 @@ void PaintPageControl(TPageControl& pages, QPainter& painter, QWidget& widget,
             QStyleOptionTab option;
             InitOption(option, pages, widget, false);
             option.rect = active ? rect : rect.adjusted(0, 2, 0, 0);
-            option.text = caption;
             option.shape = QTabBar::RoundedNorth;
             if (active)
                 option.state |= QStyle::State_Selected;
-            style->drawControl(QStyle::CE_TabBarTab, &option, &painter, &widget);
+            style->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, &widget);
+            painter.setPen(TextColor(pages));
+            painter.drawText(option.rect, Qt::AlignCenter | Qt::TextShowMnemonic, caption);
         }
         x += width;
     }
@@ -474,14 +502,16 @@ void PaintControl(TControl& control, QPainter& painter, QWidget& widget, bool fo
         PaintPushButton(*button, painter, widget, focused);
     } else if (dynamic_cast<TButtonControl*>(&control)) {
         PaintCheckControl(control, painter, widget, focused);
-    } else if (auto* group = dynamic_cast<TGroupBox*>(&control)) {
-        PaintGroupBox(*group, painter, widget);
+    } else if (dynamic_cast<TGroupBox*>(&control) || dynamic_cast<TRadioGroup*>(&control)) {
+        PaintGroupBox(control, painter, widget);
     } else if (auto* pages = dynamic_cast<TPageControl*>(&control)) {
         PaintPageControl(*pages, painter, widget, parts);
     } else if (auto* bar = dynamic_cast<TStatusBar*>(&control)) {
         PaintStatusBar(*bar, painter);
     } else if (auto* progress = dynamic_cast<TProgressBar*>(&control)) {
         PaintProgressBar(*progress, painter, widget);
+    } else if (auto* speedButton = dynamic_cast<TSpeedButton*>(&control)) {
+        PaintSpeedButton(*speedButton, painter, widget);
     } else if (auto* toolButton = dynamic_cast<TToolButton*>(&control)) {
         PaintToolButton(*toolButton, painter, widget);
     } else if (auto* listView = dynamic_cast<TListView*>(&control)) {

@@ -62,6 +62,7 @@ frmEveryControl : TForm {
     pnlTools : TPanel {
         Left = 8 Top = 318 Width = 744 Height = 34 Caption = ""
         sbFind : TSpeedButton { Left = 4 Top = 4 Width = 60 Height = 25 Caption = "查询" }
+        sbNext : TSpeedButton { Left = 596 Top = 4 Width = 25 Height = 25 Flat = True }
         btnSave : TBitBtn { Left = 70 Top = 4 Width = 80 Height = 25 Caption = "保存" TabOrder = 0 }
         btnClose : TButton { Left = 160 Top = 4 Width = 75 Height = 25 Caption = "关闭" TabOrder = 1 }
         gaDone : TGauge { Left = 250 Top = 6 Width = 120 Height = 20 Progress = 60 }
@@ -69,7 +70,7 @@ frmEveryControl : TForm {
         bvLine : TBevel { Left = 590 Top = 4 Width = 2 Height = 25 }
     }
     tbMain : TToolBar {
-        Left = 8 Top = 358 Width = 744 Height = 30
+        Align = alNone Left = 8 Top = 358 Width = 744 Height = 30
         tbNew : TToolButton { Caption = "新增" }
         tbSep : TToolButton { Style = tbsSeparator }
     }
