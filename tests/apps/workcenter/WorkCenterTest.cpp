@@ -18,7 +18,7 @@ using ::testing::StartsWith;
 
 ChildResult RunWorkCenter(std::vector<std::string> arguments,
                           const std::string& programs = CLN_TEST_PROGRAMS) {
-    std::vector<std::string> argv{CLN_WORKCENTER, "--programs", programs};
+    std::vector<std::string> argv{CLN_WORKCENTER, "--headless", "--programs", programs};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunChild(argv, {"CLN_TEST_SCREEN_TRACE=1"});
 }
@@ -42,7 +42,9 @@ TEST(WorkCenterTest, HelpDescribesTheCommandLineAndTheDisplay) {
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_THAT(run.Out, StartsWith("Usage: CorvaneWorkCenter [options] PROGRAM"));
     EXPECT_THAT(run.Out, HasSubstr("--programs FOLDER"));
-    EXPECT_THAT(run.Out, HasSubstr("Display: none (headless)"));
+    EXPECT_THAT(run.Out, HasSubstr("Display: windows (Qt) when a display exists"));
+    EXPECT_THAT(run.Out, HasSubstr("with --headless or without a display,\nnone (headless)"));
+    EXPECT_THAT(run.Out, HasSubstr("--headless "));
 }
 
 TEST(WorkCenterTest, ShowsAUsersWaitingPagerMessagesAndEmptiesTheQueue) {
