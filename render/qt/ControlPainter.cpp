@@ -11,8 +11,8 @@
 #include "render/qt/QtFonts.h"
 
 #include <QStyle>
-#include <qdrawutil.h>
 #include <QStyleOption>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -216,8 +216,8 @@ void PaintSpeedButton(TSpeedButton& button, QPainter& painter, QWidget& widget) 
         PaintThroughCanvas(button, painter);
     } else {
         painter.fillRect(ClientOf(button), ToQColor(clBtnFace));
-        QImage glyph = button.Glyph()->Empty() ? QImage()
-                                               : UpGlyph(*button.Glyph(), button.NumGlyphs());
+        QImage glyph =
+            button.Glyph()->Empty() ? QImage() : UpGlyph(*button.Glyph(), button.NumGlyphs());
         PaintGlyphAndCaption(button, painter, glyph);
     }
     if (!button.Flat() || button.Down())

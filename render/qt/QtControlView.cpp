@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace {
 
@@ -22,6 +23,57 @@ bool FocusesOnClick(TControl* control) {
     auto* windowed = dynamic_cast<TWinControl*>(control);
     return windowed && !dynamic_cast<TCustomForm*>(control) && windowed->TabStop() &&
            windowed->CanFocus() && !windowed->Focused();
+}
+
+Qt::CursorShape CursorShapeOf(TCursor cursor) {
+    switch (cursor) {
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crUpArrow:
+        return Qt::UpArrowCursor;
+    case crHourGlass:
+    case crSQLWait:
+        return Qt::WaitCursor;
+    case crAppStart:
+        return Qt::BusyCursor;
+    case crDrag:
+    case crMultiDrag:
+        return Qt::DragMoveCursor;
+    case crNoDrop:
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crHSplit:
+        return Qt::SplitHCursor;
+    case crVSplit:
+        return Qt::SplitVCursor;
+    case crHelp:
+        return Qt::WhatsThisCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    case crNone:
+        return Qt::BlankCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+/// The hint shown on the control: its short part, before a "|".
+QString ShownHint(const TControl& control) {
+    if (!control.ShowHint() || control.Hint().empty())
+        return QString();
+    return ToQString(control.Hint().substr(0, control.Hint().find('|')));
 }
 
 } // namespace
@@ -49,6 +101,26 @@ QRect TQtControlView::ModelGeometry() const {
     if (auto* sheet = dynamic_cast<TTabSheet*>(control_); sheet && sheet->PageControl())
         return PageDisplayRect(*sheet->PageControl());
     return QRect(control_->Left(), control_->Top(), control_->Width(), control_->Height());
+}
+
+void TQtControlView::FollowControl() {
+    if (!control_)
+        return;
+    if (QRect place = ModelGeometry(); geometry() != place)
+        setGeometry(place);
+    setVisible(control_->Visible());
+    // The style draws captions of tabs, group boxes and buttons in the widget's font.
+    if (QFont font = ToQFont(*control_->Font()); this->font() != font)
+        setFont(font);
+    if (QString hint = ShownHint(*control_); toolTip() != hint)
+        setToolTip(hint);
+    TCursor cursor = control_->Cursor();
+    if (cursor == crDefault && dynamic_cast<TCustomEdit*>(control_))
+        cursor = crIBeam;
+    if (cursor == crDefault)
+        unsetCursor();
+    else if (this->cursor().shape() != CursorShapeOf(cursor))
+        setCursor(CursorShapeOf(cursor));
 }
 
 void TQtControlView::paintEvent(QPaintEvent*) {
@@ -132,6 +204,23 @@ void TQtControlView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!control_ || !control_->Enabled() || event->button() != Qt::LeftButton)
         return;
     driver_.Input([&] { SendMouse(WM_LBUTTONDBLCLK, event); });
+}
+
+void TQtControlView::wheelEvent(QWheelEvent* event) {
+    // A notch of the wheel moves like an arrow key in the control under the mouse.
+    int notches = event->angleDelta().y() / 120;
+    if (!control_ || !control_->Enabled() || notches == 0)
+        return;
+    driver_.Input([&] {
+        if (FocusesOnClick(control_))
+            static_cast<TWinControl*>(control_)->SetFocus();
+        auto* windowed = dynamic_cast<TWinControl*>(control_);
+        if (!windowed || !windowed->Focused())
+            return;
+        for (int i = 0; i < std::abs(notches); ++i)
+            Application->PressKey(notches > 0 ? VK_UP : VK_DOWN);
+    });
+    event->accept();
 }
 
 void TQtControlView::mouseMoveEvent(QMouseEvent* event) {

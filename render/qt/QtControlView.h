@@ -20,6 +20,8 @@ public:
     void Detach();
     /// The place of the control in its parent's view.
     QRect ModelGeometry() const;
+    /// Takes the control's bounds, visibility, font, hint and cursor.
+    void FollowControl();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,6 +29,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     TQtDriver& driver_;

@@ -116,11 +116,7 @@ void TQtFormWindow::SyncChildren(TQtControlView& view, TWinControl& control) {
         }
         TQtControlView* childView = driver_.ViewFor(child, &view);
         current.insert(childView);
-        childView->setGeometry(childView->ModelGeometry());
-        // The style draws captions of tabs, group boxes and buttons in the widget's font.
-        if (QFont font = ToQFont(*child->Font()); childView->font() != font)
-            childView->setFont(font);
-        childView->setVisible(child->Visible());
+        childView->FollowControl();
         childView->raise();
         if (auto* windowed = dynamic_cast<TWinControl*>(child))
             SyncChildren(*childView, *windowed);

@@ -14,6 +14,8 @@
 #include "platform/datasets/DBClient.h"
 #include "render/qt/LayoutCheck.h"
 
+#include <QApplication>
+#include <QWheelEvent>
 #include <gmock/gmock.h>
 
 using ::testing::IsEmpty;
@@ -98,6 +100,12 @@ TEST_F(QtRenderTest, TheModulesControlsShowSoundAndTakeInput) {
     QTest::keyClick(WindowOf(form), Qt::Key_Down);
     QTest::keyClick(WindowOf(form), Qt::Key_Down);
     EXPECT_EQ(grid->DataSource()->DataSet()->FieldByName("TA002")->AsString(), "20261210003");
+    QPoint middle = ViewOf(grid)->rect().center();
+    QWheelEvent wheel(middle, ViewOf(grid)->mapToGlobal(middle), {}, QPoint(0, -240), Qt::NoButton,
+                      {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ViewOf(grid), &wheel);
+    EXPECT_EQ(grid->DataSource()->DataSet()->FieldByName("TA002")->AsString(), "20261210005")
+        << "two notches down move two records";
 
     auto* pages = dynamic_cast<TPageControl*>(form->FindComponent("pgHead"));
     pages->SetActivePageIndex(1);

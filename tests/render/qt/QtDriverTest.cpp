@@ -230,7 +230,13 @@ TEST_F(QtRenderTest, ViewsFollowThePropertiesTheProgramChanges) {
     form->edName->SetBounds(20, 60, 200, 24);
     form->mmNote->Hide();
     form->SetCaption("检验单");
+    form->edName->SetHint("品名|检验物料的品名");
+    form->edName->SetShowHint(true);
+    form->btnOK->SetCursor(crHandPoint);
     Settle();
+    EXPECT_EQ(ViewOf(form->edName)->toolTip(), QString("品名")) << "the short part of the hint";
+    EXPECT_EQ(ViewOf(form->btnOK)->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(ViewOf(form->edCode)->cursor().shape(), Qt::IBeamCursor);
     EXPECT_EQ(ViewOf(form->edName)->geometry(), QRect(20, 60, 200, 24));
     EXPECT_FALSE(ViewOf(form->mmNote)->isVisible());
     EXPECT_EQ(WindowOf(form)->windowTitle(), QString("检验单"));
