@@ -69,6 +69,7 @@ const TClassInfo& TQtDriver::TFreeWatch::StaticClass() {
 TQtDriver::TQtDriver() {
     if (!QApplication::instance())
         ownApplication_ = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+    queue_ = std::make_unique<QObject>();
     watch_ = std::make_unique<TFreeWatch>([this](TComponent* component) { Freed(component); });
     InstallQtTextMeasure();
     SetInvalidateHandler([this](TControl* control) {
@@ -90,7 +91,9 @@ TQtDriver::~TQtDriver() {
         delete window;
     views_.clear();
     watch_.reset();
+    queue_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClearQtFontCache();
 }
 
 // ---- windows and views ---------------------------------------------------------------
@@ -201,7 +204,7 @@ void TQtDriver::ScheduleSync() {
         return;
     syncQueued_ = true;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [this] { SyncAll(); }, Qt::QueuedConnection);
+        queue_.get(), [this] { SyncAll(); }, Qt::QueuedConnection);
 }
 
 void TQtDriver::ScheduleDispatch() {
@@ -209,7 +212,7 @@ void TQtDriver::ScheduleDispatch() {
         return;
     dispatchQueued_ = true;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [this] { DispatchPosted(); }, Qt::QueuedConnection);
+        queue_.get(), [this] { DispatchPosted(); }, Qt::QueuedConnection);
 }
 
 void TQtDriver::DispatchPosted() {
@@ -224,12 +227,20 @@ void TQtDriver::Input(const std::function<void()>& action) {
     } catch (const Exception& error) {
         Application->HandleException(error);
     } catch (const std::exception& error) {
-        // Not the program's own kind of error (a missing driver, a broken invariant): show
-        // it rather than let it unwind through Qt's event loop.
-        Application->MessageBox(error.what(), "", MB_OK | MB_ICONERROR);
+        // Not the program's own kind of error (a broken invariant): show it rather than let
+        // it unwind through Qt's event loop, which cannot pass exceptions on.
+        ShowUnexpected(error.what());
     }
     --inputDepth_;
     SyncAll();
+}
+
+void TQtDriver::ShowUnexpected(const std::string& what) {
+    try {
+        Application->MessageBox(what, "", MB_OK | MB_ICONERROR);
+    } catch (const std::exception& error) {
+        qCritical("%s (and it could not be shown: %s)", what.c_str(), error.what());
+    }
 }
 
 bool TQtDriver::HasFocus(const TControl* control) const {

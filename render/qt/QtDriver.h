@@ -64,6 +64,8 @@ public:
 private:
     class TFreeWatch;
     std::unique_ptr<QApplication> ownApplication_;
+    /// Owns the queued calls to this driver: they are dropped when the driver goes.
+    std::unique_ptr<QObject> queue_;
     std::unique_ptr<TFreeWatch> watch_;
     std::unordered_map<const TControl*, TQtControlView*> views_;
     std::unordered_map<const TCustomForm*, TQtFormWindow*> windows_;
@@ -78,6 +80,7 @@ private:
     void ScheduleSync();
     void ScheduleDispatch();
     void DispatchPosted();
+    static void ShowUnexpected(const std::string& what);
     TQtFormWindow* EnsureWindow(TCustomForm* form);
     /// Waits for and handles the next events.
     static void ProcessNextEvents();

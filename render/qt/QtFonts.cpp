@@ -52,8 +52,22 @@ QString MappedFontFamily(const std::string& name, int charset) {
                        : FirstInstalled({"Noto Sans CJK SC", "Noto Sans CJK TC", "DejaVu Sans"});
 }
 
-QFont ToQFont(const TFont& font) {
+namespace {
+
+/// Fonts made so far: forms use few fonts, and painting asks for them all the time.
+QHash<QString, QFont>& FontCache() {
     static QHash<QString, QFont> cache;
+    return cache;
+}
+
+} // namespace
+
+void ClearQtFontCache() {
+    FontCache().clear();
+}
+
+QFont ToQFont(const TFont& font) {
+    QHash<QString, QFont>& cache = FontCache();
     QString key = CacheKey(font);
     if (auto found = cache.constFind(key); found != cache.constEnd())
         return *found;

@@ -19,3 +19,5 @@ QString ToQString(const std::string& text);
 std::string FromQString(const QString& text);
 /// Makes MeasureText measure with the real fonts (needs a QGuiApplication).
 void InstallQtTextMeasure();
+/// Forgets the fonts made so far; before the QGuiApplication goes, since fonts need it.
+void ClearQtFontCache();
