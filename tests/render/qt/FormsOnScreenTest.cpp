@@ -75,7 +75,10 @@ frmEveryControl : TForm {
         tbSep : TToolButton { Style = tbsSeparator }
     }
     gdData : TDataGrid { Left = 8 Top = 394 Width = 480 Height = 120 TabOrder = 9 }
-    sbScroll : TScrollBox { Left = 496 Top = 394 Width = 256 Height = 120 }
+    sbScroll : TScrollBox {
+        Left = 496 Top = 394 Width = 256 Height = 120
+        nvData : TDBNavigator { Left = 4 Top = 4 Width = 240 Height = 25 }
+    }
     sbStatus : TStatusBar { Align = alBottom Height = 22 SimplePanel = True SimpleText = "就绪" }
 }
 )FORM";

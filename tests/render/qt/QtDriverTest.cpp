@@ -7,8 +7,10 @@
 #include "platform/widgets/StdCtrls.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -300,4 +302,35 @@ TEST_F(QtRenderTest, MetricsComeFromTheScreenAndMissingFilesAreNotOpened) {
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     Screen->SetCursor(crDefault);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(QtRenderTest, TheFileDialogAsksWithTheFiltersAndAnswersTheChosenFile) {
+    QTemporaryDir folder;
+    std::string wanted = folder.filePath("检验记录.xls").toStdString();
+    QStringList filters;
+    Later([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                filters = dialog->nameFilters();
+                dialog->selectFile(QString::fromStdString(wanted));
+                static_cast<QDialog*>(dialog)->accept();
+            }
+    });
+    TFileDialogRequest request;
+    request.Save = true;
+    request.Title = "导出";
+    request.Filter = "Excel 文件|*.xls;*.xlsx|所有文件|*.*";
+    request.DefaultExt = "xls";
+    request.InitialDir = folder.path().toStdString();
+    ASSERT_TRUE(Application->Driver().ChooseFile(request));
+    EXPECT_EQ(request.FileName, wanted);
+    EXPECT_EQ(filters, (QStringList{"Excel 文件 (*.xls *.xlsx)", "所有文件 (*)"}));
+
+    Later([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
+    });
+    request.Save = false;
+    EXPECT_FALSE(Application->Driver().ChooseFile(request)) << "cancelled";
 }

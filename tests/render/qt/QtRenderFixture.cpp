@@ -10,10 +10,9 @@
 namespace {
 
 void CollectWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    // The offscreen platform can neither stack windows nor grab the keyboard; Qt's own
-    // pop-up menus ask it to.
-    if (message == "This plugin does not support raise()" ||
-        message == "This plugin does not support grabbing the keyboard")
+    // The offscreen platform lacks what a window system does (stacking windows, grabbing the
+    // keyboard, size hints); Qt's own menus and dialogs ask for it and it says so.
+    if (message.startsWith("This plugin does not support "))
         return;
     if (type != QtDebugMsg && type != QtInfoMsg)
         QtRenderTest::Warnings().push_back(message.toStdString());
