@@ -5,6 +5,7 @@
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Grids.h"
 #include "platform/widgets/ListViews.h"
 #include "platform/widgets/StdCtrls.h"
 #include "render/qt/QtCanvas.h"
@@ -473,6 +474,19 @@ void PaintTreeView(TTreeView& view, QPainter& painter, QWidget& widget) {
     PaintRows(view, painter, widget, rows);
 }
 
+/// A string grid paints its cells and leaves the lines between them: they show the line
+/// colour, the room past the last cell the grid's colour.
+void PaintStringGridLines(const TStringGrid& grid, QPainter& painter) {
+    if (grid.GridLineWidth() <= 0 || grid.ColCount() == 0 || grid.RowCount() == 0)
+        return;
+    TRect lastColumn = grid.CellRect(grid.ColCount() - 1, 0);
+    TRect lastRow = grid.CellRect(0, grid.RowCount() - 1);
+    int right = lastColumn.Right + grid.GridLineWidth();
+    int bottom = lastRow.Height() > 0 ? lastRow.Bottom + grid.GridLineWidth() : grid.Height();
+    painter.fillRect(QRect(0, 0, std::min(right, grid.Width()), std::min(bottom, grid.Height())),
+                     ToQColor(clSilver));
+}
+
 } // namespace
 
 int TabRowHeight(const TPageControl& pageControl) {
@@ -518,8 +532,14 @@ void PaintControl(TControl& control, QPainter& painter, QWidget& widget, bool fo
         PaintListView(*listView, painter, widget);
     } else if (auto* treeView = dynamic_cast<TTreeView*>(&control)) {
         PaintTreeView(*treeView, painter, widget);
-    } else if (dynamic_cast<TCustomControl*>(&control) ||
-               dynamic_cast<TGraphicControl*>(&control)) {
+    } else if (dynamic_cast<TCustomControl*>(&control)) {
+        // A window's background is erased in its colour before it paints (grids leave the
+        // room past their last cell to it); graphic controls have no background of their own.
+        PaintBackground(control, painter);
+        if (auto* grid = dynamic_cast<TStringGrid*>(&control))
+            PaintStringGridLines(*grid, painter);
+        PaintThroughCanvas(control, painter);
+    } else if (dynamic_cast<TGraphicControl*>(&control)) {
         PaintThroughCanvas(control, painter);
     } else {
         // Tab sheets, tool bars, scroll boxes and other plain containers.
