@@ -58,7 +58,7 @@ void TQtFormWindow::Detach() {
 }
 
 int TQtFormWindow::MenuHeight() const {
-    return menuBar_ && menuBar_->isVisible() ? menuBar_->sizeHint().height() : 0;
+    return menuBar_ && !menuBar_->isHidden() ? menuBar_->sizeHint().height() : 0;
 }
 
 void TQtFormWindow::SyncMenu() {

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -333,4 +334,49 @@ TEST_F(QtRenderTest, TheFileDialogAsksWithTheFiltersAndAnswersTheChosenFile) {
     });
     request.Save = false;
     EXPECT_FALSE(Application->Driver().ChooseFile(request)) << "cancelled";
+}
+
+TEST_F(QtRenderTest, TheMainMenuShowsAboveTheFormAndItsItemsAndShortCutsClickThroughThePlatform) {
+    auto* form = NewObject<TForm>(nullptr);
+    ReadFormText(*form, R"FORM(
+frmMenu : TForm {
+    ClientWidth = 300
+    ClientHeight = 120
+    Menu = mnMain
+    edCode : TEdit { Left = 10 Top = 10 Width = 100 Height = 21 TabOrder = 0 }
+    mnMain : TMainMenu {
+        miFile : TMenuItem {
+            Caption = "文件(&F)"
+            miSave : TMenuItem { Caption = "保存(&S)" ShortCut = "Ctrl+S" }
+            miLine : TMenuItem { Caption = "-" }
+            miQuit : TMenuItem { Caption = "退出(&X)" Enabled = False }
+        }
+    }
+}
+)FORM",
+                 "Menu.form");
+    int saves = 0;
+    dynamic_cast<TMenuItem*>(form->FindComponent("miSave"))->OnClick = [&](TObject*) { ++saves; };
+    form->Show();
+    Settle();
+    TQtFormWindow* window = WindowOf(form);
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    QMenu* file = bar->actions().front()->menu();
+    ASSERT_NE(file, nullptr);
+    QList<QAction*> items = file->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QString("保存(&S)\tCtrl+S"));
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_FALSE(items[2]->isEnabled());
+    EXPECT_EQ(ViewOf(form)->y(), window->MenuHeight()) << "the client area sits below the bar";
+    EXPECT_EQ(window->height(), form->Height() + window->MenuHeight());
+
+    items[0]->trigger();
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 2) << "the menu and the short-cut both click the item";
+    EXPECT_EQ(dynamic_cast<TEdit*>(form->FindComponent("edCode"))->Text(), "")
+        << "the short-cut typed nothing";
+    form->Free();
 }
