@@ -178,7 +178,8 @@ void TQtDriver::SyncAll() {
     try {
         for (int i = 0; i < Screen->FormCount(); ++i) {
             TCustomForm* form = Screen->Forms(i);
-            if (form->IsDestroying() || form->IsLoading())
+            // A form placed inside another control is drawn there, not in a window.
+            if (form->IsDestroying() || form->IsLoading() || form->Parent())
                 continue;
             TQtFormWindow* window = WindowOf(form);
             if (!form->Visible()) {

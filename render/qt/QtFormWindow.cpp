@@ -22,6 +22,25 @@ bool Centred(TPosition position) {
            position == poMainFormCenter || position == poOwnerFormCenter;
 }
 
+/// The window's frame and buttons as the form's border style and icons ask.
+Qt::WindowFlags FlagsOf(const TCustomForm& form) {
+    TBorderStyle style = form.BorderStyle();
+    Qt::WindowFlags flags = style == bsDialog ? Qt::Dialog : Qt::Window;
+    if (style == bsToolWindow || style == bsSizeToolWin)
+        flags = Qt::Tool;
+    if (style == bsNone)
+        return flags | Qt::FramelessWindowHint;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    TBorderIcons icons = form.BorderIcons();
+    if (icons.Contains(biSystemMenu))
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (icons.Contains(biMinimize) && style != bsDialog)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (icons.Contains(biMaximize) && style != bsDialog)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
 bool FixedSize(TBorderStyle style) {
     return style == bsDialog || style == bsSingle || style == bsToolWindow;
 }
@@ -130,6 +149,8 @@ void TQtFormWindow::SyncChildren(TQtControlView& view, TWinControl& control) {
 void TQtFormWindow::ShowForm() {
     if (!form_)
         return;
+    if (Qt::WindowFlags flags = FlagsOf(*form_); windowFlags() != flags)
+        setWindowFlags(flags);
     setWindowModality(form_->IsModal() ? Qt::ApplicationModal : Qt::NonModal);
     if (Centred(form_->Position())) {
         QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -137,7 +158,17 @@ void TQtFormWindow::ShowForm() {
     } else {
         move(form_->Left(), form_->Top());
     }
-    show();
+    switch (form_->WindowState()) {
+    case wsMaximized:
+        showMaximized();
+        break;
+    case wsMinimized:
+        showMinimized();
+        break;
+    default:
+        show();
+        break;
+    }
     activateWindow();
 }
 
@@ -150,7 +181,7 @@ bool TQtFormWindow::event(QEvent* event) {
             return true;
         }
     }
-    if (event->type() == QEvent::WindowActivate && form_ && form_->Visible() && !form_->Active())
+    if (event->type() == QEvent::WindowActivate && form_ && form_->CanFocus() && !form_->Active())
         driver_.Input([this] { form_->SetFocus(); });
     return QWidget::event(event);
 }

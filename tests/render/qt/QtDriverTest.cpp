@@ -380,3 +380,32 @@ frmMenu : TForm {
         << "the short-cut typed nothing";
     form->Free();
 }
+
+TEST_F(QtRenderTest, WindowsTakeTheFormsBorderAndStateAndAnEmbeddedFormStaysInside) {
+    TEntryForm* dialog = NewEntryForm();
+    dialog->SetBorderStyle(bsDialog);
+    dialog->SetBorderIcons({biSystemMenu});
+    dialog->Show();
+    TEntryForm* host = NewEntryForm();
+    host->SetWindowState(wsMaximized);
+    host->Show();
+    auto* embedded = NewObject<TForm>(nullptr);
+    embedded->SetBounds(0, 0, 100, 50);
+    embedded->SetParent(host);
+    embedded->Show();
+    Settle();
+
+    Qt::WindowFlags flags = WindowOf(dialog)->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(WindowOf(dialog)->minimumSize(), WindowOf(dialog)->maximumSize())
+        << "a dialog border is not resized";
+    EXPECT_TRUE(WindowOf(host)->isMaximized());
+    EXPECT_EQ(WindowOf(embedded), nullptr) << "a form inside a control has no window";
+    ASSERT_NE(ViewOf(embedded), nullptr);
+    EXPECT_EQ(ViewOf(embedded)->parentWidget(), ViewOf(host));
+    embedded->Free();
+    host->Free();
+    dialog->Free();
+}
