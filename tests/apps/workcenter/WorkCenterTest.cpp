@@ -69,6 +69,20 @@ TEST(WorkCenterTest, ShowsAUsersWaitingPagerMessagesAndEmptiesTheQueue) {
     EXPECT_EQ(run.Out, "No messages for QC01.\n");
 }
 
+TEST(WorkCenterTest, WithADisplayTheScreenRunsInQtWindowsUntilItClosesItself) {
+    // Qt's offscreen platform stands for a display; the screen posts itself WM_CLOSE.
+    ChildResult run =
+        RunChild({CLN_WORKCENTER, "--programs", CLN_TEST_PROGRAMS, "--extra", "close", "TSTI01"},
+                 {"CLN_TEST_SCREEN_TRACE=1", "QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "TSTI01: ResultCode=2 ReturnValue=Empty\n");
+    EXPECT_TRUE(
+        InOrder(run.Err, {"[host] display: windows (Qt)", "[test screen] screen OnShow",
+                          "[TSTI01] event 272: screen shown", "[test screen] screen OnClose",
+                          "[TSTI01] event 304: screen destroyed"}));
+    EXPECT_EQ(run.Err.find("[display]"), std::string::npos) << "nothing went to the headless log";
+}
+
 TEST(WorkCenterTest, RunsAProgramThroughItsWholeLifecycleAndReportsWhatItHandedBack) {
     ChildResult run =
         RunWorkCenter({"--user", "U01", "--company", "C01", "--database", "DB01", "tsti01"});
