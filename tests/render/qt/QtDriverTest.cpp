@@ -16,7 +16,7 @@
 namespace {
 
 /// A form with two edits, a memo and OK/Cancel; Enter moves to the next control as the
-/// screens do, F2 is counted by the form's key preview.
+/// screens do, the function keys are taken by the form's key preview.
 class TEntryForm : public TForm {
     DECLARE_CLASS(TEntryForm, TForm)
     explicit TEntryForm(TComponent* owner) : TForm(owner) {}
@@ -26,12 +26,12 @@ class TEntryForm : public TForm {
     TMemo* mmNote = nullptr;
     TButton* btnOK = nullptr;
     TButton* btnCancel = nullptr;
-    int F2Presses = 0;
+    std::vector<int> FunctionKeys;
     std::vector<std::string> Log;
 
     void FormKeyDown(TObject*, Word& key, TShiftState shift) {
-        if (key == VK_F2) {
-            ++F2Presses;
+        if (key >= VK_F1 && key <= VK_F12) {
+            FunctionKeys.push_back(key - VK_F1 + 1);
             key = 0;
         } else if (key == VK_RETURN && ActiveControl() != mmNote) {
             Perform(WM_NEXTDLGCTL, 0, 0);
@@ -92,10 +92,11 @@ TEST_F(QtRenderTest, KeysTypedIntoTheWindowReachTheFocusedEditThroughThePlatform
     EXPECT_EQ(form->edCode->Text(), "TA01");
     EXPECT_EQ(form->Log.front(), "press T") << "the edit's own OnKeyPress saw the keys";
 
-    QTest::keyClick(window, Qt::Key_F2);
-    QTest::keyClick(window, Qt::Key_F2);
-    EXPECT_EQ(form->F2Presses, 2) << "the form's KeyPreview took F2";
-    EXPECT_EQ(form->edCode->Text(), "TA01") << "F2 typed nothing";
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F11})
+        QTest::keyClick(window, key);
+    EXPECT_EQ(form->FunctionKeys, (std::vector<int>{2, 3, 4, 11}))
+        << "the form's KeyPreview took the function keys";
+    EXPECT_EQ(form->edCode->Text(), "TA01") << "they typed nothing";
 
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(form->ActiveControl(), form->edName) << "Enter moves to the next control";
