@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 namespace {
@@ -409,4 +412,34 @@ TEST_F(QtRenderTest, WindowsTakeTheFormsBorderAndStateAndAnEmbeddedFormStaysInsi
     embedded->Free();
     host->Free();
     dialog->Free();
+}
+
+TEST_F(QtRenderTest, ALongChineseTextKeepsItsCaretInSight) {
+    TEntryForm* form = NewEntryForm();
+    form->Show();
+    Settle();
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "洁" + std::to_string(i % 10);
+    // Characters a keyboard layout types with no key code of their own.
+    for (QChar character : QString::fromStdString(text)) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(WindowOf(form), &press);
+    }
+    ASSERT_EQ(form->edCode->Text(), text) << "typing is not cut to the box";
+    Settle();
+    // With the caret at the end the text is shifted to show its end; at the start it shows
+    // its start: the two pictures differ in far more than the caret.
+    EXPECT_EQ(form->edCode->SelStart(), 60);
+    QImage atEnd = ViewOf(form->edCode)->grab().toImage();
+    form->edCode->SetSelStart(0);
+    Settle();
+    QImage atStart = ViewOf(form->edCode)->grab().toImage();
+    ASSERT_EQ(atEnd.size(), atStart.size());
+    int differing = 0;
+    for (int y = 0; y < atEnd.height(); ++y)
+        for (int x = 0; x < atEnd.width(); ++x)
+            differing += atEnd.pixel(x, y) != atStart.pixel(x, y);
+    EXPECT_GT(differing, 100);
+    form->Free();
 }
