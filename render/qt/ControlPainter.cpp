@@ -149,6 +149,22 @@ void PaintComboBox(TCustomComboBox& combo, QPainter& painter, QWidget& widget, b
         style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &widget);
     painter.save();
     painter.setClipRect(field);
+    bool ownerDrawn = combo.Style() == csOwnerDrawFixed || combo.Style() == csOwnerDrawVariable;
+    if (ownerDrawn && combo.ItemIndex() >= 0) {
+        // The program paints the chosen item in the edit part too.
+        TQtCanvas canvas(painter);
+        canvas.Font()->Assign(combo.Font());
+        canvas.Brush()->SetColor(focused ? clHighlight : combo.Color());
+        canvas.Font()->SetColor(focused ? clHighlightText : combo.Font()->Color());
+        TOwnerDrawState state{odComboBoxEdit};
+        if (focused)
+            state.Include(odFocused).Include(odSelected);
+        combo.DrawItem(combo.ItemIndex(),
+                       Rect(field.left(), field.top(), field.right() + 1, field.bottom() + 1),
+                       state, canvas);
+        painter.restore();
+        return;
+    }
     painter.setFont(ToQFont(*combo.Font()));
     if (focused && !option.editable) {
         painter.fillRect(field, ToQColor(clHighlight));

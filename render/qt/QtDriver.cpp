@@ -170,6 +170,17 @@ TQtFormWindow* TQtDriver::EnsureWindow(TCustomForm* form) {
     return window;
 }
 
+QWidget* TQtDriver::OwnerWindowOf(const TCustomForm* form) const {
+    // The screen keeps its forms topmost first: the first other shown one is the owner.
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TCustomForm* other = Screen->Forms(i);
+        if (other != form && other->Visible() && !other->IsDestroying())
+            if (TQtFormWindow* window = WindowOf(other))
+                return window;
+    }
+    return nullptr;
+}
+
 void TQtDriver::SyncAll() {
     if (syncing_)
         return;
@@ -191,7 +202,7 @@ void TQtDriver::SyncAll() {
             window = EnsureWindow(form);
             window->Sync();
             if (first || !window->isVisible())
-                window->ShowForm();
+                window->ShowForm(OwnerWindowOf(form));
         }
     } catch (...) {
         syncing_ = false;
@@ -259,7 +270,7 @@ void TQtDriver::ProcessNextEvents() {
 void TQtDriver::RunModal(TCustomForm& form) {
     SyncAll();
     if (TQtFormWindow* window = WindowOf(&form); window && !window->isVisible())
-        window->ShowForm();
+        window->ShowForm(OwnerWindowOf(&form));
     // The form may be freed while it runs (its owner closed): then the loop ends.
     modalForms_.push_back(&form);
     std::size_t level = modalForms_.size() - 1;

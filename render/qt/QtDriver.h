@@ -82,6 +82,8 @@ private:
     void DispatchPosted();
     static void ShowUnexpected(const std::string& what);
     TQtFormWindow* EnsureWindow(TCustomForm* form);
+    /// The window a newly shown form was opened from; nullptr when there is none.
+    QWidget* OwnerWindowOf(const TCustomForm* form) const;
     /// Waits for and handles the next events.
     static void ProcessNextEvents();
 };

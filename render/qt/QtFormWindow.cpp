@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 #include <unordered_set>
 
 namespace {
@@ -146,12 +147,18 @@ void TQtFormWindow::SyncChildren(TQtControlView& view, TWinControl& control) {
             stale->hide();
 }
 
-void TQtFormWindow::ShowForm() {
+void TQtFormWindow::ShowForm(QWidget* owner) {
     if (!form_)
         return;
     if (Qt::WindowFlags flags = FlagsOf(*form_); windowFlags() != flags)
         setWindowFlags(flags);
     setWindowModality(form_->IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+    if (form_->IsModal() && owner) {
+        // The desktop keeps a modal form above the window it was opened from.
+        create();
+        if (windowHandle() && owner->windowHandle())
+            windowHandle()->setTransientParent(owner->windowHandle());
+    }
     if (Centred(form_->Position())) {
         QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         move(screen.center() - QPoint(width() / 2, height() / 2));

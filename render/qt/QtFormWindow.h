@@ -22,8 +22,8 @@ public:
     TQtControlView* ClientView() const { return client_; }
     /// Brings the views in line with the form's controls and repaints.
     void Sync();
-    /// Shows the window the first time, where the form's Position puts it.
-    void ShowForm();
+    /// Shows the window where the form's Position puts it; a modal form stays above `owner`.
+    void ShowForm(QWidget* owner = nullptr);
     /// The form was freed.
     void Detach();
     int MenuHeight() const;

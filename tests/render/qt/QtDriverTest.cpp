@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 
@@ -181,7 +182,13 @@ TEST_F(QtRenderTest, AModalDialogOverAModalFormRunsInItsOwnLoopAndLeavesNothingB
     TEntryForm* form = NewEntryForm();
     int answer = 0;
     form->btnOK->OnClick = [&](TObject*) {
-        Later([&] { QTest::keyClick(WindowOf(Screen->ActiveForm()), Qt::Key_Return); });
+        Later([&] {
+            TQtFormWindow* dialog = WindowOf(Screen->ActiveForm());
+            ASSERT_NE(dialog->windowHandle(), nullptr);
+            EXPECT_EQ(dialog->windowHandle()->transientParent(), WindowOf(form)->windowHandle())
+                << "the dialog stays above the form it was opened from";
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
         answer = MessageDlg("确定吗？", mtConfirmation, mbOKCancel);
     };
     Later([&] { Click(form->btnOK); });
