@@ -413,7 +413,11 @@ void PaintProgressBar(TProgressBar& bar, QPainter& painter, QWidget& widget) {
     widget.style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, &widget);
 }
 
-void PaintToolButton(TToolButton& button, QPainter& painter, QWidget& widget) {
+/// Width of the arrow part of a drop-down tool button.
+constexpr int DropDownArrowWidth = 12;
+
+void PaintToolButton(TToolButton& button, QPainter& painter, QWidget& widget,
+                     TPaintedParts& parts) {
     if (button.Style() == tbsSeparator || button.Style() == tbsDivider) {
         painter.setPen(ToQColor(clBtnShadow));
         painter.drawLine(button.Width() / 2, 2, button.Width() / 2, button.Height() - 3);
@@ -426,6 +430,13 @@ void PaintToolButton(TToolButton& button, QPainter& painter, QWidget& widget) {
         option.state |= QStyle::State_Sunken | QStyle::State_On;
     option.text = ToQString(button.Caption());
     option.toolButtonStyle = Qt::ToolButtonTextOnly;
+    parts.DropDownButton = QRect();
+    if (button.Style() == tbsDropDown) {
+        option.features |= QStyleOptionToolButton::MenuButtonPopup;
+        option.subControls |= QStyle::SC_ToolButtonMenu;
+        parts.DropDownButton =
+            QRect(button.Width() - DropDownArrowWidth, 0, DropDownArrowWidth, button.Height());
+    }
     auto* bar = dynamic_cast<TToolBar*>(button.Parent());
     TCustomImageList* images = bar ? bar->Images() : nullptr;
     if (images && button.ImageIndex() >= 0 && button.ImageIndex() < images->Count()) {
@@ -543,7 +554,7 @@ void PaintControl(TControl& control, QPainter& painter, QWidget& widget, bool fo
     } else if (auto* speedButton = dynamic_cast<TSpeedButton*>(&control)) {
         PaintSpeedButton(*speedButton, painter, widget);
     } else if (auto* toolButton = dynamic_cast<TToolButton*>(&control)) {
-        PaintToolButton(*toolButton, painter, widget);
+        PaintToolButton(*toolButton, painter, widget, parts);
     } else if (auto* listView = dynamic_cast<TListView*>(&control)) {
         PaintListView(*listView, painter, widget);
     } else if (auto* treeView = dynamic_cast<TTreeView*>(&control)) {

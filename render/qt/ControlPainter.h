@@ -17,7 +17,7 @@ class TPageControl;
 struct TPaintedParts {
     /// The tab rectangles of a page control, by tab index.
     std::vector<QRect> Tabs;
-    /// The drop-down button of a combo box.
+    /// The drop-down button of a combo box or a drop-down tool button.
     QRect DropDownButton;
 };
 

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <utility>
 
 namespace {
 
@@ -159,8 +160,15 @@ void TQtControlView::PressOn(QMouseEvent* event) {
         if (index >= 0)
             list->UserSelect(index, ShiftStateOf(event->modifiers()));
     } else if (auto* combo = dynamic_cast<TCustomComboBox*>(control_)) {
-        if (combo->Style() == csDropDownList || parts_.DropDownButton.contains(at))
+        if (combo->Style() == csDropDownList || parts_.DropDownButton.contains(at)) {
+            droppedDown_ = true;
             DropDown();
+        }
+    } else if (auto* toolButton = dynamic_cast<TToolButton*>(control_)) {
+        if (parts_.DropDownButton.contains(at)) {
+            droppedDown_ = true;
+            toolButton->UserDropDown();
+        }
     }
 }
 
@@ -186,10 +194,12 @@ void TQtControlView::mousePressEvent(QMouseEvent* event) {
     if (!control_ || !control_->Enabled())
         return;
     bool left = event->button() == Qt::LeftButton;
+    droppedDown_ = false;
     driver_.Input([&] {
         if (left)
             PressOn(event);
-        SendMouse(left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, event);
+        if (!droppedDown_)
+            SendMouse(left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, event);
     });
 }
 
@@ -197,6 +207,9 @@ void TQtControlView::mouseReleaseEvent(QMouseEvent* event) {
     if (!control_ || !control_->Enabled())
         return;
     bool left = event->button() == Qt::LeftButton;
+    // A press that dropped a list or menu down was the whole click.
+    if (std::exchange(droppedDown_, false))
+        return;
     driver_.Input([&] { SendMouse(left ? WM_LBUTTONUP : WM_RBUTTONUP, event); });
 }
 

@@ -35,6 +35,7 @@ private:
     TQtDriver& driver_;
     TControl* control_;
     TPaintedParts parts_;
+    bool droppedDown_ = false;
 
     void SendMouse(unsigned message, QMouseEvent* event);
     /// What a press does besides the mouse message: focus, tabs, drop-downs, list items.

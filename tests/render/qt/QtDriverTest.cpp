@@ -3,6 +3,7 @@
 #include "QtRenderFixture.h"
 
 #include "platform/controls/Menus.h"
+#include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/StdCtrls.h"
 
@@ -448,5 +449,45 @@ TEST_F(QtRenderTest, ALongChineseTextKeepsItsCaretInSight) {
         for (int x = 0; x < atEnd.width(); ++x)
             differing += atEnd.pixel(x, y) != atStart.pixel(x, y);
     EXPECT_GT(differing, 100);
+    form->Free();
+}
+
+TEST_F(QtRenderTest, ADropDownToolButtonShowsItsMenuFromTheArrowAndClicksFromTheRest) {
+    auto* form = NewObject<TForm>(nullptr);
+    ReadFormText(*form, R"FORM(
+frmTools : TForm {
+    ClientWidth = 200
+    ClientHeight = 60
+    tbMain : TToolBar {
+        ButtonWidth = 60
+        tbPrint : TToolButton { Caption = "打印" Style = tbsDropDown DropdownMenu = pmPrint }
+    }
+    pmPrint : TPopupMenu {
+        miPreview : TMenuItem { Caption = "预览" }
+    }
+}
+)FORM",
+                 "Tools.form");
+    auto* button = dynamic_cast<TToolButton*>(form->FindComponent("tbPrint"));
+    int clicks = 0;
+    int previews = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    dynamic_cast<TMenuItem*>(form->FindComponent("miPreview"))->OnClick = [&](TObject*) {
+        ++previews;
+    };
+    form->Show();
+    Settle();
+    TQtControlView* view = ViewOf(button);
+    Later([&] {
+        QMenu* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(shown, nullptr);
+        shown->actions().front()->trigger();
+        shown->close();
+    });
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 4, view->height() / 2));
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(clicks, 0) << "the arrow only drops the menu down";
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(8, view->height() / 2));
+    EXPECT_EQ(clicks, 1);
     form->Free();
 }
