@@ -1,11 +1,16 @@
 // The renderer's translations: font names to installed CJK families, Qt keys to virtual keys,
 // and the platform's colours.
+#include "QtRenderFixture.h"
+
 #include "render/qt/QtFonts.h"
 #include "render/qt/QtKeys.h"
 
 #include <gtest/gtest.h>
 
-TEST(QtFontsTest, ChineseFontNamesMapToTheInstalledCjkFamilies) {
+/// Fonts need the Qt application the renderer's bench makes.
+class QtFontsTest : public QtRenderTest {};
+
+TEST_F(QtFontsTest, ChineseFontNamesMapToTheInstalledCjkFamilies) {
     struct TCase {
         std::string Name;
         int Charset;
@@ -22,7 +27,7 @@ TEST(QtFontsTest, ChineseFontNamesMapToTheInstalledCjkFamilies) {
     }
 }
 
-TEST(QtFontsTest, FontSizeAndStyleCarryOver) {
+TEST_F(QtFontsTest, FontSizeAndStyleCarryOver) {
     TFont font;
     font.SetName("宋体");
     font.SetHeight(-12);
@@ -36,7 +41,7 @@ TEST(QtFontsTest, FontSizeAndStyleCarryOver) {
     EXPECT_EQ(ToQFont(font).pixelSize(), 16) << "a cell height holds a smaller character";
 }
 
-TEST(QtFontsTest, ColoursResolveSystemColoursAndNone) {
+TEST_F(QtFontsTest, ColoursResolveSystemColoursAndNone) {
     EXPECT_EQ(ToQColor(clRed), QColor(255, 0, 0));
     EXPECT_EQ(ToQColor(RGB(1, 2, 3)), QColor(1, 2, 3));
     TColor face = ColorToRGB(clBtnFace);
