@@ -233,7 +233,6 @@ void TQtDriver::DispatchPosted() {
 }
 
 void TQtDriver::Input(const std::function<void()>& action) {
-    ++inputDepth_;
     try {
         action();
     } catch (const Exception& error) {
@@ -243,7 +242,6 @@ void TQtDriver::Input(const std::function<void()>& action) {
         // it unwind through Qt's event loop, which cannot pass exceptions on.
         ShowUnexpected(error.what());
     }
-    --inputDepth_;
     SyncAll();
 }
 

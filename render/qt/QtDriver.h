@@ -74,7 +74,6 @@ private:
     bool syncQueued_ = false;
     bool dispatchQueued_ = false;
     bool syncing_ = false;
-    int inputDepth_ = 0;
 
     void Freed(TComponent* component);
     void ScheduleSync();
