@@ -93,6 +93,14 @@ TForm* NewEveryControlForm() {
         grid->SetCells(0, row, "A-" + std::to_string(row));
         grid->SetCells(1, row, std::to_string(row * 1000));
     }
+    auto* rooms = dynamic_cast<TListView*>(form->FindComponent("lvRooms"));
+    for (const char* room : {"A-101 灌装间", "B-201 配液间"})
+        rooms->Items()->Add()->SetCaption(room);
+    auto* tree = dynamic_cast<TTreeView*>(form->FindComponent("tvRooms"));
+    TTreeNode* gradeA = tree->Items()->AddChild(nullptr, "A级");
+    tree->Items()->AddChild(gradeA, "A-101 灌装间");
+    gradeA->Expand();
+    tree->Items()->AddChild(nullptr, "B级");
     return form;
 }
 
