@@ -108,11 +108,12 @@ int TWorkCenter::Run() {
 }
 
 void TWorkCenter::StartHost() {
-    driver_ = CreateWorkCenterDriver(log_);
+    driver_ = CreateWorkCenterDriver(log_, options_.Headless);
     Application->SetDriver(driver_.get());
     Application->SetTitle("CorvaneWorkCenter");
     log_ << "[host] display: "
-         << StringReplace(WorkCenterDriverDescription(), "\n", " ", rfReplaceAll) << "\n";
+         << StringReplace(WorkCenterDriverDescription(options_.Headless), "\n", " ", rfReplaceAll)
+         << "\n";
     THostServices services;
     services.StartProgram = [this](const Variant& context, const Variant& task, const Variant&, int,
                                    Variant&) { return StartProgramFor(context, task); };

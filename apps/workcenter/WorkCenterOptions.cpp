@@ -46,6 +46,10 @@ TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
             options.Modal = true;
             continue;
         }
+        if (argument == "--headless") {
+            options.Headless = true;
+            continue;
+        }
         if (argument == "--messages") {
             options.ShowMessages = true;
             continue;
@@ -115,6 +119,7 @@ std::string UsageText() {
            "  --condition TEXT   a query condition the screen opens with\n"
            "  --extra TEXT       a further start value handed to the program\n"
            "  --modal            run the screen modally\n"
+           "  --headless         no windows, even when a display exists (for scripts)\n"
            "  --messages         show the user's waiting pager messages and empty the queue\n"
            "  --programs FOLDER  the programs folder (default: " +
            DefaultProgramsFolder() +
@@ -122,7 +127,7 @@ std::string UsageText() {
            "  --help             this text\n"
            "\n"
            "Display: " +
-           WorkCenterDriverDescription() +
+           WorkCenterDisplayHelp() +
            ".\n"
            "\n"
            "Exit status: 0 when the program ran and closed, 1 when it could not be loaded or\n"

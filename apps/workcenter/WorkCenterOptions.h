@@ -28,6 +28,8 @@ struct TWorkCenterOptions {
     bool HasExtra = false;
     std::string Extra;
     bool Modal = false;
+    /// No windows even when a display exists: the headless driver answers for the person.
+    bool Headless = false;
     /// Empty: the default programs folder.
     std::string ProgramsFolder;
     bool Help = false;

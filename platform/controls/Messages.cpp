@@ -69,10 +69,25 @@ LRESULT SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam) {
     return message.Result;
 }
 
+namespace {
+
+std::function<void()>& MessagePostedHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetMessagePostedHook(std::function<void()> hook) {
+    MessagePostedHook() = std::move(hook);
+}
+
 bool PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(handle))
         return false;
     Registry().Queue.push_back({handle, TMessage{msg, wParam, lParam, 0}});
+    if (MessagePostedHook())
+        MessagePostedHook()();
     return true;
 }
 

@@ -85,6 +85,9 @@ LRESULT SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);
 /// Queues the message; false for an unknown handle. A message whose window is gone by the
 /// time it is dispatched is dropped.
 bool PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);
+/// Called after each message is queued; a message loop that waits for its own events
+/// installs it to wake up and dispatch (nullptr removes it).
+void SetMessagePostedHook(std::function<void()> hook);
 /// Dispatches the queued messages in order (including those posted meanwhile); returns how
 /// many were delivered. The application's message loop calls it.
 int DispatchPostedMessages();

@@ -47,6 +47,8 @@ class TTestScreen : public TfrmRadical {
             throw Exception("The test screen refuses to start");
         if (request.rfind("launch:", 0) == 0)
             Launch(request.substr(7));
+        if (request == "close")
+            PostMessage(Handle(), WM_CLOSE, 0, 0); // closes itself once the host's loop runs
         return true;
     }
 

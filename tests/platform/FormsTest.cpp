@@ -462,6 +462,23 @@ TEST_F(FormsTest, MessagesAreDeliveredAtOnceOrWhenProcessed) {
     EXPECT_FALSE(PostMessage(0x7FFFFFF0, WM_USER, 0, 0));
 }
 
+TEST_F(FormsTest, AMessageLoopIsToldOfEachPostedMessage) {
+    HWND window = AllocateHWnd([](TMessage&) {});
+    int told = 0;
+    SetMessagePostedHook([&] {
+        ++told;
+        EXPECT_TRUE(HasPostedMessages()) << "the message is queued before the loop is told";
+    });
+    PostMessage(window, WM_USER + 1, 0, 0);
+    PostMessage(window, WM_USER + 2, 0, 0);
+    PostMessage(0x7FFFFFF0, WM_USER, 0, 0);
+    SetMessagePostedHook(nullptr);
+    PostMessage(window, WM_USER + 3, 0, 0);
+    EXPECT_EQ(told, 2) << "not for an unknown window, not once the hook is gone";
+    EXPECT_EQ(DispatchPostedMessages(), 3);
+    DeallocateHWnd(window);
+}
+
 TEST_F(FormsTest, PostedMessagesToAFreedWindowAreDropped) {
     auto* form = NewObject<TLookupForm>(nullptr);
     HWND handle = form->Handle();

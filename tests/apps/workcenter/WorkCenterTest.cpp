@@ -35,7 +35,7 @@ const std::string& SiteRegistry() {
 
 ChildResult RunWorkCenter(std::vector<std::string> arguments,
                           const std::string& programs = CLN_TEST_PROGRAMS) {
-    std::vector<std::string> argv{CLN_WORKCENTER, "--programs", programs};
+    std::vector<std::string> argv{CLN_WORKCENTER, "--headless", "--programs", programs};
     if (std::find(arguments.begin(), arguments.end(), "--database") == arguments.end())
         argv.insert(argv.end(), {"--company", "C01", "--database", "DB01"});
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -61,7 +61,9 @@ TEST(WorkCenterTest, HelpDescribesTheCommandLineAndTheDisplay) {
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_THAT(run.Out, StartsWith("Usage: CorvaneWorkCenter [options] PROGRAM"));
     EXPECT_THAT(run.Out, HasSubstr("--programs FOLDER"));
-    EXPECT_THAT(run.Out, HasSubstr("Display: none (headless)"));
+    EXPECT_THAT(run.Out, HasSubstr("Display: windows (Qt) when a display exists"));
+    EXPECT_THAT(run.Out, HasSubstr("with --headless or without a display,\nnone (headless)"));
+    EXPECT_THAT(run.Out, HasSubstr("--headless "));
 }
 
 TEST(WorkCenterTest, ShowsAUsersWaitingPagerMessagesAndEmptiesTheQueue) {
@@ -84,6 +86,20 @@ TEST(WorkCenterTest, ShowsAUsersWaitingPagerMessagesAndEmptiesTheQueue) {
     run = RunChild({CLN_WORKCENTER, "--user", "QC01", "--messages"}, environment);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "No messages for QC01.\n");
+}
+
+TEST(WorkCenterTest, WithADisplayTheScreenRunsInQtWindowsUntilItClosesItself) {
+    // Qt's offscreen platform stands for a display; the screen posts itself WM_CLOSE.
+    ChildResult run =
+        RunChild({CLN_WORKCENTER, "--programs", CLN_TEST_PROGRAMS, "--extra", "close", "TSTI01"},
+                 {"CLN_TEST_SCREEN_TRACE=1", "QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "TSTI01: ResultCode=2 ReturnValue=Empty\n");
+    EXPECT_TRUE(
+        InOrder(run.Err, {"[host] display: windows (Qt)", "[test screen] screen OnShow",
+                          "[TSTI01] event 272: screen shown", "[test screen] screen OnClose",
+                          "[TSTI01] event 304: screen destroyed"}));
+    EXPECT_EQ(run.Err.find("[display]"), std::string::npos) << "nothing went to the headless log";
 }
 
 TEST(WorkCenterTest, RunsAProgramThroughItsWholeLifecycleAndReportsWhatItHandedBack) {

@@ -1,0 +1,77 @@
+#include "render/qt/LayoutCheck.h"
+
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/StdCtrls.h"
+
+namespace {
+
+/// Room a check box or radio button needs beside its caption for the box.
+constexpr int CheckBoxRoom = 18;
+/// Room a push button needs around its caption for its bevel.
+constexpr int ButtonRoom = 6;
+
+std::string NameOf(const TControl* control) {
+    return control->Name().empty() ? control->ClassName() : control->Name();
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+/// A control a person types into or clicks: windowed, a tab stop, holding no controls.
+bool IsInput(const TControl* control) {
+    auto* windowed = dynamic_cast<const TWinControl*>(control);
+    return windowed && windowed->TabStop() && windowed->ControlCount() == 0;
+}
+
+/// The width the caption needs in the control; 0 when the control shows no caption that
+/// could be cut.
+int CaptionNeeds(const TControl* control) {
+    const std::string& caption = control->Caption();
+    if (caption.empty())
+        return 0;
+    int text = MeasureText(*control->Font(), caption).cx;
+    if (auto* label = dynamic_cast<const TLabel*>(control))
+        return label->WordWrap() ? 0 : MeasureText(*control->Font(), label->DisplayText()).cx;
+    if (dynamic_cast<const TButton*>(control))
+        return text + ButtonRoom;
+    if (dynamic_cast<const TButtonControl*>(control))
+        return text + CheckBoxRoom;
+    return 0;
+}
+
+void CheckChildren(const TWinControl& parent, std::vector<std::string>& faults) {
+    std::vector<const TControl*> inputs;
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        const TControl* child = parent.Controls(i);
+        if (!child->Visible() || dynamic_cast<const TTabSheet*>(child))
+            continue;
+        TRect bounds = child->BoundsRect();
+        if (bounds.Left < 0 || bounds.Top < 0 || bounds.Right > parent.Width() ||
+            bounds.Bottom > parent.Height())
+            faults.push_back(NameOf(child) + " lies outside its parent " + NameOf(&parent));
+        if (int needs = CaptionNeeds(child); needs > child->Width())
+            faults.push_back(NameOf(child) + "'s caption \"" + child->Caption() +
+                             "\" is cut off: it needs " + std::to_string(needs) +
+                             " pixels, the control is " + std::to_string(child->Width()));
+        if (IsInput(child)) {
+            for (const TControl* other : inputs)
+                if (Overlap(other->BoundsRect(), bounds))
+                    faults.push_back(NameOf(other) + " and " + NameOf(child) + " overlap");
+            inputs.push_back(child);
+        }
+    }
+    for (int i = 0; i < parent.ControlCount(); ++i)
+        if (auto* windowed = dynamic_cast<const TWinControl*>(parent.Controls(i));
+            windowed && windowed->Visible())
+            CheckChildren(*windowed, faults);
+}
+
+} // namespace
+
+std::vector<std::string> CheckLayout(const TCustomForm& form) {
+    std::vector<std::string> faults;
+    CheckChildren(form, faults);
+    return faults;
+}
