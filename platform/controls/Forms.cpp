@@ -53,6 +53,10 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TCustomForm::~TCustomForm() {
+    if (modalRun_) {
+        modalRun_->alive = false;
+        modalRun_->result = modalResult_ == mrNone ? mrCancel : modalResult_;
+    }
     Screen->RemoveForm(this);
 }
 
@@ -253,17 +257,28 @@ TModalResult TCustomForm::ShowModal() {
         throw EInvalidOperation("Cannot make a visible window modal");
     modal_ = true;
     modalResult_ = mrNone;
+    // The form may be freed while it runs (its owner closed): then nothing of it is touched
+    // afterwards, and its last modal result (or cancel) is the answer.
+    TModalRun run;
+    modalRun_ = &run;
     try {
         Show();
         Application->Driver().RunModal(*this);
     } catch (...) {
-        modal_ = false;
-        Hide();
+        if (run.alive)
+            EndModalRun();
         throw;
     }
+    if (!run.alive)
+        return run.result;
+    EndModalRun();
+    return modalResult_;
+}
+
+void TCustomForm::EndModalRun() {
+    modalRun_ = nullptr;
     modal_ = false;
     Hide();
-    return modalResult_;
 }
 
 bool TCustomForm::CloseModal() {

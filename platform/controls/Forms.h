@@ -159,11 +159,18 @@ private:
     bool pendingShow_ = false;       ///< Visible set by the form file
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    /// The ShowModal running for this form, told when the form is freed during its run.
+    struct TModalRun {
+        bool alive = true;
+        TModalResult result = mrNone;
+    };
+    TModalRun* modalRun_ = nullptr;
     bool changingFocus_ = false;
     bool focusRedirected_ = false;
     TWinControl* focusRedirect_ = nullptr;
     TPaintCanvas canvas_;
 
+    void EndModalRun();
     void MoveFocus(TWinControl* from, TWinControl* to);
     std::vector<TWinControl*> ChainExits(TWinControl* from, const TControl* common) const;
     void BecomeActive();

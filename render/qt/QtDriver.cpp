@@ -339,6 +339,15 @@ void TQtDriver::Beep() {
     QApplication::beep();
 }
 
+void TQtDriver::PaintNow(TCustomForm& form) {
+    // Long work runs without the message loop: bring the form's window up to date and let Qt
+    // paint it, but take no input, which would reach a program that is busy.
+    SyncAll();
+    if (TQtFormWindow* window = WindowOf(&form); window && window->isVisible())
+        window->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TQtDriver::CursorChanged(TCursor cursor) {
     bool waiting = cursor == crHourGlass || cursor == crSQLWait || cursor == crAppStart;
     while (QApplication::overrideCursor())

@@ -37,6 +37,7 @@ public:
                      int showCommand) override;
     void Beep() override;
     void CursorChanged(TCursor cursor) override;
+    void PaintNow(TCustomForm& form) override;
     int SystemMetric(int index) const override;
     void RunMessageLoop() override;
 

@@ -230,9 +230,8 @@ TEST_F(QtRenderTest, AFormFreedWhileItRunsModallyEndsItsLoop) {
         owner->Free();
         Later([&] { EXPECT_TRUE(returned) << "the loop of the freed form ended"; });
     });
-    // The freed form must not be touched after its loop: run the driver directly.
-    dialog->Show();
-    Driver().RunModal(*dialog);
+    // ShowModal touches nothing of the freed form after its loop and answers cancel.
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
     returned = true;
     Settle();
     EXPECT_TRUE(Driver().Windows().empty());
