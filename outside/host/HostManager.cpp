@@ -55,7 +55,7 @@ TPrintRequest PrintRequestOf(const Variant& keys) {
     if (!items.empty() && VarIsArray(items.front())) {
         for (const Variant& document : items)
             request.Keys.push_back(keyOf(document));
-    } else {
+    } else if (!items.empty()) {
         request.Keys.push_back(keyOf(documents));
     }
     return request;
@@ -145,15 +145,15 @@ Variant THostManager::ExecWork(DispatchArgs& args) {
                    ? ExecWorkStartProgram
                    : Element(options, 0, "ExecWork's options must be an array").AsInteger();
     if (kind == ExecWorkPrint) {
-        Variant printed = Print(context, Element(options, 2, "ExecWork's print options are [6, 0, keys]"));
+        Variant printed =
+            Print(context, Element(options, 2, "ExecWork's print options are [6, 0, keys]"));
         if (args.size() > 4)
             args[4] = printed;
         return Variant(0);
     }
     if (kind == ExecWorkRenderImages)
         Unavailable("the print program renders no flow images");
-    if (UpperCase(Trim(VarToStr(context[2]))) == MessageCentreProgramCode &&
-        services_.PostNotice)
+    if (UpperCase(Trim(VarToStr(context[2]))) == MessageCentreProgramCode && services_.PostNotice)
         return Variant(services_.PostNotice(context, task));
     if (!services_.StartProgram)
         Unavailable("this host cannot start other programs");
@@ -173,6 +173,7 @@ Variant THostManager::Print(const Variant& context, const Variant& keys) {
         Unavailable("this host has logged into no database, so it has nothing to print");
     TPrintRequest request = PrintRequestOf(keys);
     request.UserID = VarToStr(context[0]);
+    request.Company = VarToStr(context[1]);
     request.Language = PrintLanguageOf(services_.UICodePage);
     request.Folder = services_.PrintFolder.empty() ? DefaultPrintFolder() : services_.PrintFolder;
     TPrintDevices devices;

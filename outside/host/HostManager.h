@@ -7,8 +7,9 @@
 // What only the running host can do - start another program, show help - it asks of the
 // host through THostServices; a service the host did not supply answers with an automation
 // error. Printing runs the print program (InspectionPrint) on the database the host logged
-// into; a message-centre task goes to the host's message list. Message texts come from the message table SYSMSG of the
-// database the host logged into (THostServices::DBName), unless the host supplies them.
+// into; a message-centre task goes to the host's message list. Message texts come from the message
+// table SYSMSG of the database the host logged into (THostServices::DBName), unless the host
+// supplies them.
 #include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
 

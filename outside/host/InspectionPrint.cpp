@@ -139,31 +139,110 @@ struct Labels {
     const char* Font;
 };
 
-const Labels kSimplified = {
-    "洁净室检验记录", "单别", "单号", "次数", "单据日期", "检验日期", "预计检验日",
-    "洁净室", "级别", "面积", "测试依据", "检验周期", "测试状态", "实测值", "最大允许数",
-    "尘粒数(粒/立方米)(>=0.5um)", "尘粒数(粒/立方米)(>=5um)", "浮游菌数", "沉降菌数",
-    "温度", "相对湿度", "采点数", "判定", "判定说明", "审核者", "审核状态", "静态", "动态",
-    {"待验", "合格", "不合格", "进行复检"}, "已审核", "未审核", "作废", "公司",
-    "Noto Sans CJK SC"};
+const Labels kSimplified = {"洁净室检验记录",
+                            "单别",
+                            "单号",
+                            "次数",
+                            "单据日期",
+                            "检验日期",
+                            "预计检验日",
+                            "洁净室",
+                            "级别",
+                            "面积",
+                            "测试依据",
+                            "检验周期",
+                            "测试状态",
+                            "实测值",
+                            "最大允许数",
+                            "尘粒数(粒/立方米)(>=0.5um)",
+                            "尘粒数(粒/立方米)(>=5um)",
+                            "浮游菌数",
+                            "沉降菌数",
+                            "温度",
+                            "相对湿度",
+                            "采点数",
+                            "判定",
+                            "判定说明",
+                            "审核者",
+                            "审核状态",
+                            "静态",
+                            "动态",
+                            {"待验", "合格", "不合格", "进行复检"},
+                            "已审核",
+                            "未审核",
+                            "作废",
+                            "公司",
+                            "Noto Sans CJK SC"};
 
-const Labels kTraditional = {
-    "潔淨室檢驗記錄", "單別", "單號", "次數", "單據日期", "檢驗日期", "預計檢驗日",
-    "潔淨室", "級別", "面積", "測試依據", "檢驗週期", "測試狀態", "實測值", "最大允許數",
-    "塵粒數(粒/立方米)(>=0.5um)", "塵粒數(粒/立方米)(>=5um)", "浮游菌數", "沉降菌數",
-    "溫度", "相對濕度", "採點數", "判定", "判定說明", "審核者", "審核狀態", "靜態", "動態",
-    {"待驗", "合格", "不合格", "進行複檢"}, "已審核", "未審核", "作廢", "公司",
-    "Noto Sans CJK TC"};
+const Labels kTraditional = {"潔淨室檢驗記錄",
+                             "單別",
+                             "單號",
+                             "次數",
+                             "單據日期",
+                             "檢驗日期",
+                             "預計檢驗日",
+                             "潔淨室",
+                             "級別",
+                             "面積",
+                             "測試依據",
+                             "檢驗週期",
+                             "測試狀態",
+                             "實測值",
+                             "最大允許數",
+                             "塵粒數(粒/立方米)(>=0.5um)",
+                             "塵粒數(粒/立方米)(>=5um)",
+                             "浮游菌數",
+                             "沉降菌數",
+                             "溫度",
+                             "相對濕度",
+                             "採點數",
+                             "判定",
+                             "判定說明",
+                             "審核者",
+                             "審核狀態",
+                             "靜態",
+                             "動態",
+                             {"待驗", "合格", "不合格", "進行複檢"},
+                             "已審核",
+                             "未審核",
+                             "作廢",
+                             "公司",
+                             "Noto Sans CJK TC"};
 
-const Labels kEnglish = {
-    "Cleanroom Inspection Record", "Document type", "Document no.", "Count", "Document date",
-    "Inspection date", "Planned inspection", "Cleanroom", "Level", "Area", "Test basis",
-    "Inspection cycle", "Test state", "Measured", "Allowed maximum",
-    "Particles (per m3) (>=0.5um)", "Particles (per m3) (>=5um)", "Airborne bacteria",
-    "Settling bacteria", "Temperature", "Relative humidity", "Sampling points", "Judgement",
-    "Judgement note", "Approver", "Approval state", "Static", "Dynamic",
-    {"Awaiting judgement", "Pass", "Fail", "Re-inspection"}, "Approved", "Not approved",
-    "Void", "Company", "Noto Sans CJK SC"};
+const Labels kEnglish = {"Cleanroom Inspection Record",
+                         "Document type",
+                         "Document no.",
+                         "Count",
+                         "Document date",
+                         "Inspection date",
+                         "Planned inspection",
+                         "Cleanroom",
+                         "Level",
+                         "Area",
+                         "Test basis",
+                         "Inspection cycle",
+                         "Test state",
+                         "Measured",
+                         "Allowed maximum",
+                         "Particles (per m3) (>=0.5um)",
+                         "Particles (per m3) (>=5um)",
+                         "Airborne bacteria",
+                         "Settling bacteria",
+                         "Temperature",
+                         "Relative humidity",
+                         "Sampling points",
+                         "Judgement",
+                         "Judgement note",
+                         "Approver",
+                         "Approval state",
+                         "Static",
+                         "Dynamic",
+                         {"Awaiting judgement", "Pass", "Fail", "Re-inspection"},
+                         "Approved",
+                         "Not approved",
+                         "Void",
+                         "Company",
+                         "Noto Sans CJK SC"};
 
 const Labels& LabelsOf(TPrintLanguage language) {
     switch (language) {
@@ -195,7 +274,7 @@ std::string TestStateText(const Labels& l, const std::string& code) {
 }
 
 std::string ApprovalText(const Labels& l, const std::string& code) {
-    return Coded(code, code == "Y" ? l.Approved
+    return Coded(code, code == "Y"   ? l.Approved
                        : code == "N" ? l.NotApproved
                        : code == "V" ? l.Voided
                                      : nullptr);
@@ -234,6 +313,7 @@ public:
         y_ = Margin;
         Line(Margin, labels_.Title, 16, true);
         y_ += 8;
+        Pair(labels_.Company, r.Company);
         Pair(labels_.DocType, WithName(r.DocType, r.DocTypeName));
         Pair(labels_.DocNo, r.DocNo);
         Pair(labels_.Count, r.Count);
@@ -345,8 +425,9 @@ TPrintLanguage PrintLanguageOf(const std::string& uiCodePage) {
     return TPrintLanguage::Simplified;
 }
 
-std::vector<TInspectionRecord> ReadInspectionRecords(
-    TSqlConnection& connection, const std::vector<std::vector<std::string>>& keys) {
+std::vector<TInspectionRecord>
+ReadInspectionRecords(TSqlConnection& connection,
+                      const std::vector<std::vector<std::string>>& keys) {
     if (keys.empty())
         throw Exception("The print request names no inspection");
     std::vector<TInspectionRecord> records;
@@ -362,8 +443,8 @@ std::vector<TInspectionRecord> ReadInspectionRecords(
     return records;
 }
 
-void RenderInspectionRecords(const std::vector<TInspectionRecord>& records,
-                             TPrintLanguage language, const std::string& pdfFile) {
+void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPrintLanguage language,
+                             const std::string& pdfFile) {
     CairoPtr<cairo_surface_t> surface(
         cairo_pdf_surface_create(pdfFile.c_str(), PageWidth, PageHeight));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -385,6 +466,8 @@ void RenderInspectionRecords(const std::vector<TInspectionRecord>& records,
 TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest& request,
                                  const TPrintDevices& devices) {
     std::vector<TInspectionRecord> records = ReadInspectionRecords(connection, request.Keys);
+    for (TInspectionRecord& record : records)
+        record.Company = request.Company;
     if (request.Folder.empty())
         throw Exception("The print program has no folder to write its record into");
     ForceDirectories(request.Folder);

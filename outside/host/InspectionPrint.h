@@ -14,6 +14,7 @@ inline constexpr const char* InspectionPrintProgram = "CLNP44";
 
 /// One inspection as the record shows it: texts ready to print.
 struct TInspectionRecord {
+    std::string Company;
     std::string DocType, DocTypeName, DocNo, Count, DocDate, InspectionDate, PlannedDate;
     std::string Room, RoomName, Level, Area, Basis, Cycle, CycleName, TestState;
     std::string Particles05, Particles5, Airborne, Settling;
@@ -29,6 +30,7 @@ TPrintLanguage PrintLanguageOf(const std::string& uiCodePage);
 /// What the host asks: whose print, which documents, preview or a real print.
 struct TPrintRequest {
     std::string UserID;
+    std::string Company;
     bool Preview = false;
     /// Each document's keys: document type, number, inspection count.
     std::vector<std::vector<std::string>> Keys;
@@ -53,11 +55,12 @@ struct TPrintDevices {
 };
 
 /// The inspections of the keys, in the order asked; raises with the key of one not found.
-std::vector<TInspectionRecord> ReadInspectionRecords(
-    TSqlConnection& connection, const std::vector<std::vector<std::string>>& keys);
+std::vector<TInspectionRecord>
+ReadInspectionRecords(TSqlConnection& connection,
+                      const std::vector<std::vector<std::string>>& keys);
 /// Writes the records, one page each, into a PDF file.
-void RenderInspectionRecords(const std::vector<TInspectionRecord>& records,
-                             TPrintLanguage language, const std::string& pdfFile);
+void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPrintLanguage language,
+                             const std::string& pdfFile);
 /// Runs the print program for a request; raises with the reason when nothing was printed.
 TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest& request,
                                  const TPrintDevices& devices);
