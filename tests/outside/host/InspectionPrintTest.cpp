@@ -159,6 +159,41 @@ TEST_P(InspectionPrint, TheLabelsFollowTheInterfaceCodePage) {
     }
 }
 
+TEST_P(InspectionPrint, CountsToTheirLimitAndANoteAtItsLengthPrintWhole) {
+    TSqlRow inspection = FirstInspection();
+    TSqlConnection& db = Site().Connection();
+    const std::string where = " WHERE TA001 = ? AND TA002 = ? AND TA027 = ?";
+    TSqlRow saved = db.Query("SELECT TA018, TA031, TA032, TA015 FROM GMPTA" + where,
+                             {inspection[0], inspection[1], inspection[2]})
+                        .Rows[0];
+    std::string note;
+    for (int i = 0; i < 40; ++i) // 80 bytes in code page 936, the column's size
+        note += i % 2 ? "菌" : "測";
+    db.Execute("UPDATE GMPTA SET TA018 = 999999999999, TA031 = 999999999999, TA032 = ?, "
+               "TA015 = -12.5" +
+                   where,
+               {note, inspection[0], inspection[1], inspection[2]});
+
+    Print(Manager(), KeysOf(inspection), true);
+
+    db.Execute(
+        "UPDATE GMPTA SET TA018 = ?, TA031 = ?, TA032 = ?, TA015 = ?" + where,
+        {saved[0], saved[1], saved[2], saved[3], inspection[0], inspection[1], inspection[2]});
+    ASSERT_EQ(opened_.size(), 1u);
+    std::string text = PdfText(opened_[0]);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << "still one page";
+    std::size_t first = text.find("999999999999");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("999999999999", first + 1), std::string::npos);
+    EXPECT_THAT(text, HasSubstr("-12.5"));
+    // A long note wraps within its column: read without the line breaks, it is whole.
+    std::string unwrapped;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            unwrapped += c;
+    EXPECT_THAT(unwrapped, HasSubstr(note));
+}
+
 TEST_P(InspectionPrint, SeveralDocumentsPrintOnePageEachAndCountEach) {
     TSqlResult rows = Site().Connection().Query(
         "SELECT TA001, TA002, TA027 FROM GMPTA ORDER BY TA001, TA002, TA027");
