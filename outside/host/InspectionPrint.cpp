@@ -5,6 +5,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cstdio>
@@ -396,23 +397,38 @@ std::string FilePart(const std::string& text) {
     return part.empty() ? "_" : part;
 }
 
-/// TA024 advanced and the log line written for each printed document, all or nothing.
-void CountPrints(TSqlConnection& connection, const TPrintRequest& request,
-                 const std::string& destination) {
-    std::string stamp = FormatDateTime("yyyymmddhhnnsszzz", Now());
+/// Advances TA024 of each document, hands the job to `deliver` and writes the print log, all
+/// in one transaction: the counts are taken (and the rows locked) before anything is printed,
+/// and a job the printer refuses counts nothing. Answers where the job went.
+std::string CountPrints(TSqlConnection& connection, const TPrintRequest& request,
+                        const std::function<std::string()>& deliver) {
     TSqlTransaction transaction(connection);
     for (const auto& key : request.Keys) {
         int changed = connection.Execute(
             "UPDATE GMPTA SET TA024 = TA024 + 1 WHERE TA001 = ? AND TA002 = ? AND TA027 = ?",
             {key[0], key[1], key[2]});
         if (changed != 1)
-            throw Exception("The inspection " + KeyText(key) + " is gone; nothing was counted");
+            throw Exception("The inspection " + KeyText(key) + " is gone; nothing was printed");
+    }
+    std::string destination = deliver();
+    std::string stamp = FormatDateTime("yyyymmddhhnnsszzz", Now());
+    for (const auto& key : request.Keys)
         connection.Execute("INSERT INTO PRTLOG (PL001, PL002, PL003, PL004, PL005) "
                            "VALUES (?, ?, ?, ?, ?)",
                            {stamp, request.UserID, std::string(InspectionPrintProgram),
                             KeyText(key), destination});
-    }
     transaction.Commit();
+    return destination;
+}
+
+/// The keys in the order asked, each document once.
+std::vector<std::vector<std::string>>
+DistinctKeys(const std::vector<std::vector<std::string>>& keys) {
+    std::vector<std::vector<std::string>> distinct;
+    for (const auto& key : keys)
+        if (std::find(distinct.begin(), distinct.end(), key) == distinct.end())
+            distinct.push_back(key);
+    return distinct;
 }
 
 } // namespace
@@ -463,8 +479,10 @@ void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPri
                         cairo_status_to_string(cairo_surface_status(surface.get())));
 }
 
-TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest& request,
+TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest& asked,
                                  const TPrintDevices& devices) {
+    TPrintRequest request = asked;
+    request.Keys = DistinctKeys(asked.Keys);
     std::vector<TInspectionRecord> records = ReadInspectionRecords(connection, request.Keys);
     for (TInspectionRecord& record : records)
         record.Company = request.Company;
@@ -485,9 +503,11 @@ TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest
             devices.Open(outcome.PdfFile);
         return outcome;
     }
-    if (devices.Printer)
-        outcome.Printer = devices.Printer(outcome.PdfFile, KeyText(request.Keys.front()));
-    CountPrints(connection, request, outcome.Printer.empty() ? outcome.PdfFile : outcome.Printer);
+    CountPrints(connection, request, [&] {
+        if (devices.Printer)
+            outcome.Printer = devices.Printer(outcome.PdfFile, KeyText(request.Keys.front()));
+        return outcome.Printer.empty() ? outcome.PdfFile : outcome.Printer;
+    });
     if (!outcome.Printer.empty()) {
         DeleteFile(outcome.PdfFile);
         outcome.PdfFile.clear();

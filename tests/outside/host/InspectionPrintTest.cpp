@@ -201,7 +201,8 @@ TEST_P(InspectionPrint, SeveralDocumentsPrintOnePageEachAndCountEach) {
     TSqlRow first = rows.Rows[0], second = rows.Rows[1];
     int before1 = TimesPrinted(first), before2 = TimesPrinted(second);
 
-    Print(Manager(), VarArrayOf({KeysOf(first), KeysOf(second)}));
+    // The same document named twice prints and counts once.
+    Print(Manager(), VarArrayOf({KeysOf(first), KeysOf(second), KeysOf(first)}));
 
     ASSERT_EQ(opened_.size(), 1u);
     std::string text = PdfText(opened_[0]);
@@ -226,6 +227,7 @@ TEST_P(InspectionPrint, APrinterTakesTheJobAndNoFileStays) {
 TEST_P(InspectionPrint, APrinterThatRefusesCountsNothing) {
     TSqlRow inspection = FirstInspection();
     int before = TimesPrinted(inspection);
+    int logged = Site().Count("PRTLOG");
     THostServices services;
     services.DBName = Site().DBName();
     services.PrintFolder = folder_.Path() + "print";
@@ -243,6 +245,7 @@ TEST_P(InspectionPrint, APrinterThatRefusesCountsNothing) {
         EXPECT_THAT(error.Message(), HasSubstr("out of paper"));
     }
     EXPECT_EQ(TimesPrinted(inspection), before);
+    EXPECT_EQ(Site().Count("PRTLOG"), logged);
 }
 
 TEST_P(InspectionPrint, KeysThatNameNoInspectionAnswerWithTheReason) {
