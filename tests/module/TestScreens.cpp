@@ -51,6 +51,8 @@ class TTestScreen : public TfrmRadical {
             Launch(request.substr(7));
         if (request.rfind("notice:", 0) == 0)
             SendNotice(request.substr(7));
+        if (request.rfind("post:", 0) == 0)
+            PostTask(request.substr(5));
         if (request.rfind("print:", 0) == 0 || request.rfind("preview:", 0) == 0)
             Print(request.substr(request.find(':') + 1), request[1] == 'r' && request[2] == 'e');
         return true;
@@ -103,6 +105,19 @@ private:
         SendMessage(host, WM_COPYDATA, static_cast<WPARAM>(Handle()),
                     reinterpret_cast<LPARAM>(&data));
         Trace("notice sent");
+    }
+
+    /// Posts a message-centre task for a key condition, shaped as the broker posts it.
+    void PostTask(const std::string& condition) {
+        Variant context = VarArrayOf({Session().UserID, Session().CompanyID, "NTFY05", Variant()});
+        std::string link = "<A href=\"vdlk://Velmora/" + Session().CompanyID + "/TSTI01/query/" +
+                           condition + "\">Test screen</A>";
+        Variant task = VarArrayOf({"0", VarArrayOf({"", "", link})});
+        Variant options = VarArrayOf({0, 4, Unassigned()});
+        Variant result;
+        Variant status = HostManager().Call("ExecWork", ByRef{context}, ByRef{task}, ByRef{options},
+                                            2, ByRef{result});
+        Trace("message-centre task answered " + VarToStr(status));
     }
 
     /// Asks the host to print the inspection "type/number/count" with the print program.

@@ -143,6 +143,18 @@ TEST_F(WorkCenterSite, ANoticeIsKeptForItsReceiverWhoOpensItsDocument) {
     EXPECT_THAT(Run("QC02", {"--notices"}).Out, HasSubstr(std::to_string(number) + "   "));
 }
 
+TEST_F(WorkCenterSite, AMessageCentreTaskIsKeptInsteadOfStartingAProgram) {
+    ChildResult sent =
+        Run("QC03", {"--notify", "QC04,QC05", "--extra", "post:TSTA.T001 = 'P'", "TSTI01"});
+    EXPECT_EQ(sent.ExitCode, 0) << sent.Err;
+    EXPECT_THAT(sent.Err, HasSubstr("[test screen] message-centre task answered 0"));
+    EXPECT_THAT(sent.Err, Not(HasSubstr("NTFY05 asked for")));
+    for (const char* receiver : {"QC04", "QC05"})
+        EXPECT_THAT(Run(receiver, {"--notices"}).Out,
+                    HasSubstr("from QC03: Test screen (TSTI01, TSTA.T001 = 'P')"))
+            << receiver;
+}
+
 TEST_F(WorkCenterSite, AHostileNoticeIsNotKept) {
     int before = Query("SELECT COUNT(*) FROM NTFMSG").Rows[0][0].AsInteger();
     ChildResult sent = Run("QC01", {"--extra", "notice:T001 = '1' or 1 = 1", "TSTI01"});
