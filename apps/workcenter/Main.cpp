@@ -1,6 +1,7 @@
 // CorvaneWorkCenter: the host program of the module. Its file name contains "Corvane", which
 // is how a module's screen knows it runs hosted rather than as a program of its own.
 #include "apps/workcenter/WorkCenter.h"
+#include "apps/workcenter/WorkCenterNotices.h"
 #include "apps/workcenter/WorkCenterOptions.h"
 
 #include <exception>
@@ -15,6 +16,16 @@ int main(int argc, char** argv) {
         }
         if (options.ShowMessages)
             return ShowWaitingMessages(options.UserID, std::cout, std::cerr);
+        if (options.ShowNotices)
+            return ShowNotices(options, std::cout, std::cerr);
+        if (options.OpenNotice) {
+            try {
+                ResolveNotice(options);
+            } catch (const Exception& error) {
+                std::cerr << "CorvaneWorkCenter: " << error.Message() << "\n";
+                return 1;
+            }
+        }
         return TWorkCenter(options, std::cout, std::cerr).Run();
     } catch (const EUsageError& error) {
         std::cerr << "CorvaneWorkCenter: " << error.Message() << "\n";

@@ -2,6 +2,7 @@
 
 #include "apps/workcenter/ProgramModules.h"
 #include "apps/workcenter/WorkCenterDriver.h"
+#include "apps/workcenter/WorkCenterNotices.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
 #include "outside/excel/ExcelApplication.h"
@@ -120,6 +121,14 @@ void TWorkCenter::StartHost() {
     services.ShowHelp = [this](const std::string& prefix, const std::string& topic) {
         log_ << "[host] help topic " << prefix << " " << topic
              << " asked for; this work center has no help viewer\n";
+    };
+    services.PostNotice = [this](const Variant&, const Variant& task) {
+        std::string link; // a task of another shape holds no link, and is refused for that
+        try {
+            link = VarToStr(task[1][2]);
+        } catch (const Exception&) {
+        }
+        return KeepNotice(options_, link, log_);
     };
     services.DBName = options_.Database;
     services.Company = options_.CompanyID;
@@ -240,6 +249,8 @@ void TWorkCenter::LogFrameMessage(const TMessage& message) {
     if (!text.empty() && text.back() == '\0')
         text.pop_back();
     log_ << "[host] copy-data from window " << message.WParam << ": " << text << "\n";
+    if (text.rfind("VDLK:", 0) == 0)
+        KeepNotice(options_, text, log_);
 }
 
 void TWorkCenter::CloseAll(bool report) {

@@ -31,6 +31,22 @@ std::string ProgramCodeOf(const std::string& text) {
     return UpperCase(text);
 }
 
+/// A comma-separated list of user codes.
+std::vector<std::string> ReceiversOf(const std::string& text) {
+    std::vector<std::string> receivers;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string user = Trim(text.substr(start, comma - start));
+        if (user.empty())
+            throw EUsageError("--notify takes user codes separated by commas, not \"" + text +
+                              "\"");
+        receivers.push_back(user);
+        start = comma + 1;
+    }
+    return receivers;
+}
+
 } // namespace
 
 TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
@@ -52,6 +68,10 @@ TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
         }
         if (argument == "--messages") {
             options.ShowMessages = true;
+            continue;
+        }
+        if (argument == "--notices") {
+            options.ShowNotices = true;
             continue;
         }
         if (argument.rfind("--", 0) != 0) {
@@ -91,10 +111,18 @@ TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
             options.Extra = value;
         } else if (name == "--programs")
             options.ProgramsFolder = value;
+        else if (name == "--notify")
+            options.NoticeReceivers = ReceiversOf(value);
+        else if (name == "--open-notice")
+            options.OpenNotice = ParseInteger(name, value, 1, 2147483647);
         else
             throw EUsageError("Unknown option " + name + " (see --help)");
     }
-    if (options.ProgramCode.empty() && !options.Help && !options.ShowMessages)
+    if (options.OpenNotice && !options.ProgramCode.empty())
+        throw EUsageError("--open-notice starts the notice's program, not also " +
+                          options.ProgramCode);
+    if (options.ProgramCode.empty() && !options.Help && !options.ShowMessages &&
+        !options.ShowNotices && !options.OpenNotice)
         throw EUsageError("Which program? Name its code, such as CLNI07 (see --help)");
     return options;
 }
@@ -102,6 +130,8 @@ TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
 std::string UsageText() {
     return "Usage: CorvaneWorkCenter [options] PROGRAM\n"
            "       CorvaneWorkCenter [--user CODE] --messages\n"
+           "       CorvaneWorkCenter [--user CODE] --database NAME --notices\n"
+           "       CorvaneWorkCenter [--user CODE] --database NAME --open-notice N\n"
            "\n"
            "Starts the program PROGRAM (a program code such as CLNI07) from its module\n"
            "lib<PROGRAM>C.so in the programs folder, shows its screen and, when the screen is\n"
@@ -121,6 +151,10 @@ std::string UsageText() {
            "  --modal            run the screen modally\n"
            "  --headless         no windows, even when a display exists (for scripts)\n"
            "  --messages         show the user's waiting pager messages and empty the queue\n"
+           "  --notices          list the user's notices of the message centre (* unread)\n"
+           "  --open-notice N    open notice N: start its program with its query condition\n"
+           "  --notify USERS     who receives the notices the screens send (user codes\n"
+           "                     separated by commas; default: the user)\n"
            "  --programs FOLDER  the programs folder (default: " +
            DefaultProgramsFolder() +
            ")\n"

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <string>
+#include <vector>
 
 /// A command line the work center cannot run.
 class EUsageError : public Exception {
@@ -35,6 +36,12 @@ struct TWorkCenterOptions {
     bool Help = false;
     /// Shows the user's waiting pager messages and empties the queue, instead of a program.
     bool ShowMessages = false;
+    /// Who receives the notices this session's screens send; the user when empty.
+    std::vector<std::string> NoticeReceivers;
+    /// Lists the user's notices of the message centre, instead of a program.
+    bool ShowNotices = false;
+    /// The notice to open (its program with its condition); 0: none.
+    int OpenNotice = 0;
 };
 
 /// Reads the arguments after the program name; raises EUsageError for a bad command line.

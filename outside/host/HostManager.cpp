@@ -1,10 +1,15 @@
 #include "outside/host/HostManager.h"
 
 #include "outside/host/HostObjects.h"
+#include "outside/host/InspectionPrint.h"
+#include "platform/controls/AppDriver.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -27,6 +32,41 @@ const Variant& Element(const Variant& array, int index, const std::string& what)
     if (!VarIsArray(array) || VarArrayDimCount(array) != 1 || VarArrayHighBound(array, 1) < index)
         throw EOleException(std::string(HostManagerClassName) + ": " + what);
     return array[index];
+}
+
+/// The keys of a print request: [preview, [type, number, count]] for one document, or
+/// [preview, [[type, number, count], ...]] for several.
+TPrintRequest PrintRequestOf(const Variant& keys) {
+    Element(keys, 1, "the print keys must be [preview, document keys]");
+    TPrintRequest request;
+    request.Preview = !keys[0].IsBlank() && keys[0].AsBoolean();
+    const Variant& documents = keys[1];
+    if (!VarIsArray(documents))
+        Unavailable("the print keys must name the document as an array of key values");
+    auto keyOf = [](const Variant& array) {
+        if (!VarIsArray(array))
+            Unavailable("the print keys must name each document as an array of key values");
+        std::vector<std::string> key;
+        for (const Variant& value : array.Array().Items())
+            key.push_back(Trim(VarToStr(value)));
+        return key;
+    };
+    const auto& items = documents.Array().Items();
+    if (!items.empty() && VarIsArray(items.front())) {
+        for (const Variant& document : items)
+            request.Keys.push_back(keyOf(document));
+    } else if (!items.empty()) {
+        request.Keys.push_back(keyOf(documents));
+    }
+    return request;
+}
+
+std::string DefaultPrintFolder() {
+    const char* homeValue = std::getenv("HOME");
+    std::string home = homeValue ? homeValue : "";
+    if (home.empty())
+        Unavailable("the print file has no folder: HOME is not set");
+    return IncludeTrailingPathDelimiter(home) + "Marvest/Print";
 }
 
 } // namespace
@@ -104,8 +144,17 @@ Variant THostManager::ExecWork(DispatchArgs& args) {
     int kind = VarIsBlank(options)
                    ? ExecWorkStartProgram
                    : Element(options, 0, "ExecWork's options must be an array").AsInteger();
-    if (kind == ExecWorkPrint || kind == ExecWorkRenderImages)
-        Unavailable("printing through the print program is not available yet");
+    if (kind == ExecWorkPrint) {
+        Variant printed =
+            Print(context, Element(options, 2, "ExecWork's print options are [6, 0, keys]"));
+        if (args.size() > 4)
+            args[4] = printed;
+        return Variant(0);
+    }
+    if (kind == ExecWorkRenderImages)
+        Unavailable("the print program renders no flow images");
+    if (UpperCase(Trim(VarToStr(context[2]))) == MessageCentreProgramCode && services_.PostNotice)
+        return Variant(services_.PostNotice(context, task));
     if (!services_.StartProgram)
         Unavailable("this host cannot start other programs");
     Variant result;
@@ -114,6 +163,32 @@ Variant THostManager::ExecWork(DispatchArgs& args) {
     if (args.size() > 4)
         args[4] = result;
     return Variant(status);
+}
+
+Variant THostManager::Print(const Variant& context, const Variant& keys) {
+    std::string program = UpperCase(Trim(VarToStr(context[2])));
+    if (program != InspectionPrintProgram)
+        Unavailable("there is no print program \"" + program + "\"");
+    if (services_.DBName.empty())
+        Unavailable("this host has logged into no database, so it has nothing to print");
+    TPrintRequest request = PrintRequestOf(keys);
+    request.UserID = VarToStr(context[0]);
+    request.Company = VarToStr(context[1]);
+    request.Language = PrintLanguageOf(services_.UICodePage);
+    request.Folder = services_.PrintFolder.empty() ? DefaultPrintFolder() : services_.PrintFolder;
+    TPrintDevices devices;
+    devices.Printer = services_.Printer ? services_.Printer : PrintWithCups;
+    devices.Open = services_.OpenFile ? services_.OpenFile : [](const std::string& file) {
+        ShellExecute(0, "open", file, "", "", 1);
+    };
+    try {
+        RunInspectionPrint(connections_->Connection(services_.DBName), request, devices);
+    } catch (const EOleException&) {
+        throw;
+    } catch (const Exception& error) {
+        Unavailable("the print program " + program + " printed nothing: " + error.Message());
+    }
+    return Variant(true);
 }
 
 Variant THostManager::CallHelp(const DispatchArgs& args) {

@@ -6,8 +6,10 @@
 //
 // What only the running host can do - start another program, show help - it asks of the
 // host through THostServices; a service the host did not supply answers with an automation
-// error, as does printing for now. Message texts come from the message table SYSMSG of the
-// database the host logged into (THostServices::DBName), unless the host supplies them.
+// error. Printing runs the print program (InspectionPrint) on the database the host logged
+// into; a message-centre task goes to the host's message list. Message texts come from the message
+// table SYSMSG of the database the host logged into (THostServices::DBName), unless the host
+// supplies them.
 #include "outside/host/HostDispatch.h"
 #include "outside/host/SiteConnections.h"
 
@@ -24,6 +26,8 @@ inline constexpr int HostProductID = 3;
 inline constexpr int ExecWorkStartProgram = 0;
 inline constexpr int ExecWorkPrint = 6;
 inline constexpr int ExecWorkRenderImages = 11;
+/// The program code of the host's message centre: a task for it is a notice to keep.
+inline constexpr const char* MessageCentreProgramCode = "NTFY05";
 
 struct THostServices {
     /// Starts the program named by context element 2 with the task argument; returns the
@@ -49,6 +53,15 @@ struct THostServices {
     /// The host's interface code page: "437" shows the English message texts, any other the
     /// Simplified Chinese ones.
     std::string UICodePage = "936";
+    /// The folder print files go into; empty: "Marvest/Print" under the user's home folder.
+    std::string PrintFolder;
+    /// Sends a print file to the system printer; answers the printer, empty when there is
+    /// none. Not given: the CUPS default destination.
+    std::function<std::string(const std::string& pdfFile, const std::string& title)> Printer;
+    /// Opens a file with the desktop. Not given: the application driver's shell call.
+    std::function<void(const std::string& file)> OpenFile;
+    /// Keeps a message-centre task (context, task); answers the status ExecWork returns.
+    std::function<int(const Variant& context, const Variant& task)> PostNotice;
 };
 
 class THostManager : public THostDispatch {
@@ -67,6 +80,8 @@ private:
 
     Variant GetMessage(const DispatchArgs& args);
     Variant ExecWork(DispatchArgs& args);
+    /// ExecWork [6, 0, keys]: runs the print program of the context; answers True printed.
+    Variant Print(const Variant& context, const Variant& keys);
     Variant CallHelp(const DispatchArgs& args);
     std::string MessageFromTable(const std::string& kind, const std::string& code);
     /// The object, made on first use and kept for the manager's life.

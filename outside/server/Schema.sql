@@ -772,3 +772,29 @@ CREATE TABLE USRPH (
   PH004 VARCHAR(255) DEFAULT '',
   PRIMARY KEY (PH001, PH002, PH003)
 );
+
+-- Print log of the print programs: time stamp, user, print program, document key
+-- ("type-number-count"), where the print went (printer or file).
+CREATE TABLE PRTLOG (
+  PL001 VARCHAR(17) NOT NULL,
+  PL002 VARCHAR(10) NOT NULL,
+  PL003 VARCHAR(10) NOT NULL,
+  PL004 VARCHAR(30) NOT NULL,
+  PL005 VARCHAR(255) DEFAULT '',
+  PRIMARY KEY (PL001, PL004)
+);
+
+-- The work center's message list: number, receiver, sender, time stamp, company, program,
+-- query condition, the notice's text, read flag (Y/N).
+CREATE TABLE NTFMSG (
+  NM001 INTEGER NOT NULL,
+  NM002 VARCHAR(10) NOT NULL,
+  NM003 VARCHAR(10) DEFAULT '',
+  NM004 VARCHAR(17) DEFAULT '',
+  NM005 VARCHAR(10) DEFAULT '',
+  NM006 VARCHAR(10) DEFAULT '',
+  NM007 TEXT DEFAULT '',
+  NM008 TEXT DEFAULT '',
+  NM009 VARCHAR(1) DEFAULT 'N',
+  PRIMARY KEY (NM001)
+);

@@ -123,7 +123,10 @@ TEST_P(BrokerNotices, APrintTheHostCannotRunReachesTheUserAsAMessage) {
         Application->HandleException(error); // where a screen's command ends
     }
     ASSERT_EQ(driver.Dialogs().size(), 1u);
-    EXPECT_NE(driver.Dialogs()[0].Text.find("print program is not available"), std::string::npos)
+    // Keys without the inspection count name no inspection: the reason reaches the user.
+    EXPECT_NE(driver.Dialogs()[0].Text.find("printed nothing: An inspection is named by document "
+                                            "type, number and count"),
+              std::string::npos)
         << driver.Dialogs()[0].Text;
     EXPECT_EQ(driver.Dialogs()[0].Type, mtError);
 }

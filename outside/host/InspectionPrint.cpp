@@ -1,0 +1,535 @@
+#include "outside/host/InspectionPrint.h"
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cups/cups.h>
+#include <memory>
+#include <pango/pangocairo.h>
+
+namespace {
+
+// ---- reading ------------------------------------------------------------------------------
+
+const char* const RecordQuery =
+    "SELECT GMPTA.TA001, CMSMQ.MQ002, GMPTA.TA002, GMPTA.TA027, GMPTA.TA003, GMPTA.TA011, "
+    "GMPTA.TA010, GMPTA.TA004, GMPME.ME002, GMPTA.TA023, GMPME.ME004, GMPME.ME005, GMPTA.TA005, "
+    "GMPMB.MB002, GMPTA.TA007, GMPTA.TA018, GMPTA.TA019, GMPTA.TA020, GMPTA.TA021, GMPTA.TA028, "
+    "GMPTA.TA029, GMPTA.TA030, GMPTA.TA031, GMPTA.TA015, GMPTA.TA016, GMPTA.TA017, GMPTA.TA022, "
+    "GMPTA.TA032, GMPTA.TA013, KTRMA.MA002, GMPTA.TA012 "
+    "FROM GMPTA "
+    "LEFT JOIN CMSMQ ON CMSMQ.MQ001 = GMPTA.TA001 "
+    "LEFT JOIN GMPME ON GMPME.ME001 = GMPTA.TA004 "
+    "LEFT JOIN GMPMB ON GMPMB.MB001 = GMPTA.TA005 "
+    "LEFT JOIN KTRMA ON KTRMA.MA001 = GMPTA.TA013 "
+    "WHERE GMPTA.TA001 = ? AND GMPTA.TA002 = ? AND GMPTA.TA027 = ?";
+
+std::string Text(const Variant& value) {
+    return value.IsBlank() ? "" : Trim(VarToStr(value));
+}
+
+/// A stored number as the record shows it: up to two decimals, no trailing zeros; engines
+/// answer NUMERIC columns as numbers or as texts.
+std::string Amount(const Variant& value) {
+    std::string text = Text(value);
+    if (text.empty())
+        return "0";
+    char* end = nullptr;
+    double number = std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        return text;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", number);
+    std::string shown = buffer;
+    while (shown.back() == '0')
+        shown.pop_back();
+    if (shown.back() == '.')
+        shown.pop_back();
+    return shown == "-0" ? "0" : shown;
+}
+
+std::string KeyText(const std::vector<std::string>& key) {
+    std::string text;
+    for (const std::string& part : key)
+        text += (text.empty() ? "" : "-") + part;
+    return text;
+}
+
+TInspectionRecord RecordOf(const TSqlRow& row) {
+    int i = 0;
+    auto next = [&] { return Text(row[i++]); };
+    auto amount = [&] { return Amount(row[i++]); };
+    TInspectionRecord r;
+    r.DocType = next();
+    r.DocTypeName = next();
+    r.DocNo = next();
+    r.Count = next();
+    r.DocDate = next();
+    r.InspectionDate = next();
+    r.PlannedDate = next();
+    r.Room = next();
+    r.RoomName = next();
+    r.Level = next();
+    r.Area = next();
+    r.Basis = next();
+    r.Cycle = next();
+    r.CycleName = next();
+    r.TestState = next();
+    r.Particles05 = amount();
+    r.Particles5 = amount();
+    r.Airborne = amount();
+    r.Settling = amount();
+    r.Limit05 = amount();
+    r.Limit5 = amount();
+    r.LimitAirborne = amount();
+    r.LimitSettling = amount();
+    r.Temperature = amount();
+    r.Humidity = amount();
+    r.SamplingPoints = amount();
+    r.Judgement = next();
+    r.JudgementNote = next();
+    r.Approver = next();
+    r.ApproverName = next();
+    r.ApprovalState = next();
+    return r;
+}
+
+// ---- labels -------------------------------------------------------------------------------
+
+struct Labels {
+    const char* Title;
+    const char* DocType;
+    const char* DocNo;
+    const char* Count;
+    const char* DocDate;
+    const char* InspectionDate;
+    const char* PlannedDate;
+    const char* Room;
+    const char* Level;
+    const char* Area;
+    const char* Basis;
+    const char* Cycle;
+    const char* TestState;
+    const char* Measured;
+    const char* Limit;
+    const char* Particles05;
+    const char* Particles5;
+    const char* Airborne;
+    const char* Settling;
+    const char* Temperature;
+    const char* Humidity;
+    const char* SamplingPoints;
+    const char* Judgement;
+    const char* JudgementNote;
+    const char* Approver;
+    const char* ApprovalState;
+    const char* Static;
+    const char* Dynamic;
+    const char* Judgements[4]; // codes 1, 2, 3, 5
+    const char* Approved;
+    const char* NotApproved;
+    const char* Voided;
+    const char* Company;
+    const char* Font;
+};
+
+const Labels kSimplified = {"洁净室检验记录",
+                            "单别",
+                            "单号",
+                            "次数",
+                            "单据日期",
+                            "检验日期",
+                            "预计检验日",
+                            "洁净室",
+                            "级别",
+                            "面积",
+                            "测试依据",
+                            "检验周期",
+                            "测试状态",
+                            "实测值",
+                            "最大允许数",
+                            "尘粒数(粒/立方米)(>=0.5um)",
+                            "尘粒数(粒/立方米)(>=5um)",
+                            "浮游菌数",
+                            "沉降菌数",
+                            "温度",
+                            "相对湿度",
+                            "采点数",
+                            "判定",
+                            "判定说明",
+                            "审核者",
+                            "审核状态",
+                            "静态",
+                            "动态",
+                            {"待验", "合格", "不合格", "进行复检"},
+                            "已审核",
+                            "未审核",
+                            "作废",
+                            "公司",
+                            "Noto Sans CJK SC"};
+
+const Labels kTraditional = {"潔淨室檢驗記錄",
+                             "單別",
+                             "單號",
+                             "次數",
+                             "單據日期",
+                             "檢驗日期",
+                             "預計檢驗日",
+                             "潔淨室",
+                             "級別",
+                             "面積",
+                             "測試依據",
+                             "檢驗週期",
+                             "測試狀態",
+                             "實測值",
+                             "最大允許數",
+                             "塵粒數(粒/立方米)(>=0.5um)",
+                             "塵粒數(粒/立方米)(>=5um)",
+                             "浮游菌數",
+                             "沉降菌數",
+                             "溫度",
+                             "相對濕度",
+                             "採點數",
+                             "判定",
+                             "判定說明",
+                             "審核者",
+                             "審核狀態",
+                             "靜態",
+                             "動態",
+                             {"待驗", "合格", "不合格", "進行複檢"},
+                             "已審核",
+                             "未審核",
+                             "作廢",
+                             "公司",
+                             "Noto Sans CJK TC"};
+
+const Labels kEnglish = {"Cleanroom Inspection Record",
+                         "Document type",
+                         "Document no.",
+                         "Count",
+                         "Document date",
+                         "Inspection date",
+                         "Planned inspection",
+                         "Cleanroom",
+                         "Level",
+                         "Area",
+                         "Test basis",
+                         "Inspection cycle",
+                         "Test state",
+                         "Measured",
+                         "Allowed maximum",
+                         "Particles (per m3) (>=0.5um)",
+                         "Particles (per m3) (>=5um)",
+                         "Airborne bacteria",
+                         "Settling bacteria",
+                         "Temperature",
+                         "Relative humidity",
+                         "Sampling points",
+                         "Judgement",
+                         "Judgement note",
+                         "Approver",
+                         "Approval state",
+                         "Static",
+                         "Dynamic",
+                         {"Awaiting judgement", "Pass", "Fail", "Re-inspection"},
+                         "Approved",
+                         "Not approved",
+                         "Void",
+                         "Company",
+                         "Noto Sans CJK SC"};
+
+const Labels& LabelsOf(TPrintLanguage language) {
+    switch (language) {
+    case TPrintLanguage::Traditional:
+        return kTraditional;
+    case TPrintLanguage::English:
+        return kEnglish;
+    default:
+        return kSimplified;
+    }
+}
+
+/// A code with its text ("2 合格"); an unknown code shows as it is.
+std::string Coded(const std::string& code, const char* text) {
+    return text ? code + " " + text : code;
+}
+
+std::string JudgementText(const Labels& l, const std::string& code) {
+    const char* text = code == "1"   ? l.Judgements[0]
+                       : code == "2" ? l.Judgements[1]
+                       : code == "3" ? l.Judgements[2]
+                       : code == "5" ? l.Judgements[3]
+                                     : nullptr;
+    return Coded(code, text);
+}
+
+std::string TestStateText(const Labels& l, const std::string& code) {
+    return Coded(code, code == "1" ? l.Static : code == "2" ? l.Dynamic : nullptr);
+}
+
+std::string ApprovalText(const Labels& l, const std::string& code) {
+    return Coded(code, code == "Y"   ? l.Approved
+                       : code == "N" ? l.NotApproved
+                       : code == "V" ? l.Voided
+                                     : nullptr);
+}
+
+/// "20241231" as "2024/12/31"; anything else as stored.
+std::string DateText(const std::string& date) {
+    if (date.size() != 8)
+        return date;
+    return date.substr(0, 4) + "/" + date.substr(4, 2) + "/" + date.substr(6, 2);
+}
+
+std::string WithName(const std::string& code, const std::string& name) {
+    return name.empty() ? code : code + " " + name;
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+struct CairoDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+    void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
+};
+template <class T> using CairoPtr = std::unique_ptr<T, CairoDeleter>;
+
+constexpr double PageWidth = 595.0; // A4 in points
+constexpr double PageHeight = 842.0;
+constexpr double Margin = 50.0;
+
+class RecordPage {
+public:
+    RecordPage(cairo_t* cr, const Labels& labels) : cr_(cr), labels_(labels) {}
+
+    void Draw(const TInspectionRecord& r) {
+        y_ = Margin;
+        Line(Margin, labels_.Title, 16, true);
+        y_ += 8;
+        Pair(labels_.Company, r.Company);
+        Pair(labels_.DocType, WithName(r.DocType, r.DocTypeName));
+        Pair(labels_.DocNo, r.DocNo);
+        Pair(labels_.Count, r.Count);
+        Pair(labels_.DocDate, DateText(r.DocDate));
+        Pair(labels_.InspectionDate, DateText(r.InspectionDate));
+        Pair(labels_.PlannedDate, DateText(r.PlannedDate));
+        y_ += 6;
+        Pair(labels_.Room, WithName(r.Room, r.RoomName));
+        Pair(labels_.Level, r.Level);
+        Pair(labels_.Area, r.Area);
+        Pair(labels_.Basis, r.Basis);
+        Pair(labels_.Cycle, WithName(r.Cycle, r.CycleName));
+        Pair(labels_.TestState, TestStateText(labels_, r.TestState));
+        y_ += 6;
+        Row({"", labels_.Measured, labels_.Limit}, true);
+        Row({labels_.Particles05, r.Particles05, r.Limit05});
+        Row({labels_.Particles5, r.Particles5, r.Limit5});
+        Row({labels_.Airborne, r.Airborne, r.LimitAirborne});
+        Row({labels_.Settling, r.Settling, r.LimitSettling});
+        y_ += 6;
+        Pair(labels_.Temperature, r.Temperature);
+        Pair(labels_.Humidity, r.Humidity);
+        Pair(labels_.SamplingPoints, r.SamplingPoints);
+        y_ += 6;
+        Pair(labels_.Judgement, JudgementText(labels_, r.Judgement));
+        Pair(labels_.JudgementNote, r.JudgementNote);
+        Pair(labels_.Approver, WithName(r.Approver, r.ApproverName));
+        Pair(labels_.ApprovalState, ApprovalText(labels_, r.ApprovalState));
+    }
+
+private:
+    cairo_t* cr_;
+    const Labels& labels_;
+    double y_ = Margin;
+
+    /// Draws one text at x on the current line; answers its height. Texts are set as plain
+    /// text, never as markup, so a stored value cannot change the layout.
+    double Text(double x, const std::string& text, int size, bool bold, double width) {
+        CairoPtr<PangoLayout> layout(pango_cairo_create_layout(cr_));
+        CairoPtr<PangoFontDescription> font(pango_font_description_from_string(labels_.Font));
+        pango_font_description_set_absolute_size(font.get(), size * PANGO_SCALE);
+        if (bold)
+            pango_font_description_set_weight(font.get(), PANGO_WEIGHT_BOLD);
+        pango_layout_set_font_description(layout.get(), font.get());
+        pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_text(layout.get(), text.c_str(), -1);
+        cairo_move_to(cr_, x, y_);
+        pango_cairo_show_layout(cr_, layout.get());
+        int w = 0, h = 0;
+        pango_layout_get_size(layout.get(), &w, &h);
+        return static_cast<double>(h) / PANGO_SCALE;
+    }
+
+    void Line(double x, const std::string& text, int size, bool bold) {
+        y_ += Text(x, text, size, bold, PageWidth - x - Margin) + 4;
+    }
+
+    void Pair(const std::string& label, const std::string& value) {
+        double h1 = Text(Margin, label, 10, true, 170);
+        double h2 = Text(Margin + 180, value, 10, false, PageWidth - 2 * Margin - 180);
+        y_ += std::max(h1, h2) + 4;
+    }
+
+    void Row(const std::vector<std::string>& cells, bool bold = false) {
+        const double xs[] = {Margin, Margin + 250, Margin + 370};
+        const double ws[] = {240, 110, 125};
+        double h = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+            h = std::max(h, Text(xs[i], cells[i], 10, bold || i == 0, ws[i]));
+        y_ += h + 4;
+    }
+};
+
+/// A name safe as one file-name part: letters, digits, '-' and '_' only.
+std::string FilePart(const std::string& text) {
+    std::string part;
+    for (unsigned char c : text)
+        part += std::isalnum(c) || c == '-' || c == '_' ? static_cast<char>(c) : '_';
+    return part.empty() ? "_" : part;
+}
+
+/// Advances TA024 of each document, hands the job to `deliver` and writes the print log, all
+/// in one transaction: the counts are taken (and the rows locked) before anything is printed,
+/// and a job the printer refuses counts nothing. Answers where the job went.
+std::string CountPrints(TSqlConnection& connection, const TPrintRequest& request,
+                        const std::function<std::string()>& deliver) {
+    TSqlTransaction transaction(connection);
+    for (const auto& key : request.Keys) {
+        int changed = connection.Execute(
+            "UPDATE GMPTA SET TA024 = TA024 + 1 WHERE TA001 = ? AND TA002 = ? AND TA027 = ?",
+            {key[0], key[1], key[2]});
+        if (changed != 1)
+            throw Exception("The inspection " + KeyText(key) + " is gone; nothing was printed");
+    }
+    std::string destination = deliver();
+    std::string stamp = FormatDateTime("yyyymmddhhnnsszzz", Now());
+    for (const auto& key : request.Keys)
+        connection.Execute("INSERT INTO PRTLOG (PL001, PL002, PL003, PL004, PL005) "
+                           "VALUES (?, ?, ?, ?, ?)",
+                           {stamp, request.UserID, std::string(InspectionPrintProgram),
+                            KeyText(key), destination});
+    transaction.Commit();
+    return destination;
+}
+
+/// The keys in the order asked, each document once.
+std::vector<std::vector<std::string>>
+DistinctKeys(const std::vector<std::vector<std::string>>& keys) {
+    std::vector<std::vector<std::string>> distinct;
+    for (const auto& key : keys)
+        if (std::find(distinct.begin(), distinct.end(), key) == distinct.end())
+            distinct.push_back(key);
+    return distinct;
+}
+
+} // namespace
+
+TPrintLanguage PrintLanguageOf(const std::string& uiCodePage) {
+    if (uiCodePage == "950")
+        return TPrintLanguage::Traditional;
+    if (uiCodePage == "437")
+        return TPrintLanguage::English;
+    return TPrintLanguage::Simplified;
+}
+
+std::vector<TInspectionRecord>
+ReadInspectionRecords(TSqlConnection& connection,
+                      const std::vector<std::vector<std::string>>& keys) {
+    if (keys.empty())
+        throw Exception("The print request names no inspection");
+    std::vector<TInspectionRecord> records;
+    for (const auto& key : keys) {
+        if (key.size() != 3)
+            throw Exception("An inspection is named by document type, number and count, not \"" +
+                            KeyText(key) + "\"");
+        TSqlResult result = connection.Query(RecordQuery, {key[0], key[1], key[2]});
+        if (result.Rows.empty())
+            throw Exception("There is no inspection " + KeyText(key) + " to print");
+        records.push_back(RecordOf(result.Rows[0]));
+    }
+    return records;
+}
+
+void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPrintLanguage language,
+                             const std::string& pdfFile) {
+    CairoPtr<cairo_surface_t> surface(
+        cairo_pdf_surface_create(pdfFile.c_str(), PageWidth, PageHeight));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw Exception("The print file " + pdfFile + " cannot be written: " +
+                        cairo_status_to_string(cairo_surface_status(surface.get())));
+    CairoPtr<cairo_t> cr(cairo_create(surface.get()));
+    RecordPage page(cr.get(), LabelsOf(language));
+    for (const TInspectionRecord& record : records) {
+        page.Draw(record);
+        cairo_show_page(cr.get());
+    }
+    cr.reset();
+    cairo_surface_finish(surface.get());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw Exception("The print file " + pdfFile + " cannot be written: " +
+                        cairo_status_to_string(cairo_surface_status(surface.get())));
+}
+
+TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest& asked,
+                                 const TPrintDevices& devices) {
+    TPrintRequest request = asked;
+    request.Keys = DistinctKeys(asked.Keys);
+    std::vector<TInspectionRecord> records = ReadInspectionRecords(connection, request.Keys);
+    for (TInspectionRecord& record : records)
+        record.Company = request.Company;
+    if (request.Folder.empty())
+        throw Exception("The print program has no folder to write its record into");
+    ForceDirectories(request.Folder);
+    std::string name = std::string(InspectionPrintProgram) + "_" +
+                       FilePart(KeyText(request.Keys.front())) +
+                       (request.Keys.size() > 1 ? "_" + std::to_string(request.Keys.size()) : "") +
+                       (request.Preview ? "_preview" : "") + "_" +
+                       FormatDateTime("yyyymmddhhnnsszzz", Now()) + ".pdf";
+    TPrintOutcome outcome;
+    outcome.PdfFile = IncludeTrailingPathDelimiter(request.Folder) + name;
+    outcome.Documents = static_cast<int>(records.size());
+    RenderInspectionRecords(records, request.Language, outcome.PdfFile);
+    if (request.Preview) {
+        if (devices.Open)
+            devices.Open(outcome.PdfFile);
+        return outcome;
+    }
+    CountPrints(connection, request, [&] {
+        if (devices.Printer)
+            outcome.Printer = devices.Printer(outcome.PdfFile, KeyText(request.Keys.front()));
+        return outcome.Printer.empty() ? outcome.PdfFile : outcome.Printer;
+    });
+    if (!outcome.Printer.empty()) {
+        DeleteFile(outcome.PdfFile);
+        outcome.PdfFile.clear();
+    } else if (devices.Open) {
+        devices.Open(outcome.PdfFile);
+    }
+    return outcome;
+}
+
+std::string PrintWithCups(const std::string& pdfFile, const std::string& title) {
+    cups_dest_t* dests = nullptr;
+    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    cups_dest_t* dest = cupsGetDest(nullptr, nullptr, count, dests);
+    if (!dest) {
+        cupsFreeDests(count, dests);
+        return "";
+    }
+    std::string printer = dest->name;
+    int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, pdfFile.c_str(), title.c_str(),
+                             dest->num_options, dest->options);
+    cupsFreeDests(count, dests);
+    if (job == 0)
+        throw Exception("The printer " + printer + " refused the job: " + cupsLastErrorString());
+    return printer;
+}

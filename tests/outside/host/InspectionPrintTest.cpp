@@ -1,0 +1,276 @@
+// The print program through the host manager's ExecWork [6, 0, keys] on the demo site: the
+// record's PDF read back as text, the times-printed count and the print log.
+#include "HostSite.h"
+
+#include "outside/host/HostManager.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// The text of a PDF as the desktop's text extractor reads it.
+std::string PdfText(const std::string& file) {
+    std::string text;
+    FILE* pipe = popen(("pdftotext -layout '" + file + "' - 2>&1").c_str(), "r");
+    if (!pipe)
+        return text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
+    pclose(pipe);
+    return text;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    if (std::filesystem::exists(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path().string());
+    return files;
+}
+
+class InspectionPrint : public HostSiteTest {
+protected:
+    TempFolder folder_;
+    std::vector<std::string> opened_;
+    std::string printer_; // what the system printer answers; empty: none configured
+
+    Variant Manager(const std::string& codePage = "936") {
+        THostServices services;
+        services.DBName = Site().DBName();
+        services.UICodePage = codePage;
+        services.PrintFolder = folder_.Path() + "print";
+        services.OpenFile = [this](const std::string& file) { opened_.push_back(file); };
+        services.Printer = [this](const std::string&, const std::string&) { return printer_; };
+        return Variant(std::make_shared<THostManager>(services));
+    }
+
+    /// Runs ExecWork as the screen's print request does; answers the result.
+    Variant Print(Variant manager, const Variant& documentKeys, bool preview = false) {
+        Variant context = VarArrayOf({"QC01", "DEMO", "CLNP44", 0});
+        Variant options = VarArrayOf({6, 0, VarArrayOf({preview, documentKeys})});
+        Variant result;
+        int status =
+            manager.Call("ExecWork", ByRef{context}, Unassigned(), ByRef{options}, 0, ByRef{result})
+                .AsInteger();
+        EXPECT_EQ(status, 0);
+        return result;
+    }
+
+    std::string Error(const Variant& documentKeys) {
+        try {
+            Print(Manager(), documentKeys);
+        } catch (const EOleException& error) {
+            return error.Message();
+        }
+        return "";
+    }
+
+    /// The demo site's first inspection: its keys and a few of its values.
+    TSqlRow FirstInspection() {
+        return Site()
+            .Connection()
+            .Query("SELECT TA001, TA002, TA027, TA018, TA021, TA022, TA004 FROM GMPTA "
+                   "ORDER BY TA001, TA002, TA027")
+            .Rows.at(0);
+    }
+
+    static Variant KeysOf(const TSqlRow& row) { return VarArrayOf({row[0], row[1], row[2]}); }
+
+    int TimesPrinted(const TSqlRow& row) {
+        return Site()
+            .Connection()
+            .Query("SELECT TA024 FROM GMPTA WHERE TA001 = ? AND TA002 = ? AND TA027 = ?",
+                   {row[0], row[1], row[2]})
+            .Rows[0][0]
+            .AsInteger();
+    }
+
+    static std::string Whole(const Variant& value) {
+        return std::to_string(static_cast<long long>(std::stod(VarToStr(value))));
+    }
+};
+
+TEST_P(InspectionPrint, ARealPrintWritesTheRecordCountsItOnceAndOpensIt) {
+    TSqlRow inspection = FirstInspection();
+    int before = TimesPrinted(inspection);
+    int logged = Site().Count("PRTLOG");
+
+    EXPECT_TRUE(Print(Manager(), KeysOf(inspection)).AsBoolean());
+
+    std::vector<std::string> files = FilesIn(folder_.Path() + "print");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(opened_, files);
+    std::string text = PdfText(files[0]);
+    EXPECT_THAT(text, HasSubstr("洁净室检验记录"));
+    EXPECT_THAT(text, HasSubstr("公司"));
+    EXPECT_THAT(text, HasSubstr("DEMO"));
+    EXPECT_THAT(text, HasSubstr(VarToStr(inspection[1])));
+    EXPECT_THAT(text, HasSubstr(VarToStr(inspection[6])));
+    EXPECT_THAT(text, HasSubstr(Whole(inspection[3])));
+    EXPECT_THAT(text, HasSubstr(Whole(inspection[4])));
+    EXPECT_THAT(text, HasSubstr("判定"));
+    EXPECT_THAT(text, HasSubstr(VarToStr(inspection[5]) + " "));
+    EXPECT_EQ(TimesPrinted(inspection), before + 1);
+    EXPECT_EQ(Site().Count("PRTLOG"), logged + 1);
+}
+
+TEST_P(InspectionPrint, APreviewShowsTheRecordWithoutCounting) {
+    TSqlRow inspection = FirstInspection();
+    int before = TimesPrinted(inspection);
+    int logged = Site().Count("PRTLOG");
+
+    EXPECT_TRUE(Print(Manager(), KeysOf(inspection), true).AsBoolean());
+
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_THAT(opened_[0], HasSubstr("preview"));
+    EXPECT_THAT(PdfText(opened_[0]), HasSubstr(VarToStr(inspection[1])));
+    EXPECT_EQ(TimesPrinted(inspection), before);
+    EXPECT_EQ(Site().Count("PRTLOG"), logged);
+}
+
+TEST_P(InspectionPrint, TheLabelsFollowTheInterfaceCodePage) {
+    struct Case {
+        const char* CodePage;
+        std::vector<const char*> Labels;
+    };
+    const Case cases[] = {
+        {"936", {"洁净室检验记录", "浮游菌数", "相对湿度", "审核状态"}},
+        {"950", {"潔淨室檢驗記錄", "浮游菌數", "相對濕度", "審核狀態"}},
+        {"437",
+         {"Cleanroom Inspection Record", "Airborne bacteria", "Relative humidity",
+          "Approval state"}},
+    };
+    TSqlRow inspection = FirstInspection();
+    for (const Case& c : cases) {
+        opened_.clear();
+        Print(Manager(c.CodePage), KeysOf(inspection), true);
+        ASSERT_EQ(opened_.size(), 1u) << c.CodePage;
+        std::string text = PdfText(opened_[0]);
+        for (const char* label : c.Labels)
+            EXPECT_THAT(text, HasSubstr(label)) << c.CodePage;
+    }
+}
+
+TEST_P(InspectionPrint, CountsToTheirLimitAndANoteAtItsLengthPrintWhole) {
+    TSqlRow inspection = FirstInspection();
+    TSqlConnection& db = Site().Connection();
+    const std::string where = " WHERE TA001 = ? AND TA002 = ? AND TA027 = ?";
+    TSqlRow saved = db.Query("SELECT TA018, TA031, TA032, TA015 FROM GMPTA" + where,
+                             {inspection[0], inspection[1], inspection[2]})
+                        .Rows[0];
+    std::string note;
+    for (int i = 0; i < 40; ++i) // 80 bytes in code page 936, the column's size
+        note += i % 2 ? "菌" : "測";
+    db.Execute("UPDATE GMPTA SET TA018 = 999999999999, TA031 = 999999999999, TA032 = ?, "
+               "TA015 = -12.5" +
+                   where,
+               {note, inspection[0], inspection[1], inspection[2]});
+
+    Print(Manager(), KeysOf(inspection), true);
+
+    db.Execute(
+        "UPDATE GMPTA SET TA018 = ?, TA031 = ?, TA032 = ?, TA015 = ?" + where,
+        {saved[0], saved[1], saved[2], saved[3], inspection[0], inspection[1], inspection[2]});
+    ASSERT_EQ(opened_.size(), 1u);
+    std::string text = PdfText(opened_[0]);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << "still one page";
+    std::size_t first = text.find("999999999999");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("999999999999", first + 1), std::string::npos);
+    EXPECT_THAT(text, HasSubstr("-12.5"));
+    // A long note wraps within its column: read without the line breaks, it is whole.
+    std::string unwrapped;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            unwrapped += c;
+    EXPECT_THAT(unwrapped, HasSubstr(note));
+}
+
+TEST_P(InspectionPrint, SeveralDocumentsPrintOnePageEachAndCountEach) {
+    TSqlResult rows = Site().Connection().Query(
+        "SELECT TA001, TA002, TA027 FROM GMPTA ORDER BY TA001, TA002, TA027");
+    ASSERT_GE(rows.Rows.size(), 2u);
+    TSqlRow first = rows.Rows[0], second = rows.Rows[1];
+    int before1 = TimesPrinted(first), before2 = TimesPrinted(second);
+
+    // The same document named twice prints and counts once.
+    Print(Manager(), VarArrayOf({KeysOf(first), KeysOf(second), KeysOf(first)}));
+
+    ASSERT_EQ(opened_.size(), 1u);
+    std::string text = PdfText(opened_[0]);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << "one page per document";
+    EXPECT_EQ(TimesPrinted(first), before1 + 1);
+    EXPECT_EQ(TimesPrinted(second), before2 + 1);
+}
+
+TEST_P(InspectionPrint, APrinterTakesTheJobAndNoFileStays) {
+    TSqlRow inspection = FirstInspection();
+    int before = TimesPrinted(inspection);
+    printer_ = "QA_Laser";
+
+    Print(Manager(), KeysOf(inspection));
+
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(FilesIn(folder_.Path() + "print").empty());
+    EXPECT_EQ(TimesPrinted(inspection), before + 1);
+    EXPECT_EQ(Site().Count("PRTLOG WHERE PL005 = 'QA_Laser'"), 1);
+}
+
+TEST_P(InspectionPrint, APrinterThatRefusesCountsNothing) {
+    TSqlRow inspection = FirstInspection();
+    int before = TimesPrinted(inspection);
+    int logged = Site().Count("PRTLOG");
+    THostServices services;
+    services.DBName = Site().DBName();
+    services.PrintFolder = folder_.Path() + "print";
+    services.Printer = [](const std::string&, const std::string&) -> std::string {
+        throw Exception("The printer QA_Laser refused the job: out of paper");
+    };
+    Variant manager(std::make_shared<THostManager>(services));
+    Variant context = VarArrayOf({"QC01", "DEMO", "CLNP44", 0});
+    Variant options = VarArrayOf({6, 0, VarArrayOf({false, KeysOf(inspection)})});
+    Variant result;
+    try {
+        manager.Call("ExecWork", ByRef{context}, Unassigned(), ByRef{options}, 0, ByRef{result});
+        ADD_FAILURE() << "a refused print answered success";
+    } catch (const EOleException& error) {
+        EXPECT_THAT(error.Message(), HasSubstr("out of paper"));
+    }
+    EXPECT_EQ(TimesPrinted(inspection), before);
+    EXPECT_EQ(Site().Count("PRTLOG"), logged);
+}
+
+TEST_P(InspectionPrint, KeysThatNameNoInspectionAnswerWithTheReason) {
+    int tables = Site().Count("GMPTA");
+    EXPECT_THAT(Error(VarArrayOf({"ZZZZ", "99999999999", "0001"})),
+                HasSubstr("There is no inspection ZZZZ-99999999999-0001 to print"));
+    // Keys reach the database only as bound values.
+    EXPECT_THAT(Error(VarArrayOf({"' OR '1'='1", "x'; DELETE FROM GMPTA; --", "1"})),
+                HasSubstr("There is no inspection"));
+    EXPECT_EQ(Site().Count("GMPTA"), tables);
+    EXPECT_THAT(Error(VarArrayOf({"0101"})), HasSubstr("document type, number and count"));
+    EXPECT_THAT(Error(VarArrayOf({})), HasSubstr("names no inspection"));
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_P(InspectionPrint, AnUnknownPrintProgramIsRefused) {
+    Variant manager = Manager();
+    Variant context = VarArrayOf({"QC01", "DEMO", "XXXP99", 0});
+    Variant options = VarArrayOf({6, 0, VarArrayOf({false, KeysOf(FirstInspection())})});
+    Variant result;
+    EXPECT_THROW(
+        manager.Call("ExecWork", ByRef{context}, Unassigned(), ByRef{options}, 0, ByRef{result}),
+        EOleException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InspectionPrint, testing::ValuesIn(HostEngines), HostEngineName);
+
+} // namespace
