@@ -1,0 +1,113 @@
+// The query dialog against the in-process application server on the demo site of each engine:
+// its condition opens exactly the matching inspections, and its plans are saved, reopened and
+// deleted on the server for their user only.
+#include "data/ModuleSession.h"
+
+#include "data/KnlBase.h"
+#include "data/RadicalCD.h"
+#include "data/SocketConnection.h"
+#include "outside/appserver/AppServer.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/datasets/Fields.h"
+#include "platform/widgets/AlignedGrid.h"
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/StdCtrls.h"
+#include "screens/DocuConditionCF.h"
+#include "screens/QBEForm.h"
+
+namespace {
+
+class TQueryModule : public TdmRadical {
+public:
+    explicit TQueryModule(TComponent* owner) : TdmRadical(owner) {
+        MIDAS->SetServerName(AppServerClassName);
+        cdsMain = new TClientDataSet(this);
+        cdsMain->SetName("cdsMain");
+        cdsMain->SetRemoteServer(MIDAS);
+        cdsMain->SetProviderName("pvdMain");
+    }
+    bool OpenDataSets() override {
+        OpenWithCondition(cdsMain, "1=2", "");
+        return cdsMain->Active();
+    }
+    TClientDataSet* cdsMain;
+};
+
+class QBEFormSession : public TModuleSessionTest<TQueryModule> {
+protected:
+    void TearDown() override {
+        dialogs.clear();
+        TModuleSessionTest<TQueryModule>::TearDown();
+    }
+
+    /// The dialog of a screen of `user` on the inspection header.
+    TQBEForm& Dialog(const std::string& user) {
+        TQueryModule& module = Connected(user);
+        module.cdsMain->FieldByName("TA001")->SetDisplayLabel("单别");
+        module.cdsMain->FieldByName("TA002")->SetDisplayLabel("单号");
+        dialogs.emplace_back(NewObject<TQBEForm>(nullptr));
+        TQBEForm& dialog = *dialogs.back();
+        dialog.SetModule(&module);
+        dialog.SetupMain(module.cdsMain, "GMPTA", false, "", "TA001,TA002");
+        return dialog;
+    }
+
+    static void SelectPlan(TQBEForm& dialog, const std::string& name) {
+        dialog.lstCondition->SetItemIndex(dialog.lstCondition->Items()->IndexOf(name));
+    }
+
+    std::vector<std::unique_ptr<TQBEForm, TFreeObject>> dialogs;
+};
+
+TEST_P(QBEFormSession, TheDialogsConditionOpensExactlyTheMatchingInspections) {
+    TQBEForm& dialog = Dialog("QC01");
+    dialog.sg1->SetCells(2, 1, "QC11");
+    dialog.sg1->SetCells(1, 2, "起始于");
+    dialog.sg1->SetCells(2, 2, "2");
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    std::string condition, order;
+    ASSERT_TRUE(dialog.Execute(condition, order));
+    TQueryModule& module = *modules.back();
+    OpenWithCondition(module.cdsMain, condition, order);
+    const auto expected = Site()
+                              .Connection()
+                              .Query("SELECT COUNT(*) FROM GMPTA WHERE TA001 = 'QC11' AND "
+                                     "TA002 LIKE '2%'")
+                              .Rows.at(0)
+                              .at(0)
+                              .AsInt64();
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(module.cdsMain->RecordCount(), expected);
+}
+
+TEST_P(QBEFormSession, APlanIsSavedReopenedAndDeletedForItsUserOnly) {
+    TQBEForm& mine = Dialog("QC01");
+    mine.sg1->SetCells(2, 1, "QC11");
+    mine.sg1->SetCells(3, 1, "OR");
+    driver.OnForm<TfrmDocuCondition>([](TfrmDocuCondition& form) {
+        form.edConName->SetText("每日巡检");
+        form.btnOk->Click();
+    });
+    mine.btnInsert->Click();
+    ASSERT_EQ(mine.lstCondition->Items()->Count(), 1);
+    EXPECT_EQ(mine.lstCondition->Items()->Strings(0), "每日巡检");
+
+    TQBEForm& theirs = Dialog("QC02");
+    EXPECT_EQ(theirs.lstCondition->Items()->Count(), 0) << "another user's plans stay invisible";
+
+    mine.sg1->SetCells(2, 1, "");
+    mine.sg1->SetCells(3, 1, "AND");
+    SelectPlan(mine, "每日巡检");
+    mine.btnOpen->Click();
+    EXPECT_EQ(mine.sg1->Cells(2, 1), "QC11");
+    EXPECT_EQ(mine.sg1->Cells(3, 1), "OR");
+
+    driver.AnswerDialog(mrYes);
+    SelectPlan(mine, "每日巡检");
+    mine.btnDelete->Click();
+    EXPECT_EQ(mine.lstCondition->Items()->Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QBEFormSession, testing::ValuesIn(HostEngines), HostEngineName);
+
+} // namespace
