@@ -33,6 +33,10 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Field("sg1", &TQBEForm::sg1);
         c.Field("TabSheet2", &TQBEForm::TabSheet2);
         c.Field("Memo1", &TQBEForm::Memo1);
+        c.Field("chkBody", &TQBEForm::chkBody);
+        c.Field("ListBox2", &TQBEForm::ListBox2);
+        c.Field("TabSheet3", &TQBEForm::TabSheet3);
+        c.Field("Memo2", &TQBEForm::Memo2);
         c.Field("Panel1", &TQBEForm::Panel1);
         c.Field("BBOK", &TQBEForm::BBOK);
         c.Field("BBCancel", &TQBEForm::BBCancel);
@@ -51,8 +55,13 @@ TQBEForm::~TQBEForm() {
 }
 
 std::string TQBEForm::MessageLine(int index) {
+    // Without a language package the messages still say what went wrong.
+    static const char* const defaults =
+        "请输入条件值!\n保存方案失败!\n方案名\n日期\n开启方案失败!\n"
+        "是否删除方案: \n日期不正确!\n月份不正确!\n方案名不可空白!\n"
+        "方案名不可超过20个字!\n方案名已存在!\n方案改名失败!";
     std::string lines;
-    GetLangText("TQBEForm", "moMsgLngLines", lines, true, "");
+    GetLangText("TQBEForm", "moMsgLngLines", lines, true, defaults);
     return GetDelimitedItem(StringReplace(lines, "\r\n", "\n", rfReplaceAll), "\n", index + 1);
 }
 
@@ -108,6 +117,22 @@ void TQBEForm::SetupMain(TDataSet* dataSet, const std::string& headTable, bool h
         LoadPlanList();
 }
 
+void TQBEForm::SetupBody(const std::string& bodyTable, const std::string& bodyJoin,
+                         const std::string& bodyExpressions, const std::string& bodyKeyFields) {
+    context_.BodyTable = bodyTable;
+    context_.BodyJoin = bodyJoin;
+    context_.BodyExpressions = bodyExpressions;
+    context_.BodyKeyFields = bodyKeyFields;
+    bodyBound_ = true;
+    chkBody->SetVisible(Panel2->Visible());
+}
+
+void TQBEForm::AddSortField(const std::string& text, const std::string& expression,
+                            bool descending) {
+    ListBox2->Items()->Add(text);
+    sort_.push_back({expression, descending});
+}
+
 std::vector<TQBERow> TQBEForm::GridRows() const {
     std::vector<TQBERow> rows;
     for (int row = 1; row < sg1->RowCount(); ++row)
@@ -151,8 +176,10 @@ bool TQBEForm::DoCondition() {
             condition_ = BuildGridCondition(GridRows(), fields_, context_, operators_);
             order_.clear();
         } else {
-            condition_ = BuildAdvancedCondition(Memo1->Lines()->Text(), "", false, context_);
-            order_.clear();
+            const bool body = bodyBound_ && chkBody->Checked();
+            condition_ = BuildAdvancedCondition(Memo1->Lines()->Text(), Memo2->Lines()->Text(),
+                                                body, context_);
+            order_ = BuildOrderText(sort_, context_);
         }
         return true;
     } catch (const EQueryValue& e) {
@@ -182,8 +209,14 @@ TQBEPlan TQBEForm::CurrentPlan() const {
     plan.TopRows = cbTopRow->Text();
     if (plan.Page == 0)
         plan.Rows = GridRows();
-    else
+    else {
         plan.HeadText = Memo1->Lines()->Text();
+        for (int i = 0; i < ListBox2->Items()->Count(); ++i)
+            plan.Sort.push_back(
+                {ListBox2->Items()->Strings(i) + "\t" + sort_[i].Expression, sort_[i].Descending});
+        plan.BodyConditions = chkBody->Checked();
+        plan.BodyText = Memo2->Lines()->Text();
+    }
     return plan;
 }
 
@@ -198,6 +231,16 @@ bool TQBEForm::LoadPlan(int page, const std::string& text) {
     } else {
         ExtPageControl1->SetActivePage(TabSheet2);
         Memo1->Lines()->SetText(plan.HeadText);
+        ListBox2->Items()->Clear();
+        sort_.clear();
+        for (const TQBEPlanSortItem& item : plan.Sort) {
+            const auto tab = item.Text.rfind('\t');
+            AddSortField(item.Text.substr(0, tab),
+                         tab == std::string::npos ? item.Text : item.Text.substr(tab + 1),
+                         item.Descending);
+        }
+        chkBody->SetChecked(plan.BodyConditions);
+        Memo2->Lines()->SetText(plan.BodyText);
     }
     return true;
 }
@@ -250,6 +293,43 @@ void TQBEForm::DeletePlan() {
     if (std::string refused = store_->Delete(name); !refused.empty())
         throw Exception(refused);
     LoadPlanList();
+}
+
+namespace {
+
+int CharacterCount(const std::string& text) {
+    int count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+bool TQBEForm::RenamePlan(const std::string& oldName, const std::string& newName) {
+    const std::string name = Trim(newName);
+    int refusal = -1;
+    if (name.empty())
+        refusal = 8;
+    else if (CharacterCount(name) > DocuConditionNameMax)
+        refusal = 9;
+    else if (name == oldName)
+        return true;
+    else if (lstCondition->Items()->IndexOf(name) >= 0)
+        refusal = 10;
+    if (refusal >= 0) {
+        MessageDlg(MessageLine(refusal), mtError, {mbOK});
+        return false;
+    }
+    if (!store_)
+        return false;
+    if (std::string refused = store_->Rename(oldName, name); !refused.empty()) {
+        MessageDlg(MessageLine(11) + "\n" + refused, mtError, {mbOK});
+        return false;
+    }
+    LoadPlanList();
+    return true;
 }
 
 void TQBEForm::btnInsertClick(TObject*) {

@@ -14,6 +14,7 @@
 class TAlignedStringGrid;
 class TBitBtn;
 class TButton;
+class TCheckBox;
 class TComboBox;
 class TDataSet;
 class TdmRadical;
@@ -41,6 +42,10 @@ class TQBEForm : public TKTForm {
     TAlignedStringGrid* sg1 = nullptr;
     TTabSheet* TabSheet2 = nullptr;
     TMemo* Memo1 = nullptr;
+    TCheckBox* chkBody = nullptr;
+    TListBox* ListBox2 = nullptr;
+    TTabSheet* TabSheet3 = nullptr;
+    TMemo* Memo2 = nullptr;
     TPanel* Panel1 = nullptr;
     TBitBtn* BBOK = nullptr;
     TBitBtn* BBCancel = nullptr;
@@ -48,6 +53,11 @@ class TQBEForm : public TKTForm {
     /// Binds the head: offered fields, one grid row per visible key field, the plan list.
     void SetupMain(TDataSet* dataSet, const std::string& headTable, bool hideTopRows,
                    const std::string& headExpressions, const std::string& headKeyFields);
+    /// Binds the body of a master-detail screen: body conditions may then be switched on.
+    void SetupBody(const std::string& bodyTable, const std::string& bodyJoin,
+                   const std::string& bodyExpressions, const std::string& bodyKeyFields);
+    /// Appends a field (its expression) to the advanced page's sort list.
+    void AddSortField(const std::string& text, const std::string& expression, bool descending);
     /// The data module whose server keeps the plans and whose date settings values follow.
     void SetModule(TdmRadical* module);
 
@@ -66,6 +76,8 @@ class TQBEForm : public TKTForm {
     void SavePlan();
     void OpenPlan();
     void DeletePlan();
+    /// Gives a plan a new name; false (the user told why) when the name cannot be taken.
+    bool RenamePlan(const std::string& oldName, const std::string& newName);
 
     // Handlers bound by the form file.
     void FormCloseQuery(TObject* sender, bool& canClose);
@@ -82,6 +94,9 @@ private:
     std::vector<TQBEStoredPlan> plans_;
     std::string condition_;
     std::string order_;
+    bool bodyBound_ = false;
+    /// The sort list beside ListBox2's lines: expression and direction.
+    std::vector<TQBESortEntry> sort_;
 
     /// Line `index` of the dialog's messages.
     std::string MessageLine(int index);

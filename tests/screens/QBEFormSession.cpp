@@ -108,6 +108,32 @@ TEST_P(QBEFormSession, APlanIsSavedReopenedAndDeletedForItsUserOnly) {
     EXPECT_EQ(mine.lstCondition->Items()->Count(), 0);
 }
 
+TEST_P(QBEFormSession, APlanTakesANewNameOfUpToTwentyCharactersNotInUse) {
+    TQBEForm& dialog = Dialog("QC01");
+    for (const char* name : {"日报", "周报"}) {
+        driver.OnForm<TfrmDocuCondition>([name](TfrmDocuCondition& form) {
+            form.edConName->SetText(name);
+            form.btnOk->Click();
+        });
+        dialog.btnInsert->Click();
+    }
+    ASSERT_EQ(dialog.lstCondition->Items()->Count(), 2);
+    const std::string twenty = "洁净室一二三四五六七八九十甲乙丙丁戊己庚";
+    driver.AnswerDialog(mrOk).AnswerDialog(mrOk).AnswerDialog(mrOk);
+    EXPECT_FALSE(dialog.RenamePlan("日报", "  "));
+    EXPECT_FALSE(dialog.RenamePlan("日报", twenty + "辛"));
+    EXPECT_FALSE(dialog.RenamePlan("日报", "周报"));
+    ASSERT_EQ(driver.Dialogs().size(), 3u);
+    EXPECT_EQ(driver.Dialogs()[0].Text, "方案名不可空白!");
+    EXPECT_EQ(driver.Dialogs()[1].Text, "方案名不可超过20个字!");
+    EXPECT_EQ(driver.Dialogs()[2].Text, "方案名已存在!");
+    EXPECT_TRUE(dialog.RenamePlan("日报", "日报")) << "an unchanged name does nothing";
+    EXPECT_TRUE(dialog.RenamePlan("日报", twenty));
+    EXPECT_GE(dialog.lstCondition->Items()->IndexOf(twenty), 0);
+    EXPECT_LT(dialog.lstCondition->Items()->IndexOf("日报"), 0);
+    EXPECT_EQ(driver.Dialogs().size(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QBEFormSession, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace

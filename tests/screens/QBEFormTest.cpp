@@ -1,11 +1,14 @@
 #include "screens/QBEForm.h"
 
+#include "controls/ExtPage.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/Dispatch.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/testing/ScriptedDriver.h"
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/Buttons.h"
+#include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/StdCtrls.h"
 #include "screens/RadicalCF.h"
@@ -115,6 +118,39 @@ TEST_F(QBEFormTest, CancelGivesNothing) {
     driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBCancel->Click(); });
     std::string condition = "x", order = "y";
     EXPECT_FALSE(dialog->Execute(condition, order));
+}
+
+TEST_F(QBEFormTest, TheAdvancedPageGivesItsTextWithBodyConditionsAndTheSortOrder) {
+    dialog->SetupBody("GMPTZ", "", "", "TZ001,TZ002");
+    dialog->ExtPageControl1->SetActivePage(dialog->TabSheet2);
+    dialog->Memo1->Lines()->SetText("(GMPTA.TA001 = 'QC11')");
+    dialog->Memo2->Lines()->SetText("(GMPTZ.TZ003 = 'Y')");
+    dialog->AddSortField("单号", "TA002", true);
+    dialog->AddSortField("房间名称", "GMPMB.MB002", false);
+    dialog->chkBody->SetChecked(true);
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(condition,
+              "((GMPTA.TA001 = 'QC11')) and  ( select count(*) FROM ..GMPTZ GMPTZ where "
+              " (GMPTA.TA001=GMPTZ.TZ001) and  (GMPTA.TA002=GMPTZ.TZ002) and  ( "
+              "(GMPTZ.TZ003 = 'Y') ) ) > 0 ");
+    EXPECT_EQ(order, "GMPTA.TA002 desc,GMPMB.MB002 asc");
+
+    // The same page saved as a plan and restored.
+    TQBEPlan plan;
+    plan.Page = 1;
+    plan.TopRows = "200";
+    plan.HeadText = "(GMPTA.TA001 = 'QC12')";
+    plan.Sort = {{"单别\tTA001", false}};
+    plan.BodyConditions = false;
+    ASSERT_TRUE(dialog->LoadPlan(1, QBEPlanText(plan)));
+    EXPECT_EQ(dialog->ExtPageControl1->ActivePage(), dialog->TabSheet2);
+    EXPECT_FALSE(dialog->chkBody->Checked());
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC12')");
+    EXPECT_EQ(order, "GMPTA.TA001 asc");
 }
 
 } // namespace
