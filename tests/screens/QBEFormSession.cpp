@@ -6,14 +6,22 @@
 #include "data/KnlBase.h"
 #include "data/RadicalCD.h"
 #include "data/SocketConnection.h"
+#include "localisation/CodeConverter.h"
+#include "localisation/TranslatorU.h"
 #include "outside/appserver/AppServer.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/StdCtrls.h"
 #include "screens/DocuConditionCF.h"
 #include "screens/QBEForm.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -50,6 +58,33 @@ protected:
         dialog.SetModule(&module);
         dialog.SetupMain(module.cdsMain, "GMPTA", false, "", "TA001,TA002");
         return dialog;
+    }
+
+    /// Client settings of a user-interface code page over the database's 936, with the
+    /// code-page tables, the conversion library and the language packages.
+    void UseCodePages(const std::string& uiCodePage) {
+        client.reset();
+        std::ifstream in(Site().RegistryFile());
+        std::string registry((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
+                                            "ServerPort=211\n[CodePage]\nUICodePage=" +
+                                                uiCodePage + "\nDBCodePage=936\n");
+        folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
+        folder.Write(std::string("client/") + ConversionLibraryName,
+                     ReadFileText(CLN_CONVERSION_LIBRARY));
+        const char* source = std::getenv("CLN_TEST_SOURCE_DIR");
+        ASSERT_NE(source, nullptr) << "CLN_TEST_SOURCE_DIR names the source tree";
+        namespace fs = std::filesystem;
+        for (const char* language : {"CHS", "CHT", "ENG"})
+            for (const auto& entry :
+                 fs::directory_iterator(fs::path(source) / "localisation/packages" / language))
+                folder.Write(std::string("client/MultiLanguage/") + language + "/" +
+                                 entry.path().filename().string(),
+                             ReadFileText(entry.path().string()));
+        client.emplace(
+            "MARVEST_REGISTRY",
+            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
     }
 
     static void SelectPlan(TQBEForm& dialog, const std::string& name) {
@@ -132,6 +167,23 @@ TEST_P(QBEFormSession, APlanTakesANewNameOfUpToTwentyCharactersNotInUse) {
     EXPECT_GE(dialog.lstCondition->Items()->IndexOf(twenty), 0);
     EXPECT_LT(dialog.lstCondition->Items()->IndexOf("日报"), 0);
     EXPECT_EQ(driver.Dialogs().size(), 3u);
+}
+
+// A user on code page 950 types Traditional values; the database holds 936 texts.
+TEST_P(QBEFormSession, TraditionalValuesReachTheDatabaseInItsCodePage) {
+    ASSERT_NO_FATAL_FAILURE(UseCodePages("950"));
+    TQBEForm& dialog = Dialog("QC01");
+    ASSERT_TRUE(dialog.KtConverter);
+    dialog.sg1->SetCells(2, 1, "");
+    dialog.sg1->SetRowCount(2);
+    dialog.sg1->SetCells(0, 1, "单别");
+    dialog.sg1->SetCells(1, 1, "包含");
+    dialog.sg1->SetCells(2, 1, "潔淨室");
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    std::string condition, order;
+    ASSERT_TRUE(dialog.Execute(condition, order));
+    EXPECT_EQ(condition, " (GMPTA.TA001 like '%洁净室%' ) ");
+    EXPECT_EQ(dialog.GetCondition(), " (GMPTA.TA001 like '%潔淨室%' ) ") << "kept unconverted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QBEFormSession, testing::ValuesIn(HostEngines), HostEngineName);
