@@ -41,6 +41,7 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Field("BBOK", &TQBEForm::BBOK);
         c.Field("BBCancel", &TQBEForm::BBCancel);
         c.Method("FormCloseQuery", &TQBEForm::FormCloseQuery);
+        c.Method("QBEFormShow", &TQBEForm::QBEFormShow);
         c.Method("btnInsertClick", &TQBEForm::btnInsertClick);
         c.Method("btnOpenClick", &TQBEForm::btnOpenClick);
         c.Method("btnDeleteClick", &TQBEForm::btnDeleteClick);
@@ -193,6 +194,17 @@ void TQBEForm::FormCloseQuery(TObject*, bool& canClose) {
         canClose = false;
 }
 
+// Body conditions are a choice for one query: every showing starts with them off.
+void TQBEForm::QBEFormShow(TObject* sender) {
+    TKTForm::FormShow(sender);
+    if (!chkBody->Visible())
+        return;
+    if (ExtPageControl1->ActivePage() == TabSheet3)
+        ExtPageControl1->SetActivePage(TabSheet2);
+    TabSheet3->SetTabVisible(false);
+    chkBody->SetChecked(false);
+}
+
 bool TQBEForm::Execute(std::string& condition, std::string& order) {
     if (ShowModal() != mrOk)
         return false;
@@ -240,6 +252,7 @@ bool TQBEForm::LoadPlan(int page, const std::string& text) {
                          item.Descending);
         }
         chkBody->SetChecked(plan.BodyConditions);
+        TabSheet3->SetTabVisible(plan.BodyConditions);
         Memo2->Lines()->SetText(plan.BodyText);
     }
     return true;

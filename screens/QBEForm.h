@@ -81,6 +81,7 @@ class TQBEForm : public TKTForm {
 
     // Handlers bound by the form file.
     void FormCloseQuery(TObject* sender, bool& canClose);
+    void QBEFormShow(TObject* sender);
     void btnInsertClick(TObject* sender);
     void btnOpenClick(TObject* sender);
     void btnDeleteClick(TObject* sender);

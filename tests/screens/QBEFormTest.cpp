@@ -127,14 +127,16 @@ TEST_F(QBEFormTest, TheAdvancedPageGivesItsTextWithBodyConditionsAndTheSortOrder
     dialog->Memo2->Lines()->SetText("(GMPTZ.TZ003 = 'Y')");
     dialog->AddSortField("单号", "TA002", true);
     dialog->AddSortField("房间名称", "GMPMB.MB002", false);
-    dialog->chkBody->SetChecked(true);
-    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        form.chkBody->SetChecked(true); // switched on while the dialog is shown
+        form.BBOK->Click();
+    });
     std::string condition, order;
     ASSERT_TRUE(dialog->Execute(condition, order));
-    EXPECT_EQ(condition,
-              "((GMPTA.TA001 = 'QC11')) and  ( select count(*) FROM ..GMPTZ GMPTZ where "
-              " (GMPTA.TA001=GMPTZ.TZ001) and  (GMPTA.TA002=GMPTZ.TZ002) and  ( "
-              "(GMPTZ.TZ003 = 'Y') ) ) > 0 ");
+    EXPECT_EQ(condition, "((GMPTA.TA001 = 'QC11')) and  ( select count(*) FROM ..GMPTZ GMPTZ where "
+                         " (GMPTA.TA001=GMPTZ.TZ001) and  (GMPTA.TA002=GMPTZ.TZ002) and  ( "
+                         "(GMPTZ.TZ003 = 'Y') ) ) > 0 ");
     EXPECT_EQ(order, "GMPTA.TA002 desc,GMPMB.MB002 asc");
 
     // The same page saved as a plan and restored.
@@ -151,6 +153,20 @@ TEST_F(QBEFormTest, TheAdvancedPageGivesItsTextWithBodyConditionsAndTheSortOrder
     ASSERT_TRUE(dialog->Execute(condition, order));
     EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC12')");
     EXPECT_EQ(order, "GMPTA.TA001 asc");
+}
+
+TEST_F(QBEFormTest, EveryShowingStartsWithBodyConditionsOff) {
+    dialog->SetupBody("GMPTZ", "", "", "TZ001,TZ002");
+    ASSERT_TRUE(dialog->chkBody->Visible());
+    dialog->chkBody->SetChecked(true);
+    dialog->ExtPageControl1->SetActivePage(dialog->TabSheet3);
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        EXPECT_FALSE(form.chkBody->Checked());
+        EXPECT_EQ(form.ExtPageControl1->ActivePage(), form.TabSheet2);
+        form.BBCancel->Click();
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
 }
 
 } // namespace
