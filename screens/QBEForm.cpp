@@ -190,8 +190,22 @@ bool TQBEForm::DoCondition() {
 }
 
 void TQBEForm::FormCloseQuery(TObject*, bool& canClose) {
-    if (ModalResult() == mrOk && !DoCondition())
+    if (ModalResult() != mrOk)
+        return;
+    if (!DoCondition()) {
         canClose = false;
+        return;
+    }
+    if (!ConditionCheck)
+        return;
+    // The server's answer while the user can still mend the rows or the text.
+    const std::string converted =
+        KtConverter ? VarToStr(KtConverter->FromScreen(condition_)) : condition_;
+    const std::string order = Trim(order_).empty() ? context_.HeadKeyFields : order_;
+    if (std::string refused = ConditionCheck(converted, order); !refused.empty()) {
+        MessageDlg(refused, mtError, {mbOK});
+        canClose = false;
+    }
 }
 
 // Body conditions are a choice for one query: every showing starts with them off.

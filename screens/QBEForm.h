@@ -8,6 +8,7 @@
 #include "query/QBEPlanStore.h"
 #include "screens/KTForm.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ class TQBEForm : public TKTForm {
     void AddSortField(const std::string& text, const std::string& expression, bool descending);
     /// The data module whose server keeps the plans and whose date settings values follow.
     void SetModule(TdmRadical* module);
+
+    /// Asks the server whether it takes a condition and order (as the screen will send them);
+    /// answers the server's reason when it does not. Installed by the screen.
+    std::function<std::string(const std::string& condition, const std::string& order)>
+        ConditionCheck;
 
     /// Shows the dialog; on OK true with the condition (for the database) and the order.
     bool Execute(std::string& condition, std::string& order);

@@ -3,6 +3,7 @@
 // deleted on the server for their user only.
 #include "data/ModuleSession.h"
 
+#include "controls/ExtPage.h"
 #include "data/KnlBase.h"
 #include "data/RadicalCD.h"
 #include "data/SocketConnection.h"
@@ -12,8 +13,10 @@
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/Buttons.h"
+#include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "screens/DocuConditionCF.h"
 #include "screens/QBEForm.h"
@@ -184,6 +187,41 @@ TEST_P(QBEFormSession, TraditionalValuesReachTheDatabaseInItsCodePage) {
     ASSERT_TRUE(dialog.Execute(condition, order));
     EXPECT_EQ(condition, " (GMPTA.TA001 like '%洁净室%' ) ");
     EXPECT_EQ(dialog.GetCondition(), " (GMPTA.TA001 like '%潔淨室%' ) ") << "kept unconverted";
+}
+
+TEST_P(QBEFormSession, AConditionTheServerRefusesIsToldAndTheDialogKeepsTheText) {
+    TQBEForm& dialog = Dialog("QC01");
+    TQueryModule& module = *modules.back();
+    dialog.ConditionCheck = [&module](const std::string& condition, const std::string& order) {
+        try {
+            module.cdsMain->Close();
+            module.cdsMain->DataRequest(VarArrayOf({condition, order}));
+            module.cdsMain->Open();
+            return std::string();
+        } catch (const Exception& e) {
+            return std::string(e.what());
+        }
+    };
+    const auto before = Site().Connection().Query("SELECT COUNT(*) FROM GMPTA").Rows.at(0).at(0);
+    dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+    const std::string hostile = "(GMPTA.TA001 = 'QC11'); DELETE FROM GMPTA; --";
+    dialog.Memo1->Lines()->SetText(hostile);
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); })
+        .AnswerDialog(mrOk)
+        .OnForm<TQBEForm>([&](TQBEForm& form) {
+            EXPECT_TRUE(form.Visible());
+            EXPECT_EQ(Trim(form.Memo1->Lines()->Text()), hostile) << "the text is kept";
+            form.Memo1->Lines()->SetText("(GMPTA.TA001 = 'QC11')");
+            form.BBOK->Click();
+        });
+    std::string condition, order;
+    ASSERT_TRUE(dialog.Execute(condition, order));
+    EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC11')");
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("refused"), std::string::npos)
+        << driver.Dialogs()[0].Text;
+    EXPECT_EQ(Site().Connection().Query("SELECT COUNT(*) FROM GMPTA").Rows.at(0).at(0).AsInt64(),
+              before.AsInt64());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QBEFormSession, testing::ValuesIn(HostEngines), HostEngineName);
