@@ -10,6 +10,7 @@
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "screens/RadicalCF.h"
 
@@ -167,6 +168,38 @@ TEST_F(QBEFormTest, EveryShowingStartsWithBodyConditionsOff) {
     });
     std::string condition, order;
     EXPECT_FALSE(dialog->Execute(condition, order));
+}
+
+TEST_F(QBEFormTest, TheRecordLimitIsChosenOrInsertedAndReadAs500WhenNoNumber) {
+    dialog->SetTopRows(1000);
+    EXPECT_EQ(dialog->GetTopRows(), 1000);
+    EXPECT_EQ(dialog->cbTopRow->Items()->Count(), 6);
+    dialog->SetTopRows(300);
+    EXPECT_EQ(dialog->cbTopRow->Items()->Strings(0), "300") << "a missing limit goes first";
+    EXPECT_EQ(dialog->GetTopRows(), 300);
+    dialog->cbTopRow->SetText("abc");
+    EXPECT_EQ(dialog->GetTopRows(), 500);
+    dialog->SetupMain(&header, "GMPTA", true, "GMPMB.MB002 TA004C", "TA001,TA002");
+    EXPECT_FALSE(dialog->Panel2->Visible()) << "no limit where the server takes none";
+}
+
+TEST_F(QBEFormTest, OnlyVisibleTextAndNumberFieldsAreOffered) {
+    header.FieldByName("TA002")->SetVisible(false);
+    dialog->SetupMain(&header, "GMPTA", false, "GMPMB.MB002 TA004C", "TA001,TA002");
+    EXPECT_EQ(dialog->sg1->RowCount(), 2) << "a hidden key field gets no row";
+    const auto conditionOf = [this](const char* label) {
+        dialog->sg1->SetCells(0, 1, label);
+        dialog->sg1->SetCells(1, 1, "等于");
+        dialog->sg1->SetCells(2, 1, "1");
+        driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+        std::string condition, order;
+        EXPECT_TRUE(dialog->Execute(condition, order));
+        return condition;
+    };
+    EXPECT_EQ(conditionOf("单号"), "") << "hidden";
+    EXPECT_EQ(conditionOf("TA099"), "") << "a blob is not offered";
+    EXPECT_EQ(conditionOf("粒子数"), " (GMPTA.TA017 = 1 ) ");
+    EXPECT_EQ(conditionOf("房间名称"), " (GMPMB.MB002 = '1' ) ");
 }
 
 } // namespace
