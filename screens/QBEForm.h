@@ -1,0 +1,116 @@
+#pragma once
+// TQBEForm, the query-by-example dialog of the document screens: a condition grid (field,
+// operator, value, joining word), an advanced page with free condition text, a record limit
+// and the user's saved plans. OK turns the input into a condition and an order text; a value
+// the condition cannot take is named in a message and the dialog stays open with its rows.
+#include "query/KtQBE.h"
+#include "query/QBEPlan.h"
+#include "query/QBEPlanStore.h"
+#include "screens/KTForm.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TAlignedStringGrid;
+class TBitBtn;
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TDataSet;
+class TdmRadical;
+class TExtPageControl;
+class TListBox;
+class TMemo;
+class TPanel;
+class TQBEPlanStore;
+class TTabSheet;
+
+class TQBEForm : public TKTForm {
+    DECLARE_CLASS(TQBEForm, TKTForm)
+    explicit TQBEForm(TComponent* owner);
+    ~TQBEForm() override;
+
+    TPanel* Panel2 = nullptr;
+    TComboBox* cbTopRow = nullptr;
+    TPanel* pnlCondition = nullptr;
+    TButton* btnInsert = nullptr;
+    TButton* btnOpen = nullptr;
+    TButton* btnDelete = nullptr;
+    TListBox* lstCondition = nullptr;
+    TExtPageControl* ExtPageControl1 = nullptr;
+    TTabSheet* TabSheet1 = nullptr;
+    TAlignedStringGrid* sg1 = nullptr;
+    TTabSheet* TabSheet2 = nullptr;
+    TMemo* Memo1 = nullptr;
+    TCheckBox* chkBody = nullptr;
+    TListBox* ListBox2 = nullptr;
+    TTabSheet* TabSheet3 = nullptr;
+    TMemo* Memo2 = nullptr;
+    TPanel* Panel1 = nullptr;
+    TBitBtn* BBOK = nullptr;
+    TBitBtn* BBCancel = nullptr;
+
+    /// Binds the head: offered fields, one grid row per visible key field, the plan list.
+    void SetupMain(TDataSet* dataSet, const std::string& headTable, bool hideTopRows,
+                   const std::string& headExpressions, const std::string& headKeyFields);
+    /// Binds the body of a master-detail screen: body conditions may then be switched on.
+    void SetupBody(const std::string& bodyTable, const std::string& bodyJoin,
+                   const std::string& bodyExpressions, const std::string& bodyKeyFields);
+    /// Appends a field (its expression) to the advanced page's sort list.
+    void AddSortField(const std::string& text, const std::string& expression, bool descending);
+    /// The data module whose server keeps the plans and whose date settings values follow.
+    void SetModule(TdmRadical* module);
+
+    /// Asks the server whether it takes a condition and order (as the screen will send them);
+    /// answers the server's reason when it does not. Installed by the screen.
+    std::function<std::string(const std::string& condition, const std::string& order)>
+        ConditionCheck;
+
+    /// Shows the dialog; on OK true with the condition (for the database) and the order.
+    bool Execute(std::string& condition, std::string& order);
+    /// The last built condition, unconverted.
+    std::string GetCondition() const { return condition_; }
+    int GetTopRows() const;
+    void SetTopRows(int rows);
+    /// Restores a saved plan; false when the text is not a plan of that page.
+    bool LoadPlan(int page, const std::string& text);
+    /// The grid's rows from row 1.
+    std::vector<TQBERow> GridRows() const;
+
+    void LoadPlanList();
+    void SavePlan();
+    void OpenPlan();
+    void DeletePlan();
+    /// Gives a plan a new name; false (the user told why) when the name cannot be taken.
+    bool RenamePlan(const std::string& oldName, const std::string& newName);
+
+    // Handlers bound by the form file.
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void QBEFormShow(TObject* sender);
+    void btnInsertClick(TObject* sender);
+    void btnOpenClick(TObject* sender);
+    void btnDeleteClick(TObject* sender);
+
+private:
+    TQueryContext context_;
+    TRecordInfoList fields_;
+    std::vector<TQBEOperator> operators_;
+    TdmRadical* module_ = nullptr;
+    TQBEPlanStore* store_ = nullptr;
+    std::vector<TQBEStoredPlan> plans_;
+    std::string condition_;
+    std::string order_;
+    bool bodyBound_ = false;
+    /// The sort list beside ListBox2's lines: expression and direction.
+    std::vector<TQBESortEntry> sort_;
+
+    /// Line `index` of the dialog's messages.
+    std::string MessageLine(int index);
+    /// Builds the condition and order of the active page; false (the user told why) when a
+    /// value cannot be taken.
+    bool DoCondition();
+    void SetGridRows(const std::vector<TQBERow>& rows);
+    TQBEPlan CurrentPlan() const;
+    const TQBEStoredPlan* SelectedPlan() const;
+};

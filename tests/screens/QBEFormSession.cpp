@@ -1,0 +1,229 @@
+// The query dialog against the in-process application server on the demo site of each engine:
+// its condition opens exactly the matching inspections, and its plans are saved, reopened and
+// deleted on the server for their user only.
+#include "data/ModuleSession.h"
+
+#include "controls/ExtPage.h"
+#include "data/KnlBase.h"
+#include "data/RadicalCD.h"
+#include "data/SocketConnection.h"
+#include "localisation/CodeConverter.h"
+#include "localisation/TranslatorU.h"
+#include "outside/appserver/AppServer.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/datasets/Fields.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/widgets/AlignedGrid.h"
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/StdCtrls.h"
+#include "screens/DocuConditionCF.h"
+#include "screens/QBEForm.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+class TQueryModule : public TdmRadical {
+public:
+    explicit TQueryModule(TComponent* owner) : TdmRadical(owner) {
+        MIDAS->SetServerName(AppServerClassName);
+        cdsMain = new TClientDataSet(this);
+        cdsMain->SetName("cdsMain");
+        cdsMain->SetRemoteServer(MIDAS);
+        cdsMain->SetProviderName("pvdMain");
+    }
+    bool OpenDataSets() override {
+        OpenWithCondition(cdsMain, "1=2", "");
+        return cdsMain->Active();
+    }
+    TClientDataSet* cdsMain;
+};
+
+class QBEFormSession : public TModuleSessionTest<TQueryModule> {
+protected:
+    void TearDown() override {
+        dialogs.clear();
+        TModuleSessionTest<TQueryModule>::TearDown();
+    }
+
+    /// The dialog of a screen of `user` on the inspection header.
+    TQBEForm& Dialog(const std::string& user) {
+        TQueryModule& module = Connected(user);
+        module.cdsMain->FieldByName("TA001")->SetDisplayLabel("单别");
+        module.cdsMain->FieldByName("TA002")->SetDisplayLabel("单号");
+        dialogs.emplace_back(NewObject<TQBEForm>(nullptr));
+        TQBEForm& dialog = *dialogs.back();
+        dialog.SetModule(&module);
+        dialog.SetupMain(module.cdsMain, "GMPTA", false, "", "TA001,TA002");
+        return dialog;
+    }
+
+    /// Client settings of a user-interface code page over the database's 936, with the
+    /// code-page tables, the conversion library and the language packages.
+    void UseCodePages(const std::string& uiCodePage) {
+        client.reset();
+        std::ifstream in(Site().RegistryFile());
+        std::string registry((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
+                                            "ServerPort=211\n[CodePage]\nUICodePage=" +
+                                                uiCodePage + "\nDBCodePage=936\n");
+        folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
+        folder.Write(std::string("client/") + ConversionLibraryName,
+                     ReadFileText(CLN_CONVERSION_LIBRARY));
+        const char* source = std::getenv("CLN_TEST_SOURCE_DIR");
+        ASSERT_NE(source, nullptr) << "CLN_TEST_SOURCE_DIR names the source tree";
+        namespace fs = std::filesystem;
+        for (const char* language : {"CHS", "CHT", "ENG"})
+            for (const auto& entry :
+                 fs::directory_iterator(fs::path(source) / "localisation/packages" / language))
+                folder.Write(std::string("client/MultiLanguage/") + language + "/" +
+                                 entry.path().filename().string(),
+                             ReadFileText(entry.path().string()));
+        client.emplace(
+            "MARVEST_REGISTRY",
+            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
+    }
+
+    static void SelectPlan(TQBEForm& dialog, const std::string& name) {
+        dialog.lstCondition->SetItemIndex(dialog.lstCondition->Items()->IndexOf(name));
+    }
+
+    std::vector<std::unique_ptr<TQBEForm, TFreeObject>> dialogs;
+};
+
+TEST_P(QBEFormSession, TheDialogsConditionOpensExactlyTheMatchingInspections) {
+    TQBEForm& dialog = Dialog("QC01");
+    dialog.sg1->SetCells(2, 1, "QC11");
+    dialog.sg1->SetCells(1, 2, "起始于");
+    dialog.sg1->SetCells(2, 2, "2");
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    std::string condition, order;
+    ASSERT_TRUE(dialog.Execute(condition, order));
+    TQueryModule& module = *modules.back();
+    OpenWithCondition(module.cdsMain, condition, order);
+    const auto expected = Site()
+                              .Connection()
+                              .Query("SELECT COUNT(*) FROM GMPTA WHERE TA001 = 'QC11' AND "
+                                     "TA002 LIKE '2%'")
+                              .Rows.at(0)
+                              .at(0)
+                              .AsInt64();
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(module.cdsMain->RecordCount(), expected);
+}
+
+TEST_P(QBEFormSession, APlanIsSavedReopenedAndDeletedForItsUserOnly) {
+    TQBEForm& mine = Dialog("QC01");
+    mine.sg1->SetCells(2, 1, "QC11");
+    mine.sg1->SetCells(3, 1, "OR");
+    driver.OnForm<TfrmDocuCondition>([](TfrmDocuCondition& form) {
+        form.edConName->SetText("每日巡检");
+        form.btnOk->Click();
+    });
+    mine.btnInsert->Click();
+    ASSERT_EQ(mine.lstCondition->Items()->Count(), 1);
+    EXPECT_EQ(mine.lstCondition->Items()->Strings(0), "每日巡检");
+
+    TQBEForm& theirs = Dialog("QC02");
+    EXPECT_EQ(theirs.lstCondition->Items()->Count(), 0) << "another user's plans stay invisible";
+
+    mine.sg1->SetCells(2, 1, "");
+    mine.sg1->SetCells(3, 1, "AND");
+    SelectPlan(mine, "每日巡检");
+    mine.btnOpen->Click();
+    EXPECT_EQ(mine.sg1->Cells(2, 1), "QC11");
+    EXPECT_EQ(mine.sg1->Cells(3, 1), "OR");
+
+    driver.AnswerDialog(mrYes);
+    SelectPlan(mine, "每日巡检");
+    mine.btnDelete->Click();
+    EXPECT_EQ(mine.lstCondition->Items()->Count(), 0);
+}
+
+TEST_P(QBEFormSession, APlanTakesANewNameOfUpToTwentyCharactersNotInUse) {
+    TQBEForm& dialog = Dialog("QC01");
+    for (const char* name : {"日报", "周报"}) {
+        driver.OnForm<TfrmDocuCondition>([name](TfrmDocuCondition& form) {
+            form.edConName->SetText(name);
+            form.btnOk->Click();
+        });
+        dialog.btnInsert->Click();
+    }
+    ASSERT_EQ(dialog.lstCondition->Items()->Count(), 2);
+    const std::string twenty = "洁净室一二三四五六七八九十甲乙丙丁戊己庚";
+    driver.AnswerDialog(mrOk).AnswerDialog(mrOk).AnswerDialog(mrOk);
+    EXPECT_FALSE(dialog.RenamePlan("日报", "  "));
+    EXPECT_FALSE(dialog.RenamePlan("日报", twenty + "辛"));
+    EXPECT_FALSE(dialog.RenamePlan("日报", "周报"));
+    ASSERT_EQ(driver.Dialogs().size(), 3u);
+    EXPECT_EQ(driver.Dialogs()[0].Text, "方案名不可空白!");
+    EXPECT_EQ(driver.Dialogs()[1].Text, "方案名不可超过20个字!");
+    EXPECT_EQ(driver.Dialogs()[2].Text, "方案名已存在!");
+    EXPECT_TRUE(dialog.RenamePlan("日报", "日报")) << "an unchanged name does nothing";
+    EXPECT_TRUE(dialog.RenamePlan("日报", twenty));
+    EXPECT_GE(dialog.lstCondition->Items()->IndexOf(twenty), 0);
+    EXPECT_LT(dialog.lstCondition->Items()->IndexOf("日报"), 0);
+    EXPECT_EQ(driver.Dialogs().size(), 3u);
+}
+
+// A user on code page 950 types Traditional values; the database holds 936 texts.
+TEST_P(QBEFormSession, TraditionalValuesReachTheDatabaseInItsCodePage) {
+    ASSERT_NO_FATAL_FAILURE(UseCodePages("950"));
+    TQBEForm& dialog = Dialog("QC01");
+    ASSERT_TRUE(dialog.KtConverter);
+    dialog.sg1->SetCells(2, 1, "");
+    dialog.sg1->SetRowCount(2);
+    dialog.sg1->SetCells(0, 1, "单别");
+    dialog.sg1->SetCells(1, 1, "包含");
+    dialog.sg1->SetCells(2, 1, "潔淨室");
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    std::string condition, order;
+    ASSERT_TRUE(dialog.Execute(condition, order));
+    EXPECT_EQ(condition, " (GMPTA.TA001 like '%洁净室%' ) ");
+    EXPECT_EQ(dialog.GetCondition(), " (GMPTA.TA001 like '%潔淨室%' ) ") << "kept unconverted";
+}
+
+TEST_P(QBEFormSession, AConditionTheServerRefusesIsToldAndTheDialogKeepsTheText) {
+    TQBEForm& dialog = Dialog("QC01");
+    TQueryModule& module = *modules.back();
+    dialog.ConditionCheck = [&module](const std::string& condition, const std::string& order) {
+        try {
+            module.cdsMain->Close();
+            module.cdsMain->DataRequest(VarArrayOf({condition, order}));
+            module.cdsMain->Open();
+            return std::string();
+        } catch (const Exception& e) {
+            return std::string(e.what());
+        }
+    };
+    const auto before = Site().Connection().Query("SELECT COUNT(*) FROM GMPTA").Rows.at(0).at(0);
+    dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+    const std::string hostile = "(GMPTA.TA001 = 'QC11'); DELETE FROM GMPTA; --";
+    dialog.Memo1->Lines()->SetText(hostile);
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); })
+        .AnswerDialog(mrOk)
+        .OnForm<TQBEForm>([&](TQBEForm& form) {
+            EXPECT_TRUE(form.Visible());
+            EXPECT_EQ(Trim(form.Memo1->Lines()->Text()), hostile) << "the text is kept";
+            form.Memo1->Lines()->SetText("(GMPTA.TA001 = 'QC11')");
+            form.BBOK->Click();
+        });
+    std::string condition, order;
+    ASSERT_TRUE(dialog.Execute(condition, order));
+    EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC11')");
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("refused"), std::string::npos)
+        << driver.Dialogs()[0].Text;
+    EXPECT_EQ(Site().Connection().Query("SELECT COUNT(*) FROM GMPTA").Rows.at(0).at(0).AsInt64(),
+              before.AsInt64());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QBEFormSession, testing::ValuesIn(HostEngines), HostEngineName);
+
+} // namespace

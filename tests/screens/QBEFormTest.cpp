@@ -1,0 +1,205 @@
+#include "screens/QBEForm.h"
+
+#include "controls/ExtPage.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/datasets/Fields.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/testing/ScriptedDriver.h"
+#include "platform/widgets/AlignedGrid.h"
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/StdCtrls.h"
+#include "screens/RadicalCF.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+/// The query dialog on a header of key TA001, TA002 with a number and a joined name.
+class QBEFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterOleClass(HostManagerProgID, [] {
+            auto manager = std::make_shared<DispatchTable>();
+            manager->AddMethod("Connect", [](DispatchArgs&) { return Variant(0); });
+            return DispatchPtr(manager);
+        });
+        screen.reset(NewObject<TfrmRadical>(nullptr));
+        header.FieldDefs()->Add("TA001", ftString, 4);
+        header.FieldDefs()->Add("TA002", ftString, 11);
+        header.FieldDefs()->Add("TA017", ftFloat);
+        header.FieldDefs()->Add("TA004C", ftString, 30);
+        header.FieldDefs()->Add("TA099", ftBlob);
+        header.CreateDataSet();
+        header.FieldByName("TA001")->SetDisplayLabel("单别");
+        header.FieldByName("TA002")->SetDisplayLabel("单号");
+        header.FieldByName("TA017")->SetDisplayLabel("粒子数");
+        header.FieldByName("TA004C")->SetDisplayLabel("房间名称");
+        dialog.reset(NewObject<TQBEForm>(screen.get()));
+        dialog->SetupMain(&header, "GMPTA", false, "GMPMB.MB002 TA004C", "TA001,TA002");
+    }
+    void TearDown() override {
+        dialog.reset();
+        screen.reset();
+        UnregisterOleClass(HostManagerProgID);
+        EXPECT_EQ(driver.Problems(), "");
+    }
+
+    void Fill(int row, const char* label, const char* op, const char* value, const char* join) {
+        if (dialog->sg1->RowCount() <= row)
+            dialog->sg1->SetRowCount(row + 1);
+        dialog->sg1->SetCells(0, row, label);
+        dialog->sg1->SetCells(1, row, op);
+        dialog->sg1->SetCells(2, row, value);
+        dialog->sg1->SetCells(3, row, join);
+    }
+
+    TScriptedDriver driver;
+    TClientDataSet header{nullptr};
+    std::unique_ptr<TfrmRadical, TFreeObject> screen;
+    std::unique_ptr<TQBEForm, TFreeObject> dialog;
+};
+
+TEST_F(QBEFormTest, TheGridStartsWithOneRowPerKeyField) {
+    ASSERT_EQ(dialog->sg1->RowCount(), 3);
+    EXPECT_EQ(dialog->sg1->Cells(0, 1), "单别");
+    EXPECT_EQ(dialog->sg1->Cells(0, 2), "单号");
+    EXPECT_EQ(dialog->sg1->Cells(1, 1), "等于");
+    EXPECT_EQ(dialog->sg1->Cells(3, 1), "AND");
+    EXPECT_EQ(dialog->GetTopRows(), 500);
+}
+
+TEST_F(QBEFormTest, OkGivesTheGridConditionAndTheKeyOrder) {
+    Fill(1, "单别", "等于", "QC11", "AND");
+    Fill(2, "房间名称", "包含", "洁净", "AND");
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(condition, " (GMPTA.TA001 = 'QC11' ) AND (GMPMB.MB002 like '%洁净%' ) ");
+    EXPECT_EQ(order, "TA001,TA002");
+}
+
+TEST_F(QBEFormTest, AValueANumberCannotTakeKeepsTheDialogOpenWithItsRows) {
+    Fill(1, "粒子数", "大于", "5) or (1=1", "AND");
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); })
+        .AnswerDialog(mrOk)
+        .OnForm<TQBEForm>([](TQBEForm& form) {
+            EXPECT_TRUE(form.Visible());
+            EXPECT_EQ(form.sg1->Cells(2, 1), "5) or (1=1") << "the rows are kept";
+            form.sg1->SetCells(2, 1, "5");
+            form.BBOK->Click();
+        });
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(condition, " (GMPTA.TA017 > 5 ) ");
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Type, mtError);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("粒子数"), std::string::npos);
+}
+
+TEST_F(QBEFormTest, AGridPlanRestoresTheRowsAndTheLimit) {
+    TQBEPlan plan;
+    plan.TopRows = "1000";
+    plan.Rows = {{"粒子数", "大于", "5", "OR"}, {"单别", "存在于", "A, B", "AND"}};
+    ASSERT_TRUE(dialog->LoadPlan(0, QBEPlanText(plan)));
+    EXPECT_EQ(dialog->GetTopRows(), 1000);
+    ASSERT_EQ(dialog->sg1->RowCount(), 3);
+    EXPECT_EQ(dialog->sg1->Cells(0, 1), "粒子数");
+    EXPECT_EQ(dialog->sg1->Cells(3, 1), "OR");
+    EXPECT_EQ(dialog->sg1->Cells(2, 2), "A, B");
+    EXPECT_FALSE(dialog->LoadPlan(0, "no plan"));
+    EXPECT_EQ(dialog->sg1->Cells(0, 1), "粒子数") << "a bad text changes nothing";
+}
+
+TEST_F(QBEFormTest, CancelGivesNothing) {
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBCancel->Click(); });
+    std::string condition = "x", order = "y";
+    EXPECT_FALSE(dialog->Execute(condition, order));
+}
+
+TEST_F(QBEFormTest, TheAdvancedPageGivesItsTextWithBodyConditionsAndTheSortOrder) {
+    dialog->SetupBody("GMPTZ", "", "", "TZ001,TZ002");
+    dialog->ExtPageControl1->SetActivePage(dialog->TabSheet2);
+    dialog->Memo1->Lines()->SetText("(GMPTA.TA001 = 'QC11')");
+    dialog->Memo2->Lines()->SetText("(GMPTZ.TZ003 = 'Y')");
+    dialog->AddSortField("单号", "TA002", true);
+    dialog->AddSortField("房间名称", "GMPMB.MB002", false);
+
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        form.chkBody->SetChecked(true); // switched on while the dialog is shown
+        form.BBOK->Click();
+    });
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(condition, "((GMPTA.TA001 = 'QC11')) and  ( select count(*) FROM ..GMPTZ GMPTZ where "
+                         " (GMPTA.TA001=GMPTZ.TZ001) and  (GMPTA.TA002=GMPTZ.TZ002) and  ( "
+                         "(GMPTZ.TZ003 = 'Y') ) ) > 0 ");
+    EXPECT_EQ(order, "GMPTA.TA002 desc,GMPMB.MB002 asc");
+
+    // The same page saved as a plan and restored.
+    TQBEPlan plan;
+    plan.Page = 1;
+    plan.TopRows = "200";
+    plan.HeadText = "(GMPTA.TA001 = 'QC12')";
+    plan.Sort = {{"单别\tTA001", false}};
+    plan.BodyConditions = false;
+    ASSERT_TRUE(dialog->LoadPlan(1, QBEPlanText(plan)));
+    EXPECT_EQ(dialog->ExtPageControl1->ActivePage(), dialog->TabSheet2);
+    EXPECT_FALSE(dialog->chkBody->Checked());
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC12')");
+    EXPECT_EQ(order, "GMPTA.TA001 asc");
+}
+
+TEST_F(QBEFormTest, EveryShowingStartsWithBodyConditionsOff) {
+    dialog->SetupBody("GMPTZ", "", "", "TZ001,TZ002");
+    ASSERT_TRUE(dialog->chkBody->Visible());
+    dialog->chkBody->SetChecked(true);
+    dialog->ExtPageControl1->SetActivePage(dialog->TabSheet3);
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        EXPECT_FALSE(form.chkBody->Checked());
+        EXPECT_EQ(form.ExtPageControl1->ActivePage(), form.TabSheet2);
+        form.BBCancel->Click();
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
+}
+
+TEST_F(QBEFormTest, TheRecordLimitIsChosenOrInsertedAndReadAs500WhenNoNumber) {
+    dialog->SetTopRows(1000);
+    EXPECT_EQ(dialog->GetTopRows(), 1000);
+    EXPECT_EQ(dialog->cbTopRow->Items()->Count(), 6);
+    dialog->SetTopRows(300);
+    EXPECT_EQ(dialog->cbTopRow->Items()->Strings(0), "300") << "a missing limit goes first";
+    EXPECT_EQ(dialog->GetTopRows(), 300);
+    dialog->cbTopRow->SetText("abc");
+    EXPECT_EQ(dialog->GetTopRows(), 500);
+    dialog->SetupMain(&header, "GMPTA", true, "GMPMB.MB002 TA004C", "TA001,TA002");
+    EXPECT_FALSE(dialog->Panel2->Visible()) << "no limit where the server takes none";
+}
+
+TEST_F(QBEFormTest, OnlyVisibleTextAndNumberFieldsAreOffered) {
+    header.FieldByName("TA002")->SetVisible(false);
+    dialog->SetupMain(&header, "GMPTA", false, "GMPMB.MB002 TA004C", "TA001,TA002");
+    EXPECT_EQ(dialog->sg1->RowCount(), 2) << "a hidden key field gets no row";
+    const auto conditionOf = [this](const char* label) {
+        dialog->sg1->SetCells(0, 1, label);
+        dialog->sg1->SetCells(1, 1, "等于");
+        dialog->sg1->SetCells(2, 1, "1");
+        driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+        std::string condition, order;
+        EXPECT_TRUE(dialog->Execute(condition, order));
+        return condition;
+    };
+    EXPECT_EQ(conditionOf("单号"), "") << "hidden";
+    EXPECT_EQ(conditionOf("TA099"), "") << "a blob is not offered";
+    EXPECT_EQ(conditionOf("粒子数"), " (GMPTA.TA017 = 1 ) ");
+    EXPECT_EQ(conditionOf("房间名称"), " (GMPMB.MB002 = '1' ) ");
+}
+
+} // namespace
