@@ -406,6 +406,7 @@ Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
         }
         TSqlRow row;
         while (count < 0 || static_cast<int>(selected.size()) < count) {
+            row.reserve(shape.Layout.size()); // room for the nested rows' values too
             if (!NextRow(row)) {
                 exhausted_ = true;
                 DiscardCursor();
@@ -428,8 +429,8 @@ std::vector<Variant> TSqlProvider::RowsOfPacket(const TShape& shape, std::vector
     std::vector<Variant> packetRows;
     packetRows.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::vector<Variant> values(shape.Layout.size());
-        std::move(rows[i].begin(), rows[i].end(), values.begin());
+        TSqlRow& values = rows[i]; // becomes the packet row: no second array of values
+        values.resize(shape.Layout.size());
         for (std::size_t k = 0; k < nested.size(); ++k)
             values[shape.Columns.size() + k] = std::move(nested[k][i]);
         packetRows.push_back(VarArrayOf(std::move(values)));
