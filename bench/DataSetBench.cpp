@@ -45,7 +45,9 @@ constexpr int packetRows = 1000;
 
 /// The column list: ID, FLAG and 38 columns of texts, integers, decimals, dates and floats.
 std::string ColumnDeclarations(bool postgres) {
-    std::string columns = "ID INT NOT NULL PRIMARY KEY, FLAG INT";
+    // Quoted on PostgreSQL, the names keep their upper case there too, as the provider writes them.
+    auto name = [&](const std::string& text) { return postgres ? '"' + text + '"' : text; };
+    std::string columns = name("ID") + " INT NOT NULL PRIMARY KEY, " + name("FLAG") + " INT";
     for (int i = 1; i <= 38; ++i) {
         const char* type = i <= 14    ? "VARCHAR(20)"
                            : i <= 22  ? "INT"
@@ -53,7 +55,7 @@ std::string ColumnDeclarations(bool postgres) {
                            : i <= 34  ? "DATE"
                            : postgres ? "DOUBLE PRECISION"
                                       : "REAL";
-        columns += ", C" + std::to_string(i) + " " + type;
+        columns += ", " + name("C" + std::to_string(i)) + " " + type;
     }
     return columns;
 }
@@ -219,21 +221,12 @@ struct TSession {
         TProviderDef def;
         def.Name = "pvdBench";
         def.TableName = engine == TEngine::Sqlite ? "BENCH" : "bench";
-        def.Columns = engine == TEngine::Sqlite ? "*" : Columns();
-        def.KeyFields = "ID";
         Server->AddProvider(def);
         DataSet->SetAppServer(Variant(TProviderServer::CreateDispatch(Server)));
         DataSet->SetProviderName("pvdBench");
         DataSet->SetPacketRecords(packet);
     }
     ~TSession() { DataSet.reset(); }
-    /// PostgreSQL folds unquoted names to lower case: the fields keep the upper-case names.
-    static std::string Columns() {
-        std::string list = "id AS \"ID\", flag AS \"FLAG\"";
-        for (int i = 1; i <= 38; ++i)
-            list += ", c" + std::to_string(i) + " AS \"C" + std::to_string(i) + "\"";
-        return list;
-    }
     void OpenAll() {
         DataSet->Open();
         while (DataSet->GetNextPacket() > 0) {
@@ -309,7 +302,7 @@ TPlainRows LoadPlainSqlite(sqlite3* db) {
 
 /// The same select with plain libpq: whole numbers and decimals parsed, texts and dates kept.
 TPlainRows LoadPlainPq(PGconn* pq) {
-    PGresult* result = PQexec(pq, "SELECT * FROM bench ORDER BY id");
+    PGresult* result = PQexec(pq, "SELECT * FROM bench ORDER BY \"ID\"");
     TPlainRows rows;
     int columns = PQnfields(result);
     std::vector<Oid> types;
@@ -423,10 +416,22 @@ void BM_ApplyThroughProvider(benchmark::State& state, TEngine engine) {
             flag->SetAsInteger(flag->AsInteger() + 1);
             data.Post();
         }
+        static std::string firstError;
+        firstError.clear();
+        data.OnReconcileError = [](TCustomClientDataSet*, EReconcileError& error, TUpdateKind,
+                                   TReconcileAction&) {
+            if (firstError.empty())
+                firstError = error.Message();
+        };
         state.ResumeTiming();
         int errors = data.ApplyUpdates(0);
-        if (errors != 0 || data.ChangeCount() != 0)
-            state.SkipWithError("the apply failed");
+        if (errors != 0 || data.ChangeCount() != 0) {
+            static std::string message;
+            message = "the apply failed: " + std::to_string(errors) + " errors, " +
+                      std::to_string(data.ChangeCount()) + " changes left (" + firstError + ")";
+            state.SkipWithError(message.c_str());
+            break;
+        }
         state.PauseTiming();
         session.reset(); // freeing is timed apart
         state.ResumeTiming();
@@ -476,7 +481,8 @@ bool ApplyPlainSqlite(sqlite3* db, const std::vector<TPlainChange>& changes) {
 bool ApplyPlainPq(PGconn* pq, const std::vector<TPlainChange>& changes) {
     PQclear(PQexec(pq, "BEGIN"));
     PQclear(PQprepare(pq, "upd",
-                      "UPDATE bench SET c1 = $1, c15 = $2, flag = $3 WHERE id = $4 AND flag = $5",
+                      "UPDATE bench SET \"C1\" = $1, \"C15\" = $2, \"FLAG\" = $3 "
+                      "WHERE \"ID\" = $4 AND \"FLAG\" = $5",
                       5, nullptr));
     bool ok = true;
     for (const TPlainChange& change : changes) {
