@@ -165,6 +165,32 @@ TEST_P(ProviderNestedRows, AnEngineComparingMoreLooselyStillGivesEachMasterItsRo
     ExpectEveryMasterHasItsOwnRows(-1);
 }
 
+TEST_P(ProviderNestedRows, LinesThatDoNotShowTheirLinkAreReadMasterByMaster) {
+    Fill(AwkwardLinks());
+    auto lines = std::make_shared<TProviderDef>();
+    lines->Name = "pvdLines";
+    lines->TableName = "LINES";
+    lines->Columns = R"("ID", "SEQ")"; // without L1 and L2
+    lines->KeyFields = "ID";
+    TProviderDef masters;
+    masters.Name = "pvdMasters";
+    masters.TableName = "MASTERS";
+    masters.Details.push_back({"qryLines", lines, "M1,M2", "L1,L2"});
+    server_ = std::make_unique<TProviderServer>(database_->Connection());
+    int delivered = 0;
+    Variant data = server_->AddProvider(masters).GetRecords(-1, delivered, grReset);
+    ASSERT_EQ(delivered, static_cast<int>(AwkwardLinks().size()));
+    for (const Variant& master : PacketItems(PacketRows(data), "rows")) {
+        Ids ids;
+        for (const Variant& line : PacketItems(master[3], "lines"))
+            ids.push_back(line[0].AsInteger());
+        EXPECT_EQ(ids,
+                  Expected(R"(SELECT "ID" FROM LINES WHERE "L1" = ? AND "L2" = ? ORDER BY "ID")",
+                           {master[1], master[2]}))
+            << "master " << master[0].AsString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ProviderNestedRows, testing::ValuesIn(TestEngines), EngineName);
 
 } // namespace
