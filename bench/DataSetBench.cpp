@@ -9,6 +9,8 @@
 // both sides alike; compare medians of the pairs. Opening is measured with packets of 1000
 // rows and with the dataset's default, one packet of every row. Freeing the rows is timed
 // apart from opening and applying.
+// Save results as JSON (--benchmark_out_format=json): the CSV writer stops at counters that
+// only some of the benchmarks report.
 //
 // Memory per row, three measures:
 //   raw_per_row   - the values' own bytes: text bytes, 8 per number or date.
