@@ -1,23 +1,36 @@
-// A 40-column table of 100,000 rows in an SQLite file: opening it through a provider into a
-// client dataset, and applying 10,000 changed rows back, each against plain SQLite doing the
-// same work in the same run (stepping the select into rows held in memory; one transaction of
-// prepared UPDATEs that find each row by key and FLAG).
+// A 40-column table of 100,000 rows: opening it through a provider into a client dataset, and
+// applying 10,000 changed rows back, each against plain code doing the same work in the same
+// run (stepping the select into rows held in memory; one transaction of prepared UPDATEs that
+// find each row by key and FLAG). On SQLite always; on PostgreSQL (the provider over
+// TPgConnection against plain libpq) when CLN_PG_CONNINFO names a server
+// (scripts/pg-test-server run build/bench/DataSetBench).
 //
-// Memory per row, two measures:
+// Repetitions run interleaved in random order (the default here), so a busy machine slows
+// both sides alike; compare medians of the pairs. Opening is measured with packets of 1000
+// rows and with the dataset's default, one packet of every row. Freeing the rows is timed
+// apart from opening and applying.
+// Save results as JSON (--benchmark_out_format=json): the CSV writer stops at counters that
+// only some of the benchmarks report.
+//
+// Memory per row, three measures:
+//   raw_per_row   - the values' own bytes: text bytes, 8 per number or date.
 //   heap_per_row  - bytes the heap holds after the open minus before, per row (glibc
-//                   mallinfo2: uordblks + hblkhd): what the loaded rows keep.
+//                   mallinfo2: uordblks + hblkhd): what the loaded rows keep, on each side.
 //   peak_per_row  - the peak resident size during the open (VmHWM, reset beforehand through
 //                   /proc/self/clear_refs, after malloc_trim returned freed memory) minus the
 //                   resident size before (VmRSS), per row: what the open needs at its worst,
 //                   packets included.
+#include "outside/server/PgConnection.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/sql/Provider.h"
 #include "platform/sql/SqliteConnection.h"
 
 #include <benchmark/benchmark.h>
 
+#include <libpq-fe.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,20 +46,23 @@ constexpr int changedRows = 10000;
 constexpr int packetRows = 1000;
 
 /// The column list: ID, FLAG and 38 columns of texts, integers, decimals, dates and floats.
-std::string ColumnDeclarations() {
-    std::string columns = "ID INT NOT NULL PRIMARY KEY, FLAG INT";
+std::string ColumnDeclarations(bool postgres) {
+    // Quoted on PostgreSQL, the names keep their upper case there too, as the provider writes them.
+    auto name = [&](const std::string& text) { return postgres ? '"' + text + '"' : text; };
+    std::string columns = name("ID") + " INT NOT NULL PRIMARY KEY, " + name("FLAG") + " INT";
     for (int i = 1; i <= 38; ++i) {
-        const char* type = i <= 14   ? "VARCHAR(20)"
-                           : i <= 22 ? "INT"
-                           : i <= 30 ? "DECIMAL(12,2)"
-                           : i <= 34 ? "DATE"
-                                     : "REAL";
-        columns += ", C" + std::to_string(i) + " " + type;
+        const char* type = i <= 14    ? "VARCHAR(20)"
+                           : i <= 22  ? "INT"
+                           : i <= 30  ? "DECIMAL(12,2)"
+                           : i <= 34  ? "DATE"
+                           : postgres ? "DOUBLE PRECISION"
+                                      : "REAL";
+        columns += ", " + name("C" + std::to_string(i)) + " " + type;
     }
     return columns;
 }
 
-/// The benchmark database, made once per run in a folder of its own.
+/// The SQLite benchmark database, made once per run in a folder of its own.
 class TBenchDatabase {
 public:
     TBenchDatabase() {
@@ -70,7 +86,7 @@ private:
 
     void Fill() {
         TSqliteConnection connection(path_);
-        connection.Execute("CREATE TABLE BENCH (" + ColumnDeclarations() + ")");
+        connection.Execute("CREATE TABLE BENCH (" + ColumnDeclarations(false) + ")");
         std::string insert = "INSERT INTO BENCH VALUES (?, 0";
         for (int i = 1; i <= 38; ++i)
             insert += ", ?";
@@ -100,6 +116,51 @@ private:
 const TBenchDatabase& Database() {
     static const TBenchDatabase database;
     return database;
+}
+
+/// The PostgreSQL benchmark database on the server CLN_PG_CONNINFO names, with the same rows;
+/// dropped at the end of the run.
+class TPgBenchDatabase {
+public:
+    TPgBenchDatabase() : server_(std::getenv("CLN_PG_CONNINFO")) {
+        name_ = "cln_bench_ds_" + std::to_string(getpid());
+        TPgConnection(server_).Execute("CREATE DATABASE " + name_);
+        TPgConnection connection(ConnInfo());
+        connection.Execute("CREATE TABLE BENCH (" + ColumnDeclarations(true) + ")");
+        std::string select = "SELECT r, 0";
+        for (int i = 1; i <= 38; ++i) {
+            select += i <= 14   ? ", '洁净室' || (r % 977) || '-" + std::to_string(i) + "'"
+                      : i <= 22 ? ", r * " + std::to_string(i)
+                      : i <= 30 ? ", (r % 10000) / 100.0"
+                      : i <= 34 ? ", DATE '2023-03-15' + (r % 365)"
+                                : ", r / 7.0";
+        }
+        connection.Execute("INSERT INTO BENCH " + select + " FROM generate_series(1, " +
+                           std::to_string(rowCount) + ") AS r");
+        connection.Execute("ANALYZE BENCH");
+    }
+    ~TPgBenchDatabase() {
+        TPgConnection(server_).Execute("DROP DATABASE " + name_ + " WITH (FORCE)");
+    }
+    std::string ConnInfo() const { return server_ + " dbname=" + name_; }
+
+private:
+    std::string server_;
+    std::string name_;
+};
+
+const TPgBenchDatabase& PgDatabase() {
+    static const TPgBenchDatabase database;
+    return database;
+}
+
+enum class TEngine { Sqlite, Postgres };
+
+/// A connection to the benchmark database of the engine.
+std::unique_ptr<TSqlConnection> Connect(TEngine engine) {
+    if (engine == TEngine::Sqlite)
+        return std::make_unique<TSqliteConnection>(Database().Path());
+    return std::make_unique<TPgConnection>(PgDatabase().ConnInfo());
 }
 
 std::size_t HeapInUse() {
@@ -136,21 +197,38 @@ template <class Load> void MeasureMemory(benchmark::State& state, Load load) {
     benchmark::DoNotOptimize(kept);
 }
 
+using TPlainValue = std::variant<std::monostate, long long, double, std::string>;
+using TPlainRows = std::vector<std::vector<TPlainValue>>;
+
+/// The values' own bytes per row: text bytes, 8 per number or date.
+double RawBytesPerRow(const TPlainRows& rows) {
+    std::size_t bytes = 0;
+    for (const auto& row : rows)
+        for (const TPlainValue& value : row)
+            bytes += std::holds_alternative<std::string>(value)
+                         ? std::get<std::string>(value).size()
+                     : std::holds_alternative<std::monostate>(value) ? 0
+                                                                     : 8;
+    return rows.empty() ? 0.0 : static_cast<double>(bytes) / static_cast<double>(rows.size());
+}
+
 /// A client session: connection, provider server and the client dataset over pvdBench.
 struct TSession {
-    TSqliteConnection Connection{Database().Path()};
-    std::shared_ptr<TProviderServer> Server = std::make_shared<TProviderServer>(Connection);
+    std::unique_ptr<TSqlConnection> Connection;
+    std::shared_ptr<TProviderServer> Server;
     std::unique_ptr<TClientDataSet> DataSet = std::make_unique<TClientDataSet>(nullptr);
 
-    TSession() {
+    TSession(TEngine engine, int packet)
+        : Connection(Connect(engine)), Server(std::make_shared<TProviderServer>(*Connection)) {
         TProviderDef def;
         def.Name = "pvdBench";
-        def.TableName = "BENCH";
+        def.TableName = engine == TEngine::Sqlite ? "BENCH" : "bench";
         Server->AddProvider(def);
         DataSet->SetAppServer(Variant(TProviderServer::CreateDispatch(Server)));
         DataSet->SetProviderName("pvdBench");
-        DataSet->SetPacketRecords(packetRows);
+        DataSet->SetPacketRecords(packet);
     }
+    ~TSession() { DataSet.reset(); }
     void OpenAll() {
         DataSet->Open();
         while (DataSet->GetNextPacket() > 0) {
@@ -158,28 +236,42 @@ struct TSession {
     }
 };
 
-void BM_OpenThroughProvider(benchmark::State& state) {
-    Database();
+bool Available(benchmark::State& state, TEngine engine) {
+    if (engine == TEngine::Postgres && !std::getenv("CLN_PG_CONNINFO")) {
+        state.SkipWithError("CLN_PG_CONNINFO names no PostgreSQL server");
+        for (auto _ : state) {
+        }
+        return false;
+    }
+    return true;
+}
+
+/// Opens through the provider; range(0) is the packet size (-1: the default, one packet).
+void BM_OpenThroughProvider(benchmark::State& state, TEngine engine) {
+    if (!Available(state, engine))
+        return;
+    int packet = static_cast<int>(state.range(0));
+    std::unique_ptr<TSession> session;
     for (auto _ : state) {
-        TSession session;
-        session.OpenAll();
-        if (session.DataSet->RecordCount() != rowCount)
+        state.PauseTiming();
+        session.reset(); // freeing is timed apart
+        state.ResumeTiming();
+        session = std::make_unique<TSession>(engine, packet);
+        session->OpenAll();
+        benchmark::DoNotOptimize(session->DataSet->FieldByName("C1")->AsString());
+        if (session->DataSet->RecordCount() != rowCount)
             state.SkipWithError("not every row arrived");
     }
-    // After the timed loop: the timer has stopped.
-    MeasureMemory(state, [] {
-        auto session = std::make_unique<TSession>();
-        session->OpenAll();
-        return session;
+    session.reset();
+    MeasureMemory(state, [&] {
+        auto kept = std::make_unique<TSession>(engine, packet);
+        kept->OpenAll();
+        return kept;
     });
     state.SetItemsProcessed(state.iterations() * rowCount);
 }
-BENCHMARK(BM_OpenThroughProvider)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-using TPlainValue = std::variant<std::monostate, long long, double, std::string>;
-using TPlainRows = std::vector<std::vector<TPlainValue>>;
-
-TPlainRows LoadPlain(sqlite3* db) {
+TPlainRows LoadPlainSqlite(sqlite3* db) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM BENCH ORDER BY ID", -1, &statement, nullptr);
     TPlainRows rows;
@@ -210,35 +302,111 @@ TPlainRows LoadPlain(sqlite3* db) {
     return rows;
 }
 
+/// The same select with plain libpq: whole numbers and decimals parsed, texts and dates kept.
+TPlainRows LoadPlainPq(PGconn* pq) {
+    PGresult* result = PQexec(pq, "SELECT * FROM bench ORDER BY \"ID\"");
+    TPlainRows rows;
+    int columns = PQnfields(result);
+    std::vector<Oid> types;
+    for (int c = 0; c < columns; ++c)
+        types.push_back(PQftype(result, c));
+    for (int r = 0; r < PQntuples(result); ++r) {
+        std::vector<TPlainValue> row(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(result, r, c))
+                continue;
+            const char* text = PQgetvalue(result, r, c);
+            auto& value = row[static_cast<std::size_t>(c)];
+            Oid type = types[static_cast<std::size_t>(c)];
+            if (type == 20 || type == 21 || type == 23) // int8, int2, int4
+                value = std::strtoll(text, nullptr, 10);
+            else if (type == 700 || type == 701 || type == 1700) // floats, numeric
+                value = std::strtod(text, nullptr);
+            else
+                value = std::string(text, static_cast<std::size_t>(PQgetlength(result, r, c)));
+        }
+        rows.push_back(std::move(row));
+    }
+    PQclear(result);
+    return rows;
+}
+
+/// A plain connection of the engine: SQLite's or libpq's.
 struct TPlainDb {
     sqlite3* Db = nullptr;
-    TPlainDb() {
-        sqlite3_open(Database().Path().c_str(), &Db);
-        sqlite3_busy_timeout(Db, 5000);
+    PGconn* Pq = nullptr;
+    explicit TPlainDb(TEngine engine) {
+        if (engine == TEngine::Sqlite) {
+            sqlite3_open(Database().Path().c_str(), &Db);
+            sqlite3_busy_timeout(Db, 5000);
+        } else {
+            Pq = PQconnectdb(PgDatabase().ConnInfo().c_str());
+        }
     }
-    ~TPlainDb() { sqlite3_close(Db); }
+    ~TPlainDb() {
+        if (Db)
+            sqlite3_close(Db);
+        if (Pq)
+            PQfinish(Pq);
+    }
+    TPlainRows Load() const { return Db ? LoadPlainSqlite(Db) : LoadPlainPq(Pq); }
 };
 
-void BM_OpenPlainSqlite(benchmark::State& state) {
-    Database();
-    TPlainDb plain;
+void BM_OpenPlain(benchmark::State& state, TEngine engine) {
+    if (!Available(state, engine))
+        return;
+    TPlainDb plain(engine);
+    TPlainRows rows;
+    double raw = 0;
     for (auto _ : state) {
-        TPlainRows rows = LoadPlain(plain.Db);
+        state.PauseTiming();
+        rows = TPlainRows(); // freeing is timed apart
+        state.ResumeTiming();
+        rows = plain.Load();
+        benchmark::DoNotOptimize(rows.data());
         if (rows.size() != rowCount)
             state.SkipWithError("not every row arrived");
     }
-    MeasureMemory(state, [&] { return LoadPlain(plain.Db); });
+    raw = RawBytesPerRow(rows);
+    rows = TPlainRows();
+    MeasureMemory(state, [&] { return plain.Load(); });
+    state.counters["raw_per_row"] = raw;
     state.SetItemsProcessed(state.iterations() * rowCount);
 }
-BENCHMARK(BM_OpenPlainSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ApplyThroughProvider(benchmark::State& state) {
-    Database();
+void BM_FreeThroughProvider(benchmark::State& state, TEngine engine) {
+    if (!Available(state, engine))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
-        TSession session;
-        session.OpenAll();
-        TClientDataSet& data = *session.DataSet;
+        auto session = std::make_unique<TSession>(engine, packetRows);
+        session->OpenAll();
+        state.ResumeTiming();
+        session.reset();
+    }
+}
+
+void BM_FreePlain(benchmark::State& state, TEngine engine) {
+    if (!Available(state, engine))
+        return;
+    TPlainDb plain(engine);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rows = std::make_unique<TPlainRows>(plain.Load());
+        state.ResumeTiming();
+        rows.reset();
+    }
+}
+
+void BM_ApplyThroughProvider(benchmark::State& state, TEngine engine) {
+    if (!Available(state, engine))
+        return;
+    std::unique_ptr<TSession> session;
+    for (auto _ : state) {
+        state.PauseTiming();
+        session = std::make_unique<TSession>(engine, packetRows);
+        session->OpenAll();
+        TClientDataSet& data = *session->DataSet;
         TField* text = data.FieldByName("C1");
         TField* number = data.FieldByName("C15");
         TField* flag = data.FieldByName("FLAG");
@@ -250,51 +418,155 @@ void BM_ApplyThroughProvider(benchmark::State& state) {
             flag->SetAsInteger(flag->AsInteger() + 1);
             data.Post();
         }
+        static std::string firstError;
+        firstError.clear();
+        data.OnReconcileError = [](TCustomClientDataSet*, EReconcileError& error, TUpdateKind,
+                                   TReconcileAction&) {
+            if (firstError.empty())
+                firstError = error.Message();
+        };
         state.ResumeTiming();
         int errors = data.ApplyUpdates(0);
-        if (errors != 0 || data.ChangeCount() != 0)
-            state.SkipWithError("the apply failed");
+        if (errors != 0 || data.ChangeCount() != 0) {
+            static std::string message;
+            message = "the apply failed: " + std::to_string(errors) + " errors, " +
+                      std::to_string(data.ChangeCount()) + " changes left (" + firstError + ")";
+            state.SkipWithError(message.c_str());
+            break;
+        }
+        state.PauseTiming();
+        session.reset(); // freeing is timed apart
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * changedRows);
 }
-BENCHMARK(BM_ApplyThroughProvider)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_ApplyPlainSqlite(benchmark::State& state) {
-    Database();
-    TPlainDb plain;
+/// The plain side's updates: the row's ID, its FLAG as read and its C15 (column 16).
+struct TPlainChange {
+    long long Id;
+    long long Flag;
+    long long Number;
+    std::string Text;
+};
+
+std::vector<TPlainChange> PlainChanges(const TPlainRows& rows) {
+    std::vector<TPlainChange> changes;
+    for (int i = 0; i < changedRows; ++i) {
+        const auto& row = rows[static_cast<std::size_t>(i)];
+        changes.push_back({std::get<long long>(row[0]), std::get<long long>(row[1]),
+                           std::get<long long>(row[16]), "changed " + std::to_string(i)});
+    }
+    return changes;
+}
+
+bool ApplyPlainSqlite(sqlite3* db, const std::vector<TPlainChange>& changes) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE BENCH SET C1 = ?, C15 = ?, FLAG = ? WHERE ID = ? AND FLAG = ?",
+                       -1, &update, nullptr);
+    bool ok = true;
+    for (const TPlainChange& change : changes) {
+        sqlite3_bind_text(update, 1, change.Text.c_str(), static_cast<int>(change.Text.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, change.Number + 1);
+        sqlite3_bind_int64(update, 3, change.Flag + 1);
+        sqlite3_bind_int64(update, 4, change.Id);
+        sqlite3_bind_int64(update, 5, change.Flag);
+        ok = ok && sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1;
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
+}
+
+bool ApplyPlainPq(PGconn* pq, const std::vector<TPlainChange>& changes) {
+    PQclear(PQexec(pq, "BEGIN"));
+    PQclear(PQprepare(pq, "upd",
+                      "UPDATE bench SET \"C1\" = $1, \"C15\" = $2, \"FLAG\" = $3 "
+                      "WHERE \"ID\" = $4 AND \"FLAG\" = $5",
+                      5, nullptr));
+    bool ok = true;
+    for (const TPlainChange& change : changes) {
+        std::string number = std::to_string(change.Number + 1);
+        std::string next = std::to_string(change.Flag + 1);
+        std::string id = std::to_string(change.Id);
+        std::string flag = std::to_string(change.Flag);
+        const char* values[] = {change.Text.c_str(), number.c_str(), next.c_str(), id.c_str(),
+                                flag.c_str()};
+        PGresult* result = PQexecPrepared(pq, "upd", 5, values, nullptr, nullptr, 0);
+        ok = ok && PQresultStatus(result) == PGRES_COMMAND_OK &&
+             std::string(PQcmdTuples(result)) == "1";
+        PQclear(result);
+    }
+    PQclear(PQexec(pq, "DEALLOCATE upd"));
+    PQclear(PQexec(pq, ok ? "COMMIT" : "ROLLBACK"));
+    return ok;
+}
+
+void BM_ApplyPlain(benchmark::State& state, TEngine engine) {
+    if (!Available(state, engine))
+        return;
+    TPlainDb plain(engine);
     for (auto _ : state) {
         state.PauseTiming();
-        TPlainRows rows = LoadPlain(plain.Db); // the rows as read, for their FLAG
+        std::vector<TPlainChange> changes = PlainChanges(plain.Load()); // the rows as read
         state.ResumeTiming();
-        sqlite3_exec(plain.Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt* update = nullptr;
-        sqlite3_prepare_v2(plain.Db,
-                           "UPDATE BENCH SET C1 = ?, C15 = ?, FLAG = ? WHERE ID = ? AND FLAG = ?",
-                           -1, &update, nullptr);
-        bool ok = true;
-        for (int i = 0; i < changedRows; ++i) {
-            const auto& row = rows[static_cast<std::size_t>(i)];
-            long long id = std::get<long long>(row[0]);
-            long long flag = std::get<long long>(row[1]);
-            std::string text = "changed " + std::to_string(i);
-            sqlite3_bind_text(update, 1, text.c_str(), static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT);
-            sqlite3_bind_int64(update, 2, std::get<long long>(row[16]) + 1);
-            sqlite3_bind_int64(update, 3, flag + 1);
-            sqlite3_bind_int64(update, 4, id);
-            sqlite3_bind_int64(update, 5, flag);
-            ok = ok && sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(plain.Db) == 1;
-            sqlite3_reset(update);
-        }
-        sqlite3_finalize(update);
-        sqlite3_exec(plain.Db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        bool ok = plain.Db ? ApplyPlainSqlite(plain.Db, changes) : ApplyPlainPq(plain.Pq, changes);
         if (!ok)
             state.SkipWithError("the update failed");
     }
     state.SetItemsProcessed(state.iterations() * changedRows);
 }
-BENCHMARK(BM_ApplyPlainSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+constexpr int repetitionIterations = 1;
+
+#define CLN_OPEN(engine, name)                                                                     \
+    BENCHMARK_CAPTURE(BM_OpenThroughProvider, name, engine)                                        \
+        ->Arg(packetRows)                                                                          \
+        ->Arg(-1)                                                                                  \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(repetitionIterations);                                                        \
+    BENCHMARK_CAPTURE(BM_OpenPlain, name, engine)                                                  \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(repetitionIterations);                                                        \
+    BENCHMARK_CAPTURE(BM_FreeThroughProvider, name, engine)                                        \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(repetitionIterations);                                                        \
+    BENCHMARK_CAPTURE(BM_FreePlain, name, engine)                                                  \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(repetitionIterations);                                                        \
+    BENCHMARK_CAPTURE(BM_ApplyThroughProvider, name, engine)                                       \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(repetitionIterations);                                                        \
+    BENCHMARK_CAPTURE(BM_ApplyPlain, name, engine)                                                 \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(repetitionIterations)
+
+CLN_OPEN(TEngine::Sqlite, SQLite);
+CLN_OPEN(TEngine::Postgres, PostgreSQL);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Repetitions interleaved at random unless the command line says otherwise.
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=5";
+    auto given = [&](const std::string& flag) {
+        std::string name = flag.substr(0, flag.find('='));
+        for (char* arg : args)
+            if (std::string(arg).rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    if (!given(interleaving))
+        args.push_back(interleaving.data());
+    if (!given(repetitions))
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

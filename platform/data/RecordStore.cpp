@@ -61,9 +61,13 @@ void TRecordStore::Detach(TStoreObserver* observer) {
 }
 
 std::unique_ptr<TRecord> TRecordStore::NewRecord() const {
+    return MakeRecord(TDataRow(layout_->Fields.size()));
+}
+
+std::unique_ptr<TRecord> TRecordStore::MakeRecord(TDataRow values) const {
     auto record = std::make_unique<TRecord>();
     record->Id = const_cast<TRecordStore*>(this)->nextId_++;
-    record->Values.resize(layout_->Fields.size());
+    record->Values = std::move(values);
     for (const auto& nestedLayout : layout_->NestedLayouts) {
         auto nested = std::make_shared<TRecordStore>(nestedLayout);
         nested->SetLogChanges(logChanges_);
@@ -77,8 +81,7 @@ void TRecordStore::BeginLoad() {
 }
 
 TRecord* TRecordStore::Load(TDataRow values) {
-    std::unique_ptr<TRecord> record = NewRecord();
-    record->Values = std::move(values);
+    std::unique_ptr<TRecord> record = MakeRecord(std::move(values));
     TRecord* added = record.get();
     byId_[added->Id] = added;
     records_.push_back(std::move(record));

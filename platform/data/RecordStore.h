@@ -129,6 +129,8 @@ private:
     bool logChanges_ = true;
     bool allFetched_ = true;
 
+    /// A record of these values with empty nested stores, not yet in the store.
+    std::unique_ptr<TRecord> MakeRecord(TDataRow values) const;
     void Erase(TRecord* record);
     void RevertSilently(TRecord* record);
     template <class F> void Notify(F&& tell);

@@ -989,17 +989,17 @@ int TDataGrid::RowRecNo() const {
     TDataSet* dataSet = DataSet();
     if (!dataSet || !dataSet->Active())
         return -1;
-    int position = dataSet->ActivePosition();
-    if (position < 0)
+    TViewPosition position = dataSet->ActivePosition();
+    if (position.IsNone())
         return -1;
     if (dataSet->State() == dsInsert) {
-        int current = dataSet->CurrentPosition();
+        TViewPosition current = dataSet->CurrentPosition();
         if (position == current)
-            return -1;
+            return -1; // the new record has no number yet
         if (position > current)
-            return position;
+            return position.Value(); // the records after it count as before
     }
-    return position + 1;
+    return position.Value() + 1;
 }
 
 bool TDataGrid::IsActiveRow() const {

@@ -464,50 +464,61 @@ int TDataSet::ViewCount() const {
     return StoredCount() + (Inserting() ? 1 : 0);
 }
 
-int TDataSet::ActivePosition() const {
-    return active_ >= 0 ? active_ : current_;
+TViewPosition TDataSet::ActivePosition() const {
+    return active_.IsNone() ? current_ : active_;
 }
 
-void TDataSet::SetActivePosition(int position) {
-    active_ = (position == current_ || position < 0) ? -1 : position;
+void TDataSet::SetActivePosition(TViewPosition position) {
+    active_ = position == current_ ? TViewPosition::None() : position;
 }
 
-int TDataSet::StoredIndexOfPosition(int position) const {
-    if (!Inserting())
-        return position;
-    if (position == current_)
-        return -1;
-    return position < current_ ? position : position - 1;
+TStoredIndex TDataSet::StoredIndexOfPosition(TViewPosition position) const {
+    if (Inserting() && position == current_)
+        return TStoredIndex::None(); // the new record is not stored yet
+    bool afterNew = Inserting() && position > current_;
+    return TStoredIndex(afterNew ? position.Value() - 1 : position.Value());
 }
 
-int TDataSet::CurrentStored() const {
-    return Inserting() ? -1 : current_;
+TViewPosition TDataSet::PositionOfStored(TStoredIndex index) const {
+    if (index.IsNone())
+        return TViewPosition::None();
+    bool afterNew = Inserting() && index >= insertAt_;
+    return TViewPosition(afterNew ? index.Value() + 1 : index.Value());
+}
+
+TStoredIndex TDataSet::CurrentStored() const {
+    return Inserting() ? TStoredIndex::None() : StoredIndexOfPosition(current_);
+}
+
+/// The first record's position, or None without records.
+static TViewPosition FirstPosition(int count) {
+    return count > 0 ? TViewPosition(0) : TViewPosition::None();
 }
 
 void TDataSet::ResetCursor() {
-    current_ = StoredCount() > 0 ? 0 : -1;
+    current_ = FirstPosition(StoredCount());
     bof_ = true;
     eof_ = StoredCount() == 0;
-    active_ = -1;
+    active_ = TViewPosition::None();
     calcValid_ = false;
 }
 
-void TDataSet::SetCurrentStored(int index) {
-    current_ = index;
-    active_ = -1;
+void TDataSet::SetCurrentStored(TStoredIndex index) {
+    current_ = PositionOfStored(index);
+    active_ = TViewPosition::None();
     calcValid_ = false;
 }
 
 const TDataRow* TDataSet::ActiveRow() const {
     if (!Active() || state_ == dsOpening)
         return nullptr;
-    int position = ActivePosition();
-    if (position < 0)
+    TViewPosition position = ActivePosition();
+    if (position.IsNone())
         return nullptr;
     if (IsEditing() && position == current_)
         return &editRow_;
-    int stored = StoredIndexOfPosition(position);
-    if (stored < 0 || stored >= StoredCount())
+    TStoredIndex stored = StoredIndexOfPosition(position);
+    if (!stored.Below(StoredCount()))
         return nullptr;
     return &StoredRow(stored);
 }
@@ -546,7 +557,7 @@ void TDataSet::SetFieldValue(TField& field, const Variant& value) {
     } catch (const EVariantError& error) {
         Error("Invalid value for field '" + field.DisplayName() + "': " + error.Message());
     }
-    active_ = -1;
+    active_ = TViewPosition::None();
     editRow_[column] = std::move(cell);
     calcValid_ = false;
     modified_ = true;
@@ -570,7 +581,7 @@ Variant TDataSet::CalcValue(const TField& field) const {
     if (field.calcSlot_ < 0 || slot >= calcValues_.size() || !ActiveRow())
         return Variant::Null();
     if (!calculating_) {
-        int position = ActivePosition();
+        TViewPosition position = ActivePosition();
         bool ofEditRow = IsEditing() && position == current_;
         TBookmark record =
             ofEditRow ? TBookmark{} : StoredBookmark(StoredIndexOfPosition(position));
@@ -636,8 +647,8 @@ void TDataSet::OpenDataSet() {
         defaultFields_ = false;
         throw;
     }
-    current_ = StoredCount() > 0 ? 0 : -1;
-    active_ = -1;
+    current_ = FirstPosition(StoredCount());
+    active_ = TViewPosition::None();
     bof_ = true;
     eof_ = StoredCount() == 0;
     state_ = dsInactive;
@@ -665,8 +676,8 @@ void TDataSet::CloseDataSet() {
         DestroyAllFields();
     defaultFields_ = false;
     columnTypes_.clear();
-    current_ = -1;
-    active_ = -1;
+    current_ = TViewPosition::None();
+    active_ = TViewPosition::None();
     bof_ = eof_ = true;
     closing_ = wasClosing;
     if (events)
@@ -770,60 +781,60 @@ void TDataSet::RemoveDataSource(TDataSource* source) {
 }
 
 void TDataSet::Resync() {
-    active_ = -1;
+    active_ = TViewPosition::None();
     calcValid_ = false;
     if (!Inserting() && StoredCount() == 0) {
-        current_ = -1;
+        current_ = TViewPosition::None();
         bof_ = eof_ = true;
     }
     DataEvent(deDataSetChange);
 }
 
-void TDataSet::StoredRowInserted(int index) {
+void TDataSet::StoredRowInserted(TStoredIndex index) {
     if (!Active())
         return;
     calcValid_ = false;
     if (Inserting()) {
         if (index <= insertAt_) {
-            ++insertAt_;
-            ++current_;
+            insertAt_ = insertAt_.Next();
+            current_ = current_.Next();
         }
         return;
     }
-    if (current_ < 0) {
-        current_ = 0;
+    if (current_.IsNone()) {
+        current_ = TViewPosition(0);
         bof_ = eof_ = false;
         return;
     }
-    if (index <= current_)
-        ++current_;
+    if (index <= CurrentStored())
+        current_ = current_.Next();
 }
 
-void TDataSet::StoredRowRemoved(int index) {
+void TDataSet::StoredRowRemoved(TStoredIndex index) {
     if (!Active())
         return;
     calcValid_ = false;
     if (Inserting()) {
         if (index < insertAt_) {
-            --insertAt_;
-            --current_;
+            insertAt_ = insertAt_.Prior();
+            current_ = current_.Prior();
         }
         return;
     }
-    if (index < current_)
-        --current_;
+    if (index < CurrentStored())
+        current_ = current_.Prior();
     int count = StoredCount();
-    if (current_ >= count)
-        current_ = count - 1;
+    if (current_.Value() >= count)
+        current_ = TViewPosition(count - 1);
     if (count == 0)
         bof_ = eof_ = true;
 }
 
-void TDataSet::StoredRowMoved(int from, int to) {
+void TDataSet::StoredRowMoved(TStoredIndex from, TStoredIndex to) {
     if (!Active() || from == to)
         return;
-    if (!Inserting() && from == current_) {
-        current_ = to;
+    if (!Inserting() && from == CurrentStored()) {
+        current_ = PositionOfStored(to);
         calcValid_ = false;
         return;
     }
@@ -832,7 +843,7 @@ void TDataSet::StoredRowMoved(int from, int to) {
 }
 
 void TDataSet::RecordsChangedElsewhere() {
-    active_ = -1;
+    active_ = TViewPosition::None();
     calcValid_ = false;
     if (state_ == dsBrowse)
         Resync();
@@ -851,10 +862,10 @@ void TDataSet::First() {
     BeforeScroll(this);
     if (StoredCount() == 0)
         FetchMore();
-    current_ = StoredCount() > 0 ? 0 : -1;
+    current_ = FirstPosition(StoredCount());
     bof_ = true;
     eof_ = StoredCount() == 0;
-    active_ = -1;
+    active_ = TViewPosition::None();
     DataEvent(deDataSetChange);
     AfterScroll(this);
 }
@@ -863,10 +874,10 @@ void TDataSet::Last() {
     CheckBrowseMode();
     BeforeScroll(this);
     FetchAllRecords();
-    current_ = StoredCount() - 1;
+    current_ = TViewPosition(StoredCount() - 1);
     eof_ = true;
     bof_ = StoredCount() == 0;
-    active_ = -1;
+    active_ = TViewPosition::None();
     DataEvent(deDataSetChange);
     AfterScroll(this);
 }
@@ -878,26 +889,26 @@ int TDataSet::MoveBy(int distance) {
     if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
         bof_ = eof_ = false;
         while (moved < distance) {
-            if (current_ + 1 >= StoredCount() && !FetchMore()) {
+            if (!current_.Next().Below(StoredCount()) && !FetchMore()) {
                 eof_ = true;
                 break;
             }
-            ++current_;
+            current_ = current_.Next();
             ++moved;
         }
         while (moved > distance) {
-            if (current_ <= 0) {
+            if (current_.Value() <= 0) {
                 bof_ = true;
                 break;
             }
-            --current_;
+            current_ = current_.Prior();
             --moved;
         }
         if (StoredCount() == 0) {
-            current_ = -1;
+            current_ = TViewPosition::None();
             bof_ = eof_ = true;
         }
-        active_ = -1;
+        active_ = TViewPosition::None();
         if (moved != 0)
             DataEvent(deDataSetScroll);
     }
@@ -906,9 +917,9 @@ int TDataSet::MoveBy(int distance) {
 }
 
 int TDataSet::RecNo() const {
-    if (!Active() || Inserting() || current_ < 0)
+    if (!Active() || Inserting() || current_.IsNone())
         return -1;
-    return current_ + 1;
+    return current_.Value() + 1;
 }
 
 void TDataSet::SetRecNo(int recNo) {
@@ -927,11 +938,11 @@ bool TDataSet::IsEmpty() const {
     return !Active() || (StoredCount() == 0 && !Inserting());
 }
 
-void TDataSet::MoveTo(int position) {
+void TDataSet::MoveTo(TViewPosition position) {
     BeforeScroll(this);
     current_ = position;
     bof_ = eof_ = false;
-    active_ = -1;
+    active_ = TViewPosition::None();
     DataEvent(deDataSetChange);
     AfterScroll(this);
 }
@@ -973,10 +984,10 @@ void TDataSet::Edit() {
     }
     CheckCanModify();
     BeforeEdit(this);
-    int index = CurrentStored();
+    TStoredIndex index = CurrentStored();
     RunWithErrorEvent(OnEditError, [&] { InternalEdit(index); });
     editRow_ = StoredRow(index);
-    active_ = -1;
+    active_ = TViewPosition::None();
     SetState(dsEdit);
     DataEvent(deRecordChange);
     AfterEdit(this);
@@ -997,13 +1008,14 @@ void TDataSet::BeginInsertAppend(bool append) {
     BeforeScroll(this);
     if (append)
         FetchAllRecords();
-    int previous = current_;
+    TViewPosition previous = current_;
     appending_ = append;
-    insertAt_ = append ? StoredCount() : std::max(current_, 0);
+    // Not inserting yet: the current record's stored index is its view position.
+    insertAt_ = TStoredIndex(append ? StoredCount() : std::max(current_.Value(), 0));
     editRow_ = EmptyRow();
     InternalBeginInsert();
-    current_ = insertAt_;
-    active_ = -1;
+    current_ = TViewPosition(insertAt_.Value()); // the new record takes the place it goes to
+    active_ = TViewPosition::None();
     bof_ = eof_ = false;
     SetState(dsInsert);
     try {
@@ -1036,7 +1048,7 @@ void TDataSet::Post() {
     UpdateRecord();
     DataEvent(deCheckBrowseMode);
     BeforePost(this);
-    int stored = -1;
+    TStoredIndex stored;
     RunWithErrorEvent(OnPostError, [&] {
         if (!ConstraintsDisabled())
             CheckRequiredFields();
@@ -1045,7 +1057,7 @@ void TDataSet::Post() {
             InternalPost(inserting ? insertAt_ : CurrentStored(), inserting, appending_, editRow_);
     });
     editRow_.clear();
-    current_ = stored;
+    current_ = TViewPosition(stored.Value()); // about to browse: view and stored places agree
     bof_ = eof_ = false;
     SetState(dsBrowse);
     Resync();
@@ -1067,10 +1079,11 @@ void TDataSet::Cancel() {
     if (Inserting()) {
         InternalCancelInsert();
         int count = StoredCount();
-        current_ = count == 0 ? -1 : std::min(insertAt_, count - 1);
+        current_ = count == 0 ? TViewPosition::None()
+                              : TViewPosition(std::min(insertAt_.Value(), count - 1));
     }
     editRow_.clear();
-    active_ = -1;
+    active_ = TViewPosition::None();
     SetState(dsBrowse);
     Resync();
     AfterCancel(this);
@@ -1088,11 +1101,12 @@ void TDataSet::Delete() {
     DataEvent(deCheckBrowseMode);
     BeforeDelete(this);
     BeforeScroll(this);
-    int index = CurrentStored();
+    TStoredIndex index = CurrentStored();
     RunWithErrorEvent(OnDeleteError, [&] { InternalDelete(index); });
     editRow_.clear();
     int count = StoredCount();
-    current_ = count == 0 ? -1 : std::min(index, count - 1);
+    current_ =
+        count == 0 ? TViewPosition::None() : TViewPosition(std::min(index.Value(), count - 1));
     SetState(dsBrowse);
     Resync();
     AfterDelete(this);
@@ -1121,37 +1135,37 @@ void TDataSet::UpdateRecord() {
 // -------------------------------------------------------------------------------
 
 TBookmark TDataSet::GetBookmark() const {
-    int stored = Active() ? CurrentStored() : -1;
-    if (stored < 0 || stored >= StoredCount())
+    TStoredIndex stored = Active() ? CurrentStored() : TStoredIndex::None();
+    if (!stored.Below(StoredCount()))
         return {};
     return StoredBookmark(stored);
 }
 
 TBookmark TDataSet::ActiveBookmark() const {
-    int stored = Active() ? StoredIndexOfPosition(ActivePosition()) : -1;
-    if (stored < 0 || stored >= StoredCount())
+    TStoredIndex stored = Active() ? StoredIndexOfPosition(ActivePosition()) : TStoredIndex::None();
+    if (!stored.Below(StoredCount()))
         return {};
     return StoredBookmark(stored);
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     CheckBrowseMode();
-    int index = bookmark ? StoredIndexOf(bookmark) : -1;
-    if (index < 0)
+    TStoredIndex index = bookmark ? StoredIndexOf(bookmark) : TStoredIndex::None();
+    if (index.IsNone())
         Error("Record not found");
-    MoveTo(index);
+    MoveTo(PositionOfStored(index));
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
-    return Active() && bookmark && StoredIndexOf(bookmark) >= 0;
+    return Active() && bookmark && !StoredIndexOf(bookmark).IsNone();
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
     if (a == b)
         return 0;
-    int first = a && Active() ? StoredIndexOf(a) : -1;
-    int second = b && Active() ? StoredIndexOf(b) : -1;
-    if (first >= 0 && second >= 0)
+    TStoredIndex first = a && Active() ? StoredIndexOf(a) : TStoredIndex::None();
+    TStoredIndex second = b && Active() ? StoredIndexOf(b) : TStoredIndex::None();
+    if (!first.IsNone() && !second.IsNone())
         return first < second ? -1 : 1;
     return a.Id < b.Id ? -1 : 1;
 }
@@ -1195,10 +1209,10 @@ std::vector<Variant> KeyValueList(const Variant& keyValues, std::size_t fieldCou
 
 } // namespace
 
-bool TDataSet::RecordMatches(int position, const std::vector<TField*>& fields,
+bool TDataSet::RecordMatches(TViewPosition position, const std::vector<TField*>& fields,
                              const std::vector<Variant>& values, TLocateOptions options) const {
     auto* self = const_cast<TDataSet*>(this);
-    int saved = active_;
+    TViewPosition saved = active_;
     self->active_ = position;
     bool matches = true;
     try {
@@ -1212,15 +1226,16 @@ bool TDataSet::RecordMatches(int position, const std::vector<TField*>& fields,
     return matches;
 }
 
-int TDataSet::FindRecord(const std::vector<TField*>& fields, const std::vector<Variant>& values,
-                         TLocateOptions options) {
-    int position = 0;
+TViewPosition TDataSet::FindRecord(const std::vector<TField*>& fields,
+                                   const std::vector<Variant>& values, TLocateOptions options) {
+    TViewPosition position(0);
     for (;;) {
-        for (; position < StoredCount(); ++position)
+        // Browsing: a view position is the stored index of the same record.
+        for (; position.Below(StoredCount()); position = position.Next())
             if (RecordMatches(position, fields, values, options))
                 return position;
         if (!FetchMore())
-            return -1;
+            return TViewPosition::None();
     }
 }
 
@@ -1229,8 +1244,8 @@ bool TDataSet::Locate(const std::string& keyFields, const Variant& keyValues,
     CheckBrowseMode();
     std::vector<TField*> fields = GetFieldList(keyFields);
     std::vector<Variant> values = KeyValueList(keyValues, fields.size());
-    int found = FindRecord(fields, values, options);
-    if (found < 0)
+    TViewPosition found = FindRecord(fields, values, options);
+    if (found.IsNone())
         return false;
     MoveTo(found);
     return true;
@@ -1242,10 +1257,10 @@ Variant TDataSet::Lookup(const std::string& keyFields, const Variant& keyValues,
     std::vector<TField*> fields = GetFieldList(keyFields);
     std::vector<Variant> values = KeyValueList(keyValues, fields.size());
     std::vector<TField*> results = GetFieldList(resultFields);
-    int found = FindRecord(fields, values, {});
-    if (found < 0)
+    TViewPosition found = FindRecord(fields, values, {});
+    if (found.IsNone())
         return Variant::Null();
-    int saved = active_;
+    TViewPosition saved = active_;
     active_ = found;
     std::vector<Variant> answer;
     for (TField* field : results)
@@ -1427,12 +1442,12 @@ void TDataLink::SetBufferCount(int count) {
 
 int TDataLink::ActiveRecord() const {
     TDataSet* dataSet = DataSet();
-    return active_ && dataSet ? dataSet->ActivePosition() - first_ : 0;
+    return active_ && dataSet ? dataSet->ActivePosition().Value() - first_ : 0;
 }
 
 void TDataLink::SetActiveRecord(int record) {
     if (TDataSet* dataSet = DataSet(); active_ && dataSet)
-        dataSet->SetActivePosition(first_ + record);
+        dataSet->SetActivePosition(TViewPosition(first_ + record));
 }
 
 int TDataLink::RecordCount() const {
@@ -1447,7 +1462,7 @@ int TDataLink::AdjustWindow() {
     if (!dataSet)
         return 0;
     int old = first_;
-    int current = dataSet->CurrentPosition();
+    int current = dataSet->CurrentPosition().Value();
     if (current >= 0 && current < first_)
         first_ = current;
     else if (current >= first_ + bufferCount_)

@@ -21,6 +21,19 @@
 //   Delete    BeforeDelete, BeforeScroll, record removed, state browse, AfterDelete, AfterScroll
 // CheckBrowseMode posts a modified edit and cancels an unmodified one. Any raising handler
 // stops the operation where it is: a raising BeforePost keeps the record in edit.
+//
+// Three kinds of record index, each a type of its own so that one cannot be passed as another:
+//   TViewPosition  a place (0-based) in the order the dataset shows: its stored records plus,
+//                  while inserting, the new record at its place. The cursor, the row a data
+//                  link paints (ActivePosition) and RecNo count in it.
+//   TStoredIndex   a place among the concrete dataset's stored records in the current order
+//                  (StoredRow, InternalPost ...). Outside insert state it equals the view
+//                  position; while inserting, records from the insert place on sit one later
+//                  in the view (PositionOfStored, StoredIndexOfPosition convert).
+//   TBookmark      a record's identity: it survives sorting and records added or removed
+//                  around it; 0 names no record.
+// Both indexes have None (-1): no record, or, for the stored index of a view position, the
+// record being inserted, which is not stored yet.
 #include "platform/components/Classes.h"
 #include "platform/components/Methods.h"
 #include "platform/data/DBCommon.h"
@@ -29,6 +42,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variant.h"
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +101,28 @@ struct TBookmark {
     explicit operator bool() const { return Id != 0; }
     friend bool operator==(const TBookmark&, const TBookmark&) = default;
 };
+
+/// A 0-based place in one kind of record order (see above); None is -1.
+template <class Kind> class TRecordIndex {
+public:
+    constexpr TRecordIndex() = default;
+    constexpr explicit TRecordIndex(int value) : value_(value < 0 ? -1 : value) {}
+    static constexpr TRecordIndex None() { return TRecordIndex(); }
+    constexpr int Value() const { return value_; }
+    constexpr bool IsNone() const { return value_ < 0; }
+    /// Whether it names one of `count` records.
+    constexpr bool Below(int count) const { return value_ >= 0 && value_ < count; }
+    constexpr TRecordIndex Next() const { return TRecordIndex(value_ + 1); }
+    constexpr TRecordIndex Prior() const { return TRecordIndex(value_ - 1); }
+    friend constexpr auto operator<=>(TRecordIndex, TRecordIndex) = default;
+
+private:
+    int value_ = -1;
+};
+struct TViewPositionKind;
+struct TStoredIndexKind;
+using TViewPosition = TRecordIndex<TViewPositionKind>;
+using TStoredIndex = TRecordIndex<TStoredIndexKind>;
 
 using TDataSetNotifyEvent = TEvent<TDataSet*>;
 /// OnPostError, OnEditError, OnDeleteError(DataSet, Error, Action); Action starts as daFail.
@@ -312,12 +348,12 @@ class TDataSet : public TComponent {
     // ---- the row being shown ----
     /// Position (0-based, in the current order, with the record being inserted) the fields
     /// read from; data links move it to paint several rows and put it back.
-    int ActivePosition() const;
-    void SetActivePosition(int position);
+    TViewPosition ActivePosition() const;
+    void SetActivePosition(TViewPosition position);
     /// Records shown in the current order: RecordCount plus the one being inserted.
     int ViewCount() const;
-    /// Position of the current record in that order; -1 when none.
-    int CurrentPosition() const { return current_; }
+    /// Position of the current record in that order; None when there is none.
+    TViewPosition CurrentPosition() const { return current_; }
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -334,23 +370,24 @@ protected:
     virtual void InternalOpen() = 0;
     virtual void InternalClose() = 0;
     virtual int StoredCount() const = 0;
-    virtual const TDataRow& StoredRow(int index) const = 0;
-    virtual TBookmark StoredBookmark(int index) const = 0;
-    /// Index of the bookmarked record; -1 when it is gone or hidden.
-    virtual int StoredIndexOf(const TBookmark& bookmark) const = 0;
+    virtual const TDataRow& StoredRow(TStoredIndex index) const = 0;
+    virtual TBookmark StoredBookmark(TStoredIndex index) const = 0;
+    /// Index of the bookmarked record; None when it is gone or hidden.
+    virtual TStoredIndex StoredIndexOf(const TBookmark& bookmark) const = 0;
     /// Loads more records at the end; false when there are no more.
     virtual bool FetchMore() { return false; }
     /// Loads every remaining record.
     void FetchAllRecords();
     /// Starts editing the stored record (a chance to refuse).
-    virtual void InternalEdit(int index) {}
+    virtual void InternalEdit(TStoredIndex index) {}
     /// A new record is about to be filled (it will be inserted before `index`, or appended).
     virtual void InternalBeginInsert() {}
     virtual void InternalCancelInsert() {}
     /// Stores the edit buffer: the edited record (index) or a new one before `index`
     /// (StoredCount() to append). Answers the index of the stored record.
-    virtual int InternalPost(int index, bool inserting, bool appending, const TDataRow& row) = 0;
-    virtual void InternalDelete(int index) = 0;
+    virtual TStoredIndex InternalPost(TStoredIndex index, bool inserting, bool appending,
+                                      const TDataRow& row) = 0;
+    virtual void InternalDelete(TStoredIndex index) = 0;
     virtual Variant GetOldFieldValue(const TField& field) const { return field.Value(); }
     virtual Variant GetCurFieldValue(const TField& field) const { return {}; }
     virtual Variant GetNewFieldValue(const TField& field) const { return field.Value(); }
@@ -364,17 +401,18 @@ protected:
     /// A row of nulls, one cell per column.
     TDataRow EmptyRow() const { return TDataRow(columnTypes_.size()); }
     /// Records were added or removed at `index` by someone else: keep the same current record.
-    void StoredRowInserted(int index);
-    void StoredRowRemoved(int index);
+    void StoredRowInserted(TStoredIndex index);
+    void StoredRowRemoved(TStoredIndex index);
     /// The stored record at `from` moved to `to`.
-    void StoredRowMoved(int from, int to);
+    void StoredRowMoved(TStoredIndex from, TStoredIndex to);
     /// Another cursor changed the records: tell the controls (browse state only).
     void RecordsChangedElsewhere();
     /// Puts the current record at a stored index without events (after reordering).
-    void SetCurrentStored(int index);
+    void SetCurrentStored(TStoredIndex index);
     /// Puts the cursor on the first record (or none) without events.
     void ResetCursor();
-    int CurrentStored() const;
+    /// The stored index of the current record; None while inserting or without records.
+    TStoredIndex CurrentStored() const;
     void DataEvent(TDataEvent event, TField* field = nullptr);
     void SetState(TDataSetState state);
     void CheckActive() const;
@@ -409,9 +447,9 @@ private:
     TDataSetState state_ = dsInactive;
     TDataSetState disableState_ = dsInactive;
     TDataEvent enableEvent_ = deDataSetChange;
-    int current_ = -1;  ///< position of the current record (view positions)
-    int active_ = -1;   ///< position fields read from when a link moved it
-    int insertAt_ = -1; ///< stored index the new record goes before (StoredCount: end)
+    TViewPosition current_; ///< the current record
+    TViewPosition active_;  ///< the record fields read from when a link moved it; None: current_
+    TStoredIndex insertAt_; ///< the stored record the new one goes before (StoredCount: end)
     bool appending_ = false;
     bool bof_ = true;
     bool eof_ = true;
@@ -446,15 +484,16 @@ private:
     void BeginInsertAppend(bool append);
     void CheckCanModify() const;
     void CheckRequiredFields();
-    void MoveTo(int position);
-    int StoredIndexOfPosition(int position) const;
+    void MoveTo(TViewPosition position);
+    TStoredIndex StoredIndexOfPosition(TViewPosition position) const;
+    TViewPosition PositionOfStored(TStoredIndex index) const;
     bool IsEditing() const { return state_ == dsEdit || state_ == dsInsert; }
     bool Inserting() const { return state_ == dsInsert; }
     void RunWithErrorEvent(TDataSetErrorEvent& event, const std::function<void()>& operation);
     void ForEachNested(const std::function<void(TDataSet&)>& action);
-    int FindRecord(const std::vector<TField*>& fields, const std::vector<Variant>& values,
-                   TLocateOptions options);
-    bool RecordMatches(int position, const std::vector<TField*>& fields,
+    TViewPosition FindRecord(const std::vector<TField*>& fields, const std::vector<Variant>& values,
+                             TLocateOptions options);
+    bool RecordMatches(TViewPosition position, const std::vector<TField*>& fields,
                        const std::vector<Variant>& values, TLocateOptions options) const;
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);

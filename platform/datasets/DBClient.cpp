@@ -427,19 +427,20 @@ void TCustomClientDataSet::BuildView() {
                   [this](const TRecord* a, const TRecord* b) { return Before(a, b); });
 }
 
-int TCustomClientDataSet::ViewIndexOf(const TRecord* record) const {
+TStoredIndex TCustomClientDataSet::ViewIndexOf(const TRecord* record) const {
     auto found = std::find(view_.begin(), view_.end(), record);
-    return found == view_.end() ? -1 : static_cast<int>(found - view_.begin());
+    return found == view_.end() ? TStoredIndex::None()
+                                : TStoredIndex(static_cast<int>(found - view_.begin()));
 }
 
-int TCustomClientDataSet::SortedPosition(const TRecord* record) const {
+TStoredIndex TCustomClientDataSet::SortedPosition(const TRecord* record) const {
     auto found =
         std::upper_bound(view_.begin(), view_.end(), record,
                          [this](const TRecord* a, const TRecord* b) { return Before(a, b); });
-    return static_cast<int>(found - view_.begin());
+    return TStoredIndex(static_cast<int>(found - view_.begin()));
 }
 
-int TCustomClientDataSet::NaturalPosition(const TRecord* record) const {
+TStoredIndex TCustomClientDataSet::NaturalPosition(const TRecord* record) const {
     int position = 0;
     for (const auto& item : store_->Records()) {
         if (item.get() == record)
@@ -447,29 +448,27 @@ int TCustomClientDataSet::NaturalPosition(const TRecord* record) const {
         if (item->Visible())
             ++position;
     }
-    return position;
+    return TStoredIndex(position);
 }
 
-const TDataRow& TCustomClientDataSet::StoredRow(int index) const {
-    return view_[static_cast<std::size_t>(index)]->Values;
+const TDataRow& TCustomClientDataSet::StoredRow(TStoredIndex index) const {
+    return RecordAt(index)->Values;
 }
 
-TBookmark TCustomClientDataSet::StoredBookmark(int index) const {
-    return {view_[static_cast<std::size_t>(index)]->Id};
+TBookmark TCustomClientDataSet::StoredBookmark(TStoredIndex index) const {
+    return {RecordAt(index)->Id};
 }
 
-int TCustomClientDataSet::StoredIndexOf(const TBookmark& bookmark) const {
+TStoredIndex TCustomClientDataSet::StoredIndexOf(const TBookmark& bookmark) const {
     TRecord* record = store_ ? store_->Find(bookmark.Id) : nullptr;
     if (!record || !record->Visible())
-        return -1;
+        return TStoredIndex::None();
     return ViewIndexOf(record);
 }
 
 TRecord* TCustomClientDataSet::CurrentRecord() const {
-    int index = CurrentStored();
-    if (index < 0 || index >= static_cast<int>(view_.size()))
-        return nullptr;
-    return view_[static_cast<std::size_t>(index)];
+    TStoredIndex index = CurrentStored();
+    return index.Below(StoredCount()) ? RecordAt(index) : nullptr;
 }
 
 int TCustomClientDataSet::ColumnOf(const TField& field) const {
@@ -484,8 +483,8 @@ void TCustomClientDataSet::AfterForeignChange() {
 void TCustomClientDataSet::RecordAdded(TRecord* record) {
     if (!record->Visible())
         return;
-    int position = order_.empty() ? NaturalPosition(record) : SortedPosition(record);
-    view_.insert(view_.begin() + position, record);
+    TStoredIndex position = order_.empty() ? NaturalPosition(record) : SortedPosition(record);
+    view_.insert(ViewAt(position), record);
     lastIndex_ = position;
     StoredRowInserted(position);
     AfterForeignChange();
@@ -493,11 +492,11 @@ void TCustomClientDataSet::RecordAdded(TRecord* record) {
 
 void TCustomClientDataSet::RecordChanged(TRecord* record) {
     if (!order_.empty()) {
-        int from = ViewIndexOf(record);
-        if (from >= 0) {
-            view_.erase(view_.begin() + from);
-            int to = SortedPosition(record);
-            view_.insert(view_.begin() + to, record);
+        TStoredIndex from = ViewIndexOf(record);
+        if (!from.IsNone()) {
+            view_.erase(ViewAt(from));
+            TStoredIndex to = SortedPosition(record);
+            view_.insert(ViewAt(to), record);
             lastIndex_ = to;
             StoredRowMoved(from, to);
         }
@@ -508,10 +507,10 @@ void TCustomClientDataSet::RecordChanged(TRecord* record) {
 void TCustomClientDataSet::RecordRemoving(TRecord* record) {
     if (record == editRecord_)
         editLost_ = true;
-    int position = ViewIndexOf(record);
-    if (position < 0)
+    TStoredIndex position = ViewIndexOf(record);
+    if (position.IsNone())
         return;
-    view_.erase(view_.begin() + position);
+    view_.erase(ViewAt(position));
     StoredRowRemoved(position);
     AfterForeignChange();
 }
@@ -533,7 +532,7 @@ void TCustomClientDataSet::RecordsAppended(std::size_t first) {
         if (current && State() != dsInsert)
             SetCurrentStored(ViewIndexOf(current));
     } else if (old == 0 && State() == dsBrowse) {
-        StoredRowInserted(0);
+        StoredRowInserted(TStoredIndex(0));
     }
     AfterForeignChange();
 }
@@ -554,9 +553,10 @@ void TCustomClientDataSet::StoreReset() {
     }
     if (State() != dsInsert) {
         TRecord* current = resetCurrent_ && store_ ? store_->Find(resetCurrent_) : nullptr;
-        int position = current && current->Visible() ? ViewIndexOf(current) : -1;
-        if (position < 0 && !view_.empty())
-            position = std::clamp(resetPosition_, 0, static_cast<int>(view_.size()) - 1);
+        TStoredIndex position =
+            current && current->Visible() ? ViewIndexOf(current) : TStoredIndex::None();
+        if (position.IsNone() && !view_.empty())
+            position = TStoredIndex(std::clamp(resetPosition_.Value(), 0, StoredCount() - 1));
         SetCurrentStored(position);
         if (view_.empty())
             ResetCursor();
@@ -567,8 +567,8 @@ void TCustomClientDataSet::StoreReset() {
 // ---- editing
 // -------------------------------------------------------------------------------------------------
 
-void TCustomClientDataSet::InternalEdit(int index) {
-    editRecord_ = view_[static_cast<std::size_t>(index)];
+void TCustomClientDataSet::InternalEdit(TStoredIndex index) {
+    editRecord_ = RecordAt(index);
     editLost_ = false;
 }
 
@@ -584,8 +584,8 @@ void TCustomClientDataSet::InternalCancelInsert() {
     pending_.reset();
 }
 
-int TCustomClientDataSet::InternalPost(int index, bool inserting, bool appending,
-                                       const TDataRow& row) {
+TStoredIndex TCustomClientDataSet::InternalPost(TStoredIndex index, bool inserting, bool appending,
+                                                const TDataRow& row) {
     if (!store_)
         Error("Cannot add a nested row without a master record");
     TChanging changing(changing_);
@@ -593,9 +593,9 @@ int TCustomClientDataSet::InternalPost(int index, bool inserting, bool appending
         if (!pending_)
             pending_ = store_->NewRecord();
         pending_->Values = row;
-        bool atEnd = appending || index >= static_cast<int>(view_.size());
-        TRecord* before = atEnd ? nullptr : view_[static_cast<std::size_t>(index)];
-        lastIndex_ = -1;
+        bool atEnd = appending || !index.Below(StoredCount());
+        TRecord* before = atEnd ? nullptr : RecordAt(index);
+        lastIndex_ = TStoredIndex::None();
         store_->Insert(std::move(pending_), before);
         return lastIndex_;
     }
@@ -603,17 +603,16 @@ int TCustomClientDataSet::InternalPost(int index, bool inserting, bool appending
         Error("The record being edited was deleted meanwhile");
     TRecord* record = editRecord_;
     editRecord_ = nullptr;
-    bool atIndex = index >= 0 && index < static_cast<int>(view_.size()) &&
-                   view_[static_cast<std::size_t>(index)] == record;
+    bool atIndex = index.Below(StoredCount()) && RecordAt(index) == record;
     lastIndex_ = atIndex ? index : ViewIndexOf(record);
     if (row != record->Values)
         store_->Modify(record, row);
     return lastIndex_;
 }
 
-void TCustomClientDataSet::InternalDelete(int index) {
+void TCustomClientDataSet::InternalDelete(TStoredIndex index) {
     TChanging changing(changing_);
-    store_->Delete(view_[static_cast<std::size_t>(index)]);
+    store_->Delete(RecordAt(index));
 }
 
 // ---- field values of reconcile rows
@@ -997,8 +996,8 @@ void TCustomClientDataSet::ApplyOrder() {
     TRecord* current = CurrentRecord();
     order_ = std::move(order);
     BuildView();
-    int position = current ? ViewIndexOf(current) : -1;
-    if (position < 0)
+    TStoredIndex position = current ? ViewIndexOf(current) : TStoredIndex::None();
+    if (position.IsNone())
         ResetCursor();
     else
         SetCurrentStored(position);
@@ -1103,8 +1102,8 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset,
     if (reset)
         return;
     TBookmark bookmark = source->GetBookmark();
-    int position = bookmark ? StoredIndexOf(bookmark) : -1;
-    if (position >= 0) {
+    TStoredIndex position = bookmark ? StoredIndexOf(bookmark) : TStoredIndex::None();
+    if (!position.IsNone()) {
         SetCurrentStored(position);
         Resync();
     }

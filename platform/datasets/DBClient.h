@@ -164,15 +164,16 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     int StoredCount() const override { return static_cast<int>(view_.size()); }
-    const TDataRow& StoredRow(int index) const override;
-    TBookmark StoredBookmark(int index) const override;
-    int StoredIndexOf(const TBookmark& bookmark) const override;
+    const TDataRow& StoredRow(TStoredIndex index) const override;
+    TBookmark StoredBookmark(TStoredIndex index) const override;
+    TStoredIndex StoredIndexOf(const TBookmark& bookmark) const override;
     bool FetchMore() override;
-    void InternalEdit(int index) override;
+    void InternalEdit(TStoredIndex index) override;
     void InternalBeginInsert() override;
     void InternalCancelInsert() override;
-    int InternalPost(int index, bool inserting, bool appending, const TDataRow& row) override;
-    void InternalDelete(int index) override;
+    TStoredIndex InternalPost(TStoredIndex index, bool inserting, bool appending,
+                              const TDataRow& row) override;
+    void InternalDelete(TStoredIndex index) override;
     Variant GetOldFieldValue(const TField& field) const override;
     Variant GetCurFieldValue(const TField& field) const override;
     Variant GetNewFieldValue(const TField& field) const override;
@@ -213,10 +214,10 @@ private:
     bool changing_ = false; ///< this cursor is changing the store
     bool fetching_ = false; ///< navigation fetches a packet
     bool openAllFetched_ = true;
-    int lastIndex_ = -1; ///< where the record this cursor changed ended up
+    TStoredIndex lastIndex_; ///< where the record this cursor changed ended up
     TRecordId resetCurrent_ = 0;
     TRecordId resetEdit_ = 0;
-    int resetPosition_ = -1;
+    TStoredIndex resetPosition_;
     TCustomClientDataSet* cloneSource_ = nullptr;
     std::unique_ptr<TReconcileRow> reconcile_;
 
@@ -231,9 +232,15 @@ private:
     void BindStore(std::shared_ptr<TRecordStore> store);
     void BuildView();
     bool Before(const TRecord* a, const TRecord* b) const;
-    int ViewIndexOf(const TRecord* record) const;
-    int SortedPosition(const TRecord* record) const;
-    int NaturalPosition(const TRecord* record) const;
+    /// The place of a record in view_ (the stored order); None when it is not shown.
+    TStoredIndex ViewIndexOf(const TRecord* record) const;
+    TStoredIndex SortedPosition(const TRecord* record) const;
+    TStoredIndex NaturalPosition(const TRecord* record) const;
+    TRecord* RecordAt(TStoredIndex index) const { return view_[Slot(index)]; }
+    static std::size_t Slot(TStoredIndex index) { return static_cast<std::size_t>(index.Value()); }
+    std::vector<TRecord*>::iterator ViewAt(TStoredIndex index) {
+        return view_.begin() + index.Value();
+    }
     std::vector<TOrderKey> ParseOrder() const;
     void ApplyOrder();
     /// Sets the order by field names or by index name and applies it when open.

@@ -292,6 +292,9 @@ VariantArray::VariantArray(Bound first, Bound second) : bounds_{first, second} {
     items_.resize(static_cast<std::size_t>(first.Count()) * second.Count());
 }
 
+VariantArray::VariantArray(std::vector<Variant> items)
+    : bounds_{{0, static_cast<int>(items.size()) - 1}}, items_(std::move(items)) {}
+
 void VariantArray::CheckDims(int dims) const {
     if (DimCount() != dims)
         throw EVariantError("Variant array has " + std::to_string(DimCount()) +
@@ -373,10 +376,7 @@ void VariantArray::Append(Variant value) {
 // ---- free functions --------------------------------------------------------------
 
 Variant VarArrayOf(std::vector<Variant> values) {
-    VariantArray array(0, static_cast<int>(values.size()) - 1);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        array.At(static_cast<int>(i)) = std::move(values[i]);
-    return Variant(std::move(array));
+    return Variant(VariantArray(std::move(values)));
 }
 
 Variant VarArrayOf(std::initializer_list<Variant> values) {

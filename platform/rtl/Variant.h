@@ -121,6 +121,8 @@ public:
     VariantArray(int low, int high);
     /// A two-dimensional array.
     VariantArray(Bound first, Bound second);
+    /// A one-dimensional array with bounds 0..n-1 taking over the values.
+    explicit VariantArray(std::vector<Variant> items);
 
     int DimCount() const { return static_cast<int>(bounds_.size()); }
     /// Bounds of dimension 1 or 2; EVariantError for another dimension.

@@ -4,6 +4,10 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <unordered_map>
 
 namespace {
 
@@ -104,13 +108,14 @@ void CheckSqlFragment(const std::string& text, const std::string& what) {
 // ---- the shape of a provider's select
 // -------------------------------------------------------------
 
+struct TSqlProvider::TShapeDetail {
+    std::string FieldName;
+    std::unique_ptr<TShape> Shape;
+    std::vector<int> MasterColumns;         ///< select columns of the master holding the link
+    std::vector<std::string> DetailColumns; ///< table columns of the detail they match
+};
+
 struct TSqlProvider::TShape {
-    struct TDetail {
-        std::string FieldName;
-        std::unique_ptr<TShape> Shape;
-        std::vector<int> MasterColumns;         ///< select columns of the master holding the link
-        std::vector<std::string> DetailColumns; ///< table columns of the detail they match
-    };
 
     const TProviderDef* Def = nullptr;
     std::vector<TSqlColumn> Columns;
@@ -118,7 +123,7 @@ struct TSqlProvider::TShape {
     std::vector<int> Keys;               ///< select columns locating a row
     int Flag = -1;                       ///< the select column of FLAG
     TPacketLayout Layout;                ///< the select columns, then the nested DataSet fields
-    std::vector<TDetail> Details;
+    std::vector<TShapeDetail> Details;
 
     int ColumnIndex(const std::string& name) const {
         for (std::size_t i = 0; i < Columns.size(); ++i)
@@ -126,8 +131,8 @@ struct TSqlProvider::TShape {
                 return static_cast<int>(i);
         return -1;
     }
-    const TDetail* DetailByName(const std::string& name) const {
-        for (const TDetail& detail : Details)
+    const TShapeDetail* DetailByName(const std::string& name) const {
+        for (const TShapeDetail& detail : Details)
             if (SameText(detail.FieldName, name))
                 return &detail;
         return nullptr;
@@ -221,7 +226,7 @@ std::unique_ptr<TSqlProvider::TShape> TSqlProvider::ResolveShape(const TProvider
         if (!detail.Provider)
             DatabaseError("Provider '" + def.Name + "': detail '" + detail.FieldName +
                           "' has no provider");
-        TShape::TDetail nested;
+        TShapeDetail nested;
         nested.FieldName = detail.FieldName;
         nested.Shape = ResolveShape(*detail.Provider);
         for (const std::string& name : SplitNameList(detail.MasterFields)) {
@@ -393,39 +398,44 @@ Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
         delivered_ = 0;
         exhausted_ = false;
     }
-    std::vector<Variant> rows;
+    std::vector<TSqlRow> selected;
     if (count != 0 && !exhausted_) {
         if (!cursor_ && !holding_) { // a fetch starts; it keeps the row limit it started with
             fetchLimit_ = rowLimit_;
             cursor_ = connection_.OpenQuery(SelectText(fetchLimit_), def_.Params);
         }
         TSqlRow row;
-        while (count < 0 || static_cast<int>(rows.size()) < count) {
+        while (count < 0 || static_cast<int>(selected.size()) < count) {
+            row.reserve(shape.Layout.size()); // room for the nested rows' values too
             if (!NextRow(row)) {
                 exhausted_ = true;
                 DiscardCursor();
                 break;
             }
-            rows.push_back(RowValues(shape, row));
+            selected.push_back(std::move(row));
             ++delivered_;
         }
     }
-    recsOut = static_cast<int>(rows.size());
+    recsOut = static_cast<int>(selected.size());
     Variant metadata = (options & grMetaData) ? LayoutToVariant(shape.Layout) : Variant();
-    return MakeDataPacket(std::move(metadata), VarArrayOf(std::move(rows)));
+    return MakeDataPacket(std::move(metadata), VarArrayOf(RowsOfPacket(shape, selected)));
 }
 
-Variant TSqlProvider::RowValues(const TShape& shape, TSqlRow& row) {
-    std::vector<Variant> values(shape.Layout.size());
-    std::move(row.begin(), row.end(), values.begin());
-    for (std::size_t k = 0; k < shape.Details.size(); ++k) {
-        const TShape::TDetail& detail = shape.Details[k];
-        std::vector<Variant> link;
-        for (int column : detail.MasterColumns)
-            link.push_back(values[static_cast<std::size_t>(column)]);
-        values[shape.Columns.size() + k] = NestedRows(*detail.Shape, link, detail.DetailColumns);
+std::vector<Variant> TSqlProvider::RowsOfPacket(const TShape& shape, std::vector<TSqlRow>& rows) {
+    std::vector<std::vector<Variant>> nested;
+    nested.reserve(shape.Details.size());
+    for (const TShapeDetail& detail : shape.Details)
+        nested.push_back(NestedRows(detail, rows));
+    std::vector<Variant> packetRows;
+    packetRows.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TSqlRow& values = rows[i]; // becomes the packet row: no second array of values
+        values.resize(shape.Layout.size());
+        for (std::size_t k = 0; k < nested.size(); ++k)
+            values[shape.Columns.size() + k] = std::move(nested[k][i]);
+        packetRows.push_back(VarArrayOf(std::move(values)));
     }
-    return VarArrayOf(std::move(values));
+    return packetRows;
 }
 
 std::string TSqlProvider::LinkCondition(const TShape& shape,
@@ -436,16 +446,195 @@ std::string TSqlProvider::LinkCondition(const TShape& shape,
     return Join(parts, " AND ");
 }
 
-Variant TSqlProvider::NestedRows(const TShape& detail, const std::vector<Variant>& linkValues,
-                                 const std::vector<std::string>& linkColumns) {
-    std::unique_ptr<TSqlCursor> cursor =
-        connection_.OpenQuery(ComposeSelect(detail, "", "", LinkCondition(detail, linkColumns)),
-                              SelectParams(*detail.Def, linkValues));
-    std::vector<Variant> rows;
+namespace {
+
+/// Master link values asked for in one select at most. Batches are padded with links of nulls
+/// (which match nothing) to a power of two, so a few statement texts serve every packet.
+constexpr std::size_t nestedBatchLimit = 128;
+
+/// A coarse form of a link value: values the engine takes as equal always have the same form
+/// (numbers by value, texts that read as numbers as numbers, other texts trimmed and in upper
+/// case), though the converse need not hold.
+std::string LooseValue(const Variant& value) {
+    auto number = [](double x) {
+        char text[32];
+        std::snprintf(text, sizeof text, "n%.17g", x == 0 ? 0.0 : x);
+        return std::string(text);
+    };
+    if (value.IsNumeric() || value.Type() == VarType::Boolean || value.Type() == VarType::DateTime)
+        return number(value.AsFloat());
+    std::string text = Trim(value.AsString());
+    if (!text.empty()) {
+        char* end = nullptr;
+        double x = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() + text.size())
+            return number(x);
+    }
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return "s" + text;
+}
+
+std::string LooseLink(const std::vector<Variant>& link) {
+    std::string key;
+    for (const Variant& value : link)
+        key += LooseValue(value) + '\x1f';
+    return key;
+}
+
+/// The link values exactly, type and value, as a key: equal keys are the same link.
+std::string ExactLink(const std::vector<Variant>& link) {
+    std::string key;
+    for (const Variant& value : link) {
+        key += static_cast<char>('0' + static_cast<int>(value.Type()));
+        if (value.Type() == VarType::Double || value.Type() == VarType::DateTime) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", value.AsFloat());
+            key += text;
+        } else {
+            std::string text = value.AsString();
+            key += std::to_string(text.size()) + ':' + text;
+        }
+    }
+    return key;
+}
+
+/// The smallest power of two not below `count`.
+std::size_t PaddedCount(std::size_t count) {
+    std::size_t padded = 1;
+    while (padded < count)
+        padded *= 2;
+    return padded;
+}
+
+} // namespace
+
+std::vector<Variant> TSqlProvider::NestedRows(const TShapeDetail& detail,
+                                              const std::vector<TSqlRow>& masters) {
+    // Masters with equal link values share one set of nested rows; a link with a null
+    // matches nothing, as "column = NULL" does.
+    std::vector<std::vector<Variant>> links;
+    std::vector<int> linkOfMaster(masters.size(), -1);
+    std::unordered_map<std::string, int> known;
+    for (std::size_t m = 0; m < masters.size(); ++m) {
+        std::vector<Variant> link;
+        for (int column : detail.MasterColumns)
+            link.push_back(masters[m][static_cast<std::size_t>(column)]);
+        if (std::any_of(link.begin(), link.end(), [](const Variant& v) { return v.IsBlank(); }))
+            continue;
+        auto [entry, added] = known.emplace(ExactLink(link), static_cast<int>(links.size()));
+        linkOfMaster[m] = entry->second;
+        if (added)
+            links.push_back(std::move(link));
+    }
+    std::vector<std::vector<TSqlRow>> linkRows = ReadNestedRows(detail, links);
+
+    // The nested rows of all masters are made packet rows together, so their own nested
+    // rows are read in batches too.
+    std::vector<TSqlRow> found;
+    for (std::vector<TSqlRow>& rows : linkRows)
+        std::move(rows.begin(), rows.end(), std::back_inserter(found));
+    std::vector<Variant> foundRows = RowsOfPacket(*detail.Shape, found);
+    std::vector<Variant> perLink;
+    perLink.reserve(links.size());
+    std::size_t next = 0;
+    for (const std::vector<TSqlRow>& rows : linkRows) {
+        std::vector<Variant> items(std::make_move_iterator(foundRows.begin() + next),
+                                   std::make_move_iterator(foundRows.begin() + next + rows.size()));
+        next += rows.size();
+        perLink.push_back(VarArrayOf(std::move(items)));
+    }
+    std::vector<Variant> result;
+    result.reserve(masters.size());
+    for (int link : linkOfMaster)
+        result.push_back(link < 0 ? VarArrayOf(std::vector<Variant>())
+                                  : perLink[static_cast<std::size_t>(link)]);
+    return result;
+}
+
+std::vector<std::vector<TSqlRow>>
+TSqlProvider::ReadNestedRows(const TShapeDetail& detail,
+                             const std::vector<std::vector<Variant>>& links) {
+    const TShape& shape = *detail.Shape;
+    // The select columns holding the link: a row read for several links goes to the link
+    // its values match.
+    std::vector<int> linkColumns;
+    for (const std::string& name : detail.DetailColumns) {
+        auto written = std::find_if(shape.WriteNames.begin(), shape.WriteNames.end(),
+                                    [&](const std::string& w) { return SameText(w, name); });
+        if (written != shape.WriteNames.end())
+            linkColumns.push_back(static_cast<int>(written - shape.WriteNames.begin()));
+    }
+    bool rowsTellLinks = linkColumns.size() == detail.DetailColumns.size();
+
+    // Links the coarse form cannot tell apart (or all, when the rows do not show their link)
+    // are read one by one; the others in batches.
+    std::vector<std::string> loose;
+    std::unordered_map<std::string, int> looseCount;
+    for (const std::vector<Variant>& link : links)
+        ++looseCount[loose.emplace_back(LooseLink(link))];
+    std::vector<std::size_t> batched;
+    std::vector<std::size_t> alone;
+    for (std::size_t i = 0; i < links.size(); ++i)
+        (rowsTellLinks && looseCount[loose[i]] == 1 ? batched : alone).push_back(i);
+
+    std::vector<std::vector<TSqlRow>> rows(links.size());
+    auto readAlone = [&](std::size_t link) {
+        ReadNestedBatch(detail, links, {link}, linkColumns, rows);
+    };
+    for (std::size_t start = 0; start < batched.size(); start += nestedBatchLimit) {
+        std::vector<std::size_t> batch(
+            batched.begin() + static_cast<std::ptrdiff_t>(start),
+            batched.begin() +
+                static_cast<std::ptrdiff_t>(std::min(batched.size(), start + nestedBatchLimit)));
+        if (!ReadNestedBatch(detail, links, batch, linkColumns, rows))
+            std::for_each(batch.begin(), batch.end(), readAlone);
+    }
+    std::for_each(alone.begin(), alone.end(), readAlone);
+    return rows;
+}
+
+bool TSqlProvider::ReadNestedBatch(const TShapeDetail& detail,
+                                   const std::vector<std::vector<Variant>>& links,
+                                   const std::vector<std::size_t>& batch,
+                                   const std::vector<int>& linkColumns,
+                                   std::vector<std::vector<TSqlRow>>& rows) {
+    const TShape& shape = *detail.Shape;
+    std::size_t padded = PaddedCount(batch.size());
+    std::string one = "(" + LinkCondition(shape, detail.DetailColumns) + ")";
+    std::vector<std::string> alternatives(padded, one);
+    TSqlParams params = shape.Def->Params;
+    std::unordered_map<std::string, std::size_t> linkOfLoose;
+    for (std::size_t i = 0; i < padded; ++i) {
+        if (i < batch.size()) {
+            const std::vector<Variant>& link = links[batch[i]];
+            params.insert(params.end(), link.begin(), link.end());
+            linkOfLoose.emplace(LooseLink(link), batch[i]);
+        } else {
+            params.insert(params.end(), detail.DetailColumns.size(), Variant::Null());
+        }
+    }
+    std::unique_ptr<TSqlCursor> cursor = connection_.OpenQuery(
+        ComposeSelect(shape, "", "", "(" + Join(alternatives, " OR ") + ")"), params);
     TSqlRow row;
-    while (cursor->Next(row))
-        rows.push_back(RowValues(detail, row));
-    return VarArrayOf(std::move(rows));
+    std::vector<Variant> rowLink(linkColumns.size());
+    while (cursor->Next(row)) {
+        std::size_t link = batch.front();
+        if (batch.size() > 1) {
+            for (std::size_t c = 0; c < linkColumns.size(); ++c)
+                rowLink[c] = row[static_cast<std::size_t>(linkColumns[c])];
+            auto found = linkOfLoose.find(LooseLink(rowLink));
+            if (found == linkOfLoose.end()) { // the engine's equality is looser than ours
+                for (std::size_t i : batch)
+                    rows[i].clear();
+                return false;
+            }
+            link = found->second;
+        }
+        rows[link].push_back(std::move(row));
+    }
+    return true;
 }
 
 // ---- writing
@@ -483,7 +672,7 @@ TSqlProvider::BuildPlan(const TShape& shape, const TPacketLayout& layout) const 
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const TPacketField& field = layout[i];
         if (field.DataType == ftDataSet) {
-            const TShape::TDetail* detail = shape.DetailByName(field.Name);
+            const TShapeDetail* detail = shape.DetailByName(field.Name);
             if (!detail)
                 DatabaseError("Provider '" + shape.Def->Name + "' has no nested rows '" +
                               field.Name + "'");
@@ -603,7 +792,7 @@ bool TSqlProvider::PrepareInsert(const TApplyPlan& plan, TDeltaRow& row, TPacket
 void TSqlProvider::TakeLinkValues(const TApplyPlan& master, std::size_t field,
                                   const TDeltaRow& masterRow, const TApplyPlan& nested,
                                   TDeltaRow& nestedRow) const {
-    const TShape::TDetail* detail = master.Shape->DetailByName((*master.Layout)[field].Name);
+    const TShapeDetail* detail = master.Shape->DetailByName((*master.Layout)[field].Name);
     const std::vector<Variant>& masterValues = PacketItems(masterRow.NewValues, "new values");
     std::vector<Variant> values = PacketItems(nestedRow.NewValues, "new values");
     for (std::size_t k = 0; k < detail->MasterColumns.size(); ++k) {

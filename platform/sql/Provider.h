@@ -119,6 +119,7 @@ public:
 
 private:
     struct TShape;
+    struct TShapeDetail;
     TSqlConnection& connection_;
     TProviderDef def_;
     std::unique_ptr<TShape> shape_;
@@ -147,10 +148,20 @@ private:
     /// Takes the condition and order through the guard (they become what it answers) and
     /// checks the select they make.
     void CheckRequest(std::string& condition, std::string& order);
-    /// The packet row of a select row (whose values it takes over), nested rows included.
-    Variant RowValues(const TShape& shape, TSqlRow& row);
-    Variant NestedRows(const TShape& detail, const std::vector<Variant>& linkValues,
-                       const std::vector<std::string>& linkColumns);
+    /// The packet rows of select rows (whose values they take over), nested rows included.
+    std::vector<Variant> RowsOfPacket(const TShape& shape, std::vector<TSqlRow>& rows);
+    /// The nested rows of a detail for each master row, read for many masters at a time.
+    std::vector<Variant> NestedRows(const TShapeDetail& detail,
+                                    const std::vector<TSqlRow>& masters);
+    /// The detail's select rows of each link (master values), in the detail's order.
+    std::vector<std::vector<TSqlRow>>
+    ReadNestedRows(const TShapeDetail& detail, const std::vector<std::vector<Variant>>& links);
+    /// Reads the rows of the links `batch` names in one select, into rows[link]. False (and
+    /// nothing read) when a row matches none of them by our coarse comparison: the engine
+    /// compares more loosely, and the links must be read one by one.
+    bool ReadNestedBatch(const TShapeDetail& detail, const std::vector<std::vector<Variant>>& links,
+                         const std::vector<std::size_t>& batch, const std::vector<int>& linkColumns,
+                         std::vector<std::vector<TSqlRow>>& rows);
     /// "TABLE.col = ? AND ..." over the table columns of the shape.
     std::string LinkCondition(const TShape& shape, const std::vector<std::string>& columns) const;
     struct TApplyPlan;

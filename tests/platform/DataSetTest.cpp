@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -94,6 +96,59 @@ TEST_F(DataSetTest, ARaisingBeforePostKeepsTheRecordInEdit) {
     EXPECT_EQ(items->FieldByName("QTY")->AsInteger(), 99);
     items->Cancel();
     EXPECT_EQ(items->FieldByName("QTY")->AsInteger(), 1);
+}
+
+// A view position, a stored index and a bookmark do not mix: none converts to another, to or
+// from a plain number, or compares with another.
+template <class A, class B>
+concept Comparable = requires(A a, B b) {
+    a == b;
+    a < b;
+};
+static_assert(!std::is_convertible_v<TViewPosition, TStoredIndex> &&
+              !std::is_convertible_v<TStoredIndex, TViewPosition>);
+static_assert(!std::is_convertible_v<int, TViewPosition> &&
+              !std::is_convertible_v<int, TStoredIndex>);
+static_assert(!std::is_convertible_v<TViewPosition, int> &&
+              !std::is_convertible_v<TStoredIndex, int>);
+static_assert(!std::is_constructible_v<TViewPosition, TBookmark> &&
+              !std::is_constructible_v<TStoredIndex, TBookmark> &&
+              !std::is_constructible_v<TBookmark, TStoredIndex>);
+static_assert(Comparable<TViewPosition, TViewPosition> && Comparable<TStoredIndex, TStoredIndex>);
+static_assert(!Comparable<TViewPosition, TStoredIndex> && !Comparable<TViewPosition, int>);
+static_assert(
+    !std::is_invocable_v<decltype(&TDataSet::SetActivePosition), TDataSet&, TStoredIndex> &&
+    !std::is_invocable_v<decltype(&TDataSet::SetActivePosition), TDataSet&, int>);
+static_assert(TViewPosition(-7) == TViewPosition::None() && TStoredIndex().IsNone());
+
+TEST_F(DataSetTest, WhileInsertingTheRowsAfterTheNewOneSitOnePlaceLaterInTheView) {
+    items->Last();
+    TBookmark c = items->GetBookmark();
+    items->First();
+    items->Next(); // B
+    items->Insert();
+    items->FieldByName("CODE")->SetAsString("AB");
+    EXPECT_EQ(items->ViewCount(), 4);
+    EXPECT_EQ(items->CurrentPosition(), TViewPosition(1));
+    Strings painted;
+    for (int row = 0; row < items->ViewCount(); ++row) {
+        items->SetActivePosition(TViewPosition(row));
+        painted.push_back(Code());
+    }
+    items->SetActivePosition(items->CurrentPosition());
+    EXPECT_EQ(painted, (Strings{"A", "AB", "B", "C"}));
+    items->SetActivePosition(TViewPosition(3));
+    EXPECT_TRUE(items->ActiveBookmark() == c);
+    items->SetActivePosition(TViewPosition(1));
+    EXPECT_FALSE(items->ActiveBookmark()) << "the new record is not stored yet";
+    items->SetActivePosition(items->CurrentPosition());
+    items->Post();
+    EXPECT_EQ(items->RecNo(), 2);
+    EXPECT_EQ(Code(), "AB");
+    items->Last();
+    items->Insert();
+    items->Cancel(); // back on the record the new one would have gone before
+    EXPECT_EQ(Code(), "C");
 }
 
 TEST_F(DataSetTest, InsertPutsTheNewRecordBeforeTheCurrentOneAndAppendAtTheEnd) {
