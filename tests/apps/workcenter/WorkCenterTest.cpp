@@ -90,11 +90,10 @@ TEST(WorkCenterTest, ShowsAUsersWaitingPagerMessagesAndEmptiesTheQueue) {
 
 TEST(WorkCenterTest, WithADisplayTheScreenRunsInQtWindowsUntilItClosesItself) {
     // Qt's offscreen platform stands for a display; the screen posts itself WM_CLOSE.
-    ChildResult run =
-        RunChild({CLN_WORKCENTER, "--programs", CLN_TEST_PROGRAMS, "--company", "C01", "--database",
-                  "DB01", "--extra", "close", "TSTI01"},
-                 {"CLN_TEST_SCREEN_TRACE=1", "QT_QPA_PLATFORM=offscreen",
-                  "MARVEST_REGISTRY=" + SiteRegistry()});
+    ChildResult run = RunChild({CLN_WORKCENTER, "--programs", CLN_TEST_PROGRAMS, "--company", "C01",
+                                "--database", "DB01", "--extra", "close", "TSTI01"},
+                               {"CLN_TEST_SCREEN_TRACE=1", "QT_QPA_PLATFORM=offscreen",
+                                "MARVEST_REGISTRY=" + SiteRegistry()});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "TSTI01: ResultCode=2 ReturnValue=Empty\n");
     EXPECT_TRUE(
