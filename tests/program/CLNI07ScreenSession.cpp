@@ -1,0 +1,264 @@
+// The inspection screen on the demo site, started the way the work center starts it: the host
+// manager with its validator, look-up window and counter (and its print program), the
+// in-process application server for the data module, the user's rights from the server data.
+// This test program's name contains "Corvane", so its screens run hosted.
+#include "data/ModuleSession.h"
+
+#include "controls/KtrEdit.h"
+#include "data/KnlBase.h"
+#include "outside/host/HostManager.h"
+#include "platform/controls/Keys.h"
+#include "platform/controls/Menus.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/StdCtrls.h"
+#include "program/CLNI07CD.h"
+#include "program/CLNI07CF.h"
+#include "program/CLNI07DF.h"
+#include "runtime/PropHelpers.h"
+
+#include <filesystem>
+
+namespace {
+
+using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
+
+class InspectionScreen : public TModuleSessionTest<TdmCLNI07> {
+protected:
+    void TearDown() override {
+        screens.clear();
+        TModuleSessionTest<TdmCLNI07>::TearDown();
+    }
+
+    TfrmCLNI07& Started(const std::string& user, int startMode = 0,
+                        const Variant& modeParam = Variant()) {
+        screens.emplace_back(NewObject<TfrmCLNI07>(nullptr));
+        TfrmCLNI07& screen = *screens.back();
+        screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
+        THostServices services;
+        services.DBName = Site().DBName();
+        services.UserID = user;
+        services.UICodePage = "936";
+        services.MessageText = [](const std::string& kind, const std::string& code) {
+            return kind + code;
+        };
+        screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
+        EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
+        screen.StartMode = static_cast<std::uint8_t>(startMode);
+        screen.ModeParam = modeParam;
+        return screen;
+    }
+
+    static std::string Value(TfrmCLNI07& screen, const std::string& name) {
+        return screen.Header()->FieldByName(name)->AsString();
+    }
+
+    /// Types into a header field as its edit does, then leaves the edit.
+    static void Enter(TfrmCLNI07& screen, const std::string& name, const std::string& text) {
+        screen.Header()->FieldByName(name)->SetText(text);
+    }
+
+    /// The kind and code of every message shown ("E100012"), in order.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> codes;
+        for (const TDialogRecord& dialog : driver.Dialogs())
+            codes.push_back(dialog.Text.substr(0, dialog.Text.find(' ')));
+        return codes;
+    }
+
+    std::string Cleanroom() {
+        return Text("SELECT ME001 FROM GMPME JOIN GMPMD ON MD001 = ME003 WHERE MD002 IS NOT NULL "
+                    "AND MD003 IS NOT NULL AND MD004 IS NOT NULL AND MD005 IS NOT NULL ORDER BY "
+                    "ME001");
+    }
+
+    std::string Stored(const std::string& column, const std::string& type,
+                       const std::string& number, const std::string& count) {
+        return Text("SELECT " + column + " FROM GMPTA WHERE TA001 = '" + type +
+                    "' AND TA002 = '" + number + "' AND TA027 = '" + count + "'");
+    }
+
+    /// Adds and saves an inspection of QC11 through the screen: type, cleanroom, counts
+    /// within the limits, the note, Enter in the note. Answers its number.
+    std::string AddInspection(TfrmCLNI07& screen) {
+        EXPECT_TRUE(screen.AddRecord(true));
+        EXPECT_EQ(screen.ScreenState, StateInsert);
+        Enter(screen, "TA001", "QC11");
+        std::string number = Value(screen, "TA002");
+        EXPECT_FALSE(number.empty()) << "the type numbers the document";
+        EXPECT_EQ(Value(screen, "TA027"), "0001");
+        Enter(screen, "TA004", Cleanroom());
+        EXPECT_FALSE(Value(screen, "TA028").empty()) << "the cleanroom's level gives limits";
+        for (const char* count : {"TA018", "TA019", "TA020", "TA021"})
+            Enter(screen, count, "0");
+        screen.edTA018Exit(screen.edTA018);
+        EXPECT_EQ(Value(screen, "TA022"), JudgementPass);
+        Enter(screen, "TA032", "合格");
+        screen.Show();
+        screen.FocusControl(screen.edTA032);
+        Application->PressKey(VK_RETURN);
+        EXPECT_EQ(screen.ScreenState, StateBrowse) << "Enter in the note saves";
+        return number;
+    }
+
+    std::vector<ScreenPtr> screens;
+    ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
+};
+
+TEST_P(InspectionScreen, StartsWithItsLayoutCommandsAndPrintProgram) {
+    TfrmCLNI07& screen = Started("QC01");
+    EXPECT_EQ(screen.Module()->ClassName(), "TdmCLNI07");
+    EXPECT_EQ(screen.PrintProgram, "CLNP44");
+    EXPECT_EQ(screen.RequiredFields, "CdsMain:TA003,TA004");
+    EXPECT_EQ(screen.edTA001->LabelCaption(), "单别");
+    EXPECT_EQ(screen.edTA032->LabelCaption(), "判定说明");
+    EXPECT_FALSE(screen.BtnCopy->Enabled()) << "copy only while adding or editing";
+    EXPECT_TRUE(screen.tbsBrowse->TabVisible());
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_TRUE(screen.BtnCopy->Enabled());
+    EXPECT_TRUE(screen.btnOK->Enabled());
+    EXPECT_TRUE(screen.miOK->Enabled());
+    EXPECT_FALSE(screen.tbsBrowse->TabVisible()) << "no browse tab while a document is edited";
+    EXPECT_TRUE(screen.CancelRecord(false));
+    EXPECT_FALSE(screen.btnOK->Enabled());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, AnInspectionIsAddedQueriedChangedCopiedAndDeleted) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    EXPECT_EQ(Stored("TA022", "QC11", number, "0001"), "2");
+    EXPECT_EQ(Stored("TA032", "QC11", number, "0001"), "合格");
+    const std::string date = Stored("TA003", "QC11", number, "0001");
+
+    // Queried back by a condition.
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'",
+                          "");
+    ASSERT_EQ(screen.Header()->RecordCount(), 1);
+
+    // A count above its limit: leaving it judges "3", the save stores it.
+    ASSERT_TRUE(screen.EditRecord());
+    const double limit = screen.Header()->FieldByName("TA028")->AsFloat();
+    Enter(screen, "TA018", FloatToStr(limit + 1));
+    screen.edTA018Exit(screen.edTA018);
+    EXPECT_EQ(Value(screen, "TA022"), JudgementFail);
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("TA022", "QC11", number, "0001"), "3");
+
+    // Copy: the dialog names the latest inspection; the new one counts on with zero counts.
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_EQ(Value(screen, "TA003"), date) << "the date of the last saved one is kept";
+    driver.OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+        dialog.ed001->SetText("QC11");
+        dialog.ed002->SetText(number);
+        dialog.ed003->SetText("0001");
+        dialog.btnOK->Click();
+    });
+    screen.BtnCopy->Click();
+    EXPECT_EQ(Value(screen, "TA027"), "0002");
+    EXPECT_EQ(Value(screen, "TA002"), number);
+    EXPECT_EQ(Value(screen, "TA018"), "0");
+    EXPECT_EQ(Value(screen, "TA022"), JudgementAwaiting);
+    EXPECT_EQ(Value(screen, "TA004"), Stored("TA004", "QC11", number, "0001"));
+    EXPECT_EQ(Value(screen, "TA028"), Stored("TA028", "QC11", number, "0001"));
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("TA022", "QC11", number, "0002"), "1");
+
+    // Delete the copy.
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number +
+                              "' AND GMPTA.TA027 = '0002'",
+                          "");
+    driver.AnswerDialog(mrOk);
+    ASSERT_TRUE(screen.DeleteRecord(true));
+    EXPECT_EQ(Stored("TA027", "QC11", number, "0002"), "<none>");
+    EXPECT_EQ(Stored("TA027", "QC11", number, "0001"), "0001");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheCopyDialogTakesOnlyTheLatestInspectionOfANumber) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    ASSERT_TRUE(screen.AddRecord(true));
+    driver.OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+        dialog.ed001->SetText("QC11");
+        dialog.ed002->SetText(number);
+        dialog.ed003->SetText("0007");
+        dialog.btnOK->Click();
+        EXPECT_TRUE(dialog.Visible()) << "a count that is not the latest keeps the dialog";
+        dialog.ed003->SetText("");
+        dialog.btnOK->Click();
+        EXPECT_TRUE(dialog.Visible()) << "an empty count keeps the dialog";
+        dialog.btnCancel->Click();
+    });
+    screen.BtnCopy->Click();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"E200207", "E000003"}));
+    EXPECT_EQ(Value(screen, "TA002"), "") << "nothing copied";
+    screen.CancelRecord(false);
+}
+
+TEST_P(InspectionScreen, PrintingRunsTheInspectionPrintProgramAndCountsThePrint) {
+    StartOnFreshSite();
+    ScopedEnv home("HOME", folder.Path());
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'",
+                          "");
+    screen.UpdateButtons();
+    ASSERT_TRUE(screen.miPrint->Enabled());
+    screen.miPrint->Click();
+    EXPECT_EQ(Stored("TA024", "QC11", number, "0001"), "1") << "one real print";
+    namespace fs = std::filesystem;
+    int pdfs = 0;
+    if (fs::exists(folder.Path() + "Marvest/Print"))
+        for (const auto& entry : fs::directory_iterator(folder.Path() + "Marvest/Print"))
+            pdfs += entry.path().extension() == ".pdf";
+    EXPECT_EQ(pdfs, 1);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, QueryOnlyRightsDisableEveryChangeAndItsKeys) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    screen.ParseRights("CLNI07,N,N,NNYNNNNNNNNN,NNNNNNN,NNNNNNN", "'QC'", "");
+    screen.ApplyRecordRights(screen.Header());
+    for (TComponent* c : std::initializer_list<TComponent*>{
+             screen.btnAdd, screen.miAdd, screen.btnEdit, screen.miEdit, screen.btnDelete,
+             screen.miDelete, screen.BtnCopy})
+        EXPECT_FALSE(GetPropValue(c, "Enabled").AsBoolean()) << c->Name();
+    EXPECT_TRUE(screen.btnQuery->Enabled());
+    screen.Show();
+    for (Word key : {VK_F5, VK_F7, VK_F8})
+        Application->PressKey(key);
+    EXPECT_EQ(screen.ScreenState, StateBrowse) << "the keys of refused commands do nothing";
+    EXPECT_EQ(driver.Dialogs().size(), 0u) << "F8 asked nothing";
+}
+
+TEST_P(InspectionScreen, StartModesAddEditAndAddFromHostValues) {
+    TfrmCLNI07& adding = Started("QC01", 1);
+    adding.Show();
+    EXPECT_EQ(adding.ScreenState, StateInsert) << "mode 1 adds";
+    adding.CancelRecord(false);
+
+    TfrmCLNI07& host = Started("QC01", 7, VarArrayOf({VarArrayOf({"TA014"}),
+                                                       VarArrayOf({"来自主程序"})}));
+    host.Show();
+    EXPECT_EQ(host.ScreenState, StateInsert) << "mode 7 adds with the host's values";
+    EXPECT_TRUE(host.OpenedByHost);
+    EXPECT_EQ(Value(host, "TA014"), "来自主程序");
+    host.CancelRecord(false);
+
+    TfrmCLNI07& editing = Started("QC01", 3);
+    editing.StartCondition = "GMPTA.TA001 = 'QC11'";
+    editing.Show();
+    EXPECT_EQ(editing.ScreenState, StateEdit) << "mode 3 edits the start condition's document";
+    editing.CancelRecord(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines),
+                         HostEngineName);
+
+} // namespace
