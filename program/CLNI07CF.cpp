@@ -212,7 +212,7 @@ void TfrmCLNI07::CopyFromInspection() {
     setSkipped("TA003", Today());
     setSkipped("TA002", VarToStr(CopySource[1]));
     set("TA004", column(0));
-    set("TA005", column(1));
+    AssignFieldText(header->FieldByName("TA005"), column(1), false);
     AssignFieldText(header->FieldByName("TA007"), column(2), false);
     AssignFieldText(header->FieldByName("TA008"), column(3), false);
     AssignFieldText(header->FieldByName("TA009"), column(4), false);
@@ -223,8 +223,7 @@ void TfrmCLNI07::CopyFromInspection() {
         AssignFieldText(header->FieldByName(name), "", false);
     for (const char* name : {"TA015", "TA016", "TA017", "TA018", "TA019", "TA020", "TA021"})
         set(name, "0");
-    module->DeferJudgement = true;
-    set("TA023", column(6));
+    AssignFieldText(header->FieldByName("TA023"), column(6), false);
     for (const char* name : {"TA024", "TA026"})
         AssignFieldText(header->FieldByName(name), "0", false);
     const int count = StrToIntDef(Trim(VarToStr(CopySource[2])), 0) + 1;

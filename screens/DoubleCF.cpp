@@ -309,7 +309,7 @@ TField* TfrmDouble::FindMainField(const std::string& tableName, const std::strin
 
 void TfrmDouble::PostBodyRows() {
     auto* module = dynamic_cast<TdmDouble*>(BaseModule());
-    if (!module || !module->cdsBody1->Active())
+    if (!module || !module->cdsBody1->Active() || module->cdsBody1->IsEmpty())
         return;
     TClientDataSet* body = module->cdsBody1;
     TParkedSource parked(module->dsBody1);

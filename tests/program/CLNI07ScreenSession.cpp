@@ -75,8 +75,8 @@ protected:
 
     std::string Stored(const std::string& column, const std::string& type,
                        const std::string& number, const std::string& count) {
-        return Text("SELECT " + column + " FROM GMPTA WHERE TA001 = '" + type +
-                    "' AND TA002 = '" + number + "' AND TA027 = '" + count + "'");
+        return Text("SELECT " + column + " FROM GMPTA WHERE TA001 = '" + type + "' AND TA002 = '" +
+                    number + "' AND TA027 = '" + count + "'");
     }
 
     /// Adds and saves an inspection of QC11 through the screen: type, cleanroom, counts
@@ -98,7 +98,13 @@ protected:
         screen.Show();
         screen.FocusControl(screen.edTA032);
         Application->PressKey(VK_RETURN);
-        EXPECT_EQ(screen.ScreenState, StateBrowse) << "Enter in the note saves";
+        EXPECT_EQ(Stored("TA032", "QC11", number, "0001"), "合格") << "Enter in the note saves";
+        // Keep-adding is on: the next new inspection starts at once, with the kept date.
+        EXPECT_TRUE(screen.KeepOnAdd);
+        EXPECT_EQ(screen.ScreenState, StateInsert);
+        EXPECT_EQ(Value(screen, "TA003"), Stored("TA003", "QC11", number, "0001"));
+        EXPECT_EQ(Value(screen, "TA002"), "");
+        screen.CancelRecord(false);
         return number;
     }
 
@@ -134,8 +140,8 @@ TEST_P(InspectionScreen, AnInspectionIsAddedQueriedChangedCopiedAndDeleted) {
     const std::string date = Stored("TA003", "QC11", number, "0001");
 
     // Queried back by a condition.
-    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'",
-                          "");
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
     ASSERT_EQ(screen.Header()->RecordCount(), 1);
 
     // A count above its limit: leaving it judges "3", the save stores it.
@@ -167,10 +173,9 @@ TEST_P(InspectionScreen, AnInspectionIsAddedQueriedChangedCopiedAndDeleted) {
     EXPECT_EQ(Stored("TA022", "QC11", number, "0002"), "1");
 
     // Delete the copy.
-    screen.ApplyCondition(screen.Header(),
-                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number +
-                              "' AND GMPTA.TA027 = '0002'",
-                          "");
+    screen.ApplyCondition(
+        screen.Header(),
+        "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "' AND GMPTA.TA027 = '0002'", "");
     driver.AnswerDialog(mrOk);
     ASSERT_TRUE(screen.DeleteRecord(true));
     EXPECT_EQ(Stored("TA027", "QC11", number, "0002"), "<none>");
@@ -183,17 +188,24 @@ TEST_P(InspectionScreen, TheCopyDialogTakesOnlyTheLatestInspectionOfANumber) {
     TfrmCLNI07& screen = Started("QC01");
     const std::string number = AddInspection(screen);
     ASSERT_TRUE(screen.AddRecord(true));
-    driver.OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
-        dialog.ed001->SetText("QC11");
-        dialog.ed002->SetText(number);
-        dialog.ed003->SetText("0007");
-        dialog.btnOK->Click();
-        EXPECT_TRUE(dialog.Visible()) << "a count that is not the latest keeps the dialog";
-        dialog.ed003->SetText("");
-        dialog.btnOK->Click();
-        EXPECT_TRUE(dialog.Visible()) << "an empty count keeps the dialog";
-        dialog.btnCancel->Click();
-    });
+    driver
+        .OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+            dialog.ed001->SetText("QC11");
+            dialog.ed002->SetText(number);
+            dialog.ed003->SetText("0007");
+            dialog.btnOK->Click();
+        })
+        .AnswerDialog(mrOk)
+        .OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+            EXPECT_EQ(dialog.ed003->Text(), "0007") << "a count not the latest keeps the dialog";
+            dialog.ed003->SetText("");
+            dialog.btnOK->Click();
+        })
+        .AnswerDialog(mrOk)
+        .OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+            EXPECT_EQ(dialog.ActiveControl(), dialog.ed003) << "the empty edit is focused";
+            dialog.btnCancel->Click();
+        });
     screen.BtnCopy->Click();
     EXPECT_EQ(Messages(), (std::vector<std::string>{"E200207", "E000003"}));
     EXPECT_EQ(Value(screen, "TA002"), "") << "nothing copied";
@@ -205,8 +217,8 @@ TEST_P(InspectionScreen, PrintingRunsTheInspectionPrintProgramAndCountsThePrint)
     ScopedEnv home("HOME", folder.Path());
     TfrmCLNI07& screen = Started("QC01");
     const std::string number = AddInspection(screen);
-    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'",
-                          "");
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
     screen.UpdateButtons();
     ASSERT_TRUE(screen.miPrint->Enabled());
     screen.miPrint->Click();
@@ -243,8 +255,8 @@ TEST_P(InspectionScreen, StartModesAddEditAndAddFromHostValues) {
     EXPECT_EQ(adding.ScreenState, StateInsert) << "mode 1 adds";
     adding.CancelRecord(false);
 
-    TfrmCLNI07& host = Started("QC01", 7, VarArrayOf({VarArrayOf({"TA014"}),
-                                                       VarArrayOf({"来自主程序"})}));
+    TfrmCLNI07& host =
+        Started("QC01", 7, VarArrayOf({VarArrayOf({"TA014"}), VarArrayOf({"来自主程序"})}));
     host.Show();
     EXPECT_EQ(host.ScreenState, StateInsert) << "mode 7 adds with the host's values";
     EXPECT_TRUE(host.OpenedByHost);
@@ -252,13 +264,12 @@ TEST_P(InspectionScreen, StartModesAddEditAndAddFromHostValues) {
     host.CancelRecord(false);
 
     TfrmCLNI07& editing = Started("QC01", 3);
-    editing.StartCondition = "GMPTA.TA001 = 'QC11'";
+    editing.StartCondition = "GMPTA.TA001 = 'QC11' AND GMPTA.TA012 = 'N'";
     editing.Show();
     EXPECT_EQ(editing.ScreenState, StateEdit) << "mode 3 edits the start condition's document";
     editing.CancelRecord(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines),
-                         HostEngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
