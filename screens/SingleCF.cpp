@@ -92,6 +92,7 @@ const TClassInfo& TfrmSingle::StaticClass() {
         c.Method("SingleFormKeyDown", &TfrmSingle::SingleFormKeyDown);
         c.Method("SingleFormKeyPress", &TfrmSingle::SingleFormKeyPress);
         c.Method("SingleFormClose", &TfrmSingle::SingleFormClose);
+        c.Method("SingleFormCloseQuery", &TfrmSingle::SingleFormCloseQuery);
         c.Method("pgHeadChanging", &TfrmSingle::pgHeadChanging);
         c.Method("pgHeadChangeEvent", &TfrmSingle::pgHeadChangeEvent);
         c.Method("btnOKClick", &TfrmSingle::btnOKClick);
@@ -731,6 +732,16 @@ void TfrmSingle::gdHeadDblClick(TObject*) {
 void TfrmSingle::SingleFormClose(TObject* sender, TCloseAction& action) {
     FormClose(sender, action);
     ResultCode = StartMode == 7 || StartMode == 8 ? 1 : 2;
+}
+
+// A save refused while closing (a check told the user why and aborted) keeps the screen
+// open with the document, rather than the silent abort reaching the host.
+void TfrmSingle::SingleFormCloseQuery(TObject* sender, bool& canClose) {
+    try {
+        FormCloseQuery(sender, canClose);
+    } catch (const EAbort&) {
+        canClose = false;
+    }
 }
 
 void TfrmSingle::FocusIfPossible(TWinControl* control) {

@@ -112,6 +112,7 @@ class TfrmSingle : public TfrmBase {
     void SingleFormKeyDown(TObject* sender, Word& key, TShiftState shift);
     void SingleFormKeyPress(TObject* sender, char32_t& key);
     void SingleFormClose(TObject* sender, TCloseAction& action);
+    void SingleFormCloseQuery(TObject* sender, bool& canClose);
     void pgHeadChanging(TObject* sender, bool& allowChange);
     void pgHeadChangeEvent(TObject* sender);
     void btnOKClick(TObject* sender);
