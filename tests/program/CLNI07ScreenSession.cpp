@@ -18,6 +18,7 @@
 #include "program/CLNI07DF.h"
 #include "runtime/PropHelpers.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -106,6 +107,17 @@ protected:
         EXPECT_EQ(Value(screen, "TA002"), "");
         screen.CancelRecord(false);
         return number;
+    }
+
+    static std::string PdfText(const std::string& file) {
+        std::string text;
+        FILE* pipe = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
+        char buffer[4096];
+        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        if (pipe)
+            pclose(pipe);
+        return text;
     }
 
     std::vector<ScreenPtr> screens;
@@ -228,8 +240,69 @@ TEST_P(InspectionScreen, PrintingRunsTheInspectionPrintProgramAndCountsThePrint)
     if (fs::exists(folder.Path() + "Marvest/Print"))
         for (const auto& entry : fs::directory_iterator(folder.Path() + "Marvest/Print"))
             pdfs += entry.path().extension() == ".pdf";
-    EXPECT_EQ(pdfs, 1);
+    ASSERT_EQ(pdfs, 1);
+    for (const auto& entry : fs::directory_iterator(folder.Path() + "Marvest/Print")) {
+        std::string text = PdfText(entry.path().string());
+        EXPECT_NE(text.find(number), std::string::npos) << text;
+        EXPECT_NE(text.find("合格"), std::string::npos) << "the judgement: " << text;
+    }
+
+    // Without the print right nothing prints.
+    screen.ParseRights("CLNI07,N,N,YYYYNNNNNNNN,NNNNNNN,NNNNNNN", "'QC'", "");
+    screen.ApplyRecordRights(screen.Header());
+    EXPECT_FALSE(screen.miPrint->Enabled());
+    EXPECT_FALSE(screen.btnPrint->Enabled());
     EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, EveryRefusedEntryAbortsAndKeepsTheDocument) {
+    TfrmCLNI07& screen = Started("QC01");
+    ASSERT_TRUE(screen.AddRecord(true));
+    Enter(screen, "TA001", "QC11");
+    struct TCase {
+        const char* Field;
+        const char* Text;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"TA018", "-1", "E100012"},
+        {"TA017", "-3", "E100012"},
+        {"TA001", "ZZZZ", "E100007"},
+    };
+    for (const TCase& c : cases) {
+        const std::string before = Value(screen, c.Field);
+        driver.AnswerDialog(mrOk);
+        EXPECT_THROW(Enter(screen, c.Field, c.Text), EAbort) << c.Field;
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back(), c.Message) << c.Field;
+        EXPECT_EQ(Value(screen, c.Field), before) << c.Field;
+        EXPECT_EQ(screen.ScreenState, StateInsert);
+    }
+    screen.CancelRecord(false);
+}
+
+TEST_P(InspectionScreen, TheSecondOfTwoUsersChangingOneInspectionIsRefusedAndKeepsItsEdit) {
+    StartOnFreshSite();
+    TfrmCLNI07& first = Started("QC01");
+    const std::string number = AddInspection(first);
+    const std::string condition =
+        "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "' AND GMPTA.TA027 = '0001'";
+    TfrmCLNI07& second = Started("QC02");
+    for (TfrmCLNI07* screen : {&first, &second}) {
+        screen->ApplyCondition(screen->Header(), condition, "");
+        ASSERT_TRUE(screen->EditRecord());
+    }
+    Enter(first, "TA015", "21");
+    ASSERT_TRUE(first.SaveRecord());
+    Enter(second, "TA015", "25");
+    driver.AnswerDialog(mrOk).AnswerDialog(mrOk).AnswerDialog(mrOk);
+    EXPECT_FALSE(second.SaveRecord());
+    EXPECT_EQ(Stored("TA015", "QC11", number, "0001"), "21") << "the first save stands";
+    EXPECT_EQ(second.ScreenState, StateEdit) << "the second keeps its edit";
+    EXPECT_EQ(Value(second, "TA015"), "25");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "E000008");
+    second.CancelRecord(false);
 }
 
 TEST_P(InspectionScreen, QueryOnlyRightsDisableEveryChangeAndItsKeys) {
