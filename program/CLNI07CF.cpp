@@ -7,6 +7,7 @@
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/Dialogs.h"
 #include "program/CLNI07CD.h"
 #include "program/CLNI07DF.h"
 #include "runtime/LibStrs.h"
@@ -189,12 +190,18 @@ void TfrmCLNI07::CopyFromInspection() {
     if (!module)
         return;
     Variant rows;
-    if (!Broker->QueryData("GMPTA", "03", CopySource, rows) || !VarIsArray(rows) ||
-        rows.Array().Count() == 0)
+    bool found = Broker->QueryData("GMPTA", "03", CopySource, rows) && VarIsArray(rows) &&
+                 rows.Array().Count() > 0 && VarIsArray(rows[VarArrayLowBound(rows, 1)]);
+    if (!found) {
+        // The record stays as it is; the user learns why nothing was copied.
+        std::string text;
+        GetLangText("TfrmCLNI07", "sNoCopySource", text, false, "没有可复制的检验记录");
+        Variant shown;
+        ConvertUIText(text, shown);
+        MessageDlg(VarToStr(shown), mtWarning, {mbOK});
         return;
+    }
     const Variant& row = rows[VarArrayLowBound(rows, 1)];
-    if (!VarIsArray(row))
-        return;
     const int low = VarArrayLowBound(row, 1);
     auto column = [&row, low](int i) { return VarToStr(row[low + i]); };
     TClientDataSet* header = module->cdsMain;
@@ -234,9 +241,9 @@ void TfrmCLNI07::CopyFromInspection() {
     AssignFieldText(header->FieldByName("TA031"), column(10), false);
     AssignFieldText(header->FieldByName("TA022"), JudgementAwaiting, false);
     Variant signOff;
-    bool found =
+    bool signOffType =
         Broker->CheckValue("ADMMQ", "02", VarArrayOf({Broker->ProgramID, VarToStr(CopySource[0])}),
                            signOff) &&
         VarIsArray(signOff) && signOff.Array().Count() > 0;
-    AssignFieldText(header->FieldByName("TA025"), found ? "0" : "N", false);
+    AssignFieldText(header->FieldByName("TA025"), signOffType ? "0" : "N", false);
 }

@@ -221,6 +221,14 @@ TEST_P(InspectionScreen, TheCopyDialogTakesOnlyTheLatestInspectionOfANumber) {
     screen.BtnCopy->Click();
     EXPECT_EQ(Messages(), (std::vector<std::string>{"E200207", "E000003"}));
     EXPECT_EQ(Value(screen, "TA002"), "") << "nothing copied";
+
+    // A source that is gone by the time it is read leaves the record and says so.
+    screen.CopySource = VarArrayOf({"QC11", number, "0009"});
+    driver.AnswerDialog(mrOk);
+    screen.CopyFromInspection();
+    ASSERT_EQ(driver.Dialogs().size(), 3u);
+    EXPECT_EQ(driver.Dialogs().back().Text.find("没有可复制的检验记录"), 0u);
+    EXPECT_EQ(Value(screen, "TA001"), "");
     screen.CancelRecord(false);
 }
 
