@@ -181,10 +181,14 @@ void TfrmSingle::InitFieldDisplay() {
             // condition it refuses is named while the user can still correct it.
             TClientDataSet* probe = BaseModule()->cdsMainColor;
             try {
-                OpenWithCondition(probe, "(" + condition + ") and 1=2", order);
+                probe->Close();
+                probe->DataRequest(VarArrayOf({"(" + condition + ") and 1=2", order}));
+                probe->Open();
+                probe->Close();
                 return {};
-            } catch (const Exception& error) {
-                return error.Message();
+            } catch (const std::exception& error) {
+                probe->Close();
+                return error.what();
             }
         };
     }

@@ -4,6 +4,7 @@
 // This test program's name contains "Corvane", so its screens run hosted.
 #include "data/ModuleSession.h"
 
+#include "controls/ExtPage.h"
 #include "controls/KtrEdit.h"
 #include "data/KnlBase.h"
 #include "outside/host/HostManager.h"
@@ -17,6 +18,7 @@
 #include "program/CLNI07CF.h"
 #include "program/CLNI07DF.h"
 #include "runtime/PropHelpers.h"
+#include "screens/QBEForm.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -349,6 +351,54 @@ TEST_P(InspectionScreen, StartModesAddEditAndAddFromHostValues) {
     editing.Show();
     EXPECT_EQ(editing.ScreenState, StateEdit) << "mode 3 edits the start condition's document";
     editing.CancelRecord(false);
+}
+
+TEST_P(InspectionScreen, TheQueryDialogsConditionOpensTheBrowsePageAndARefusedOneIsTold) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.Show();
+    driver.OnForm<TQBEForm>([&](TQBEForm& dialog) {
+        dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+        dialog.Memo1->Lines()->SetText("GMPTA.TA002 = '" + number + "'");
+        dialog.BBOK->Click();
+    });
+    ASSERT_TRUE(screen.QueryRecords());
+    EXPECT_EQ(screen.Header()->RecordCount(), 1);
+    EXPECT_EQ(Value(screen, "TA002"), number);
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse);
+    EXPECT_TRUE(screen.btnEdit->Enabled());
+
+    // A condition the server cannot run is named while the dialog is still open.
+    driver
+        .OnForm<TQBEForm>([&](TQBEForm& dialog) {
+            dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+            dialog.Memo1->Lines()->SetText("GMPTA.NOSUCH = 1");
+            dialog.BBOK->Click();
+        })
+        .AnswerDialog(mrOk)
+        .OnForm<TQBEForm>([](TQBEForm& dialog) { dialog.BBCancel->Click(); });
+    ASSERT_TRUE(screen.QueryRecords());
+    ASSERT_EQ(driver.Dialogs().size(), 1u) << driver.Problems();
+    EXPECT_NE(driver.Dialogs()[0].Text.find("not a valid expression"), std::string::npos)
+        << driver.Dialogs()[0].Text;
+    EXPECT_EQ(screen.Header()->RecordCount(), 1) << "the last result stays";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, CtrlTabWalksTheInputPagesButNeverToTheBrowsePageWhileEditing) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1);
+    Application->PressKey(VK_TAB, TShiftState{ssCtrl});
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1)
+        << "the only input page: the browse page is skipped";
+    screen.CancelRecord(false);
+    Application->PressKey(VK_TAB, TShiftState{ssCtrl});
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse) << "browsing it is reached";
+    Application->PressKey(VK_TAB, TShiftState{ssCtrl, ssShift});
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
