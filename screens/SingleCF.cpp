@@ -599,7 +599,7 @@ bool TfrmSingle::RunSavedCondition(TMenuItem* item) {
     for (saved->First(); !saved->Eof(); saved->Next()) {
         if (saved->FieldByName("NCONDITION")->AsString() != name)
             continue;
-        if (TField* user = saved->FindField("USERID"); user && user->AsString() != Broker->UserID)
+        if (TField* user = saved->FindField("CREATOR"); user && user->AsString() != Broker->UserID)
             continue;
         std::string condition, order;
         if (!QueryDialog->LoadPlan(saved->FieldByName("ActivePage")->AsInteger(),

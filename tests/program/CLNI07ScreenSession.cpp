@@ -12,12 +12,14 @@
 #include "platform/controls/Menus.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "program/CLNI07CD.h"
 #include "program/CLNI07CF.h"
 #include "program/CLNI07DF.h"
 #include "runtime/PropHelpers.h"
+#include "screens/DocuConditionCF.h"
 #include "screens/QBEForm.h"
 
 #include <cstdio>
@@ -383,6 +385,37 @@ TEST_P(InspectionScreen, TheQueryDialogsConditionOpensTheBrowsePageAndARefusedOn
     EXPECT_NE(driver.Dialogs()[0].Text.find("not a valid expression"), std::string::npos)
         << driver.Dialogs()[0].Text;
     EXPECT_EQ(screen.Header()->RecordCount(), 1) << "the last result stays";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, ASavedPlanBecomesAQueryMenuItemThatRunsIt) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.Show();
+    EXPECT_EQ(screen.mnCondition->Items()->Count(), 0);
+    EXPECT_EQ(screen.btnQuery->Style(), tbsButton) << "no plans: a plain button";
+    driver
+        .OnForm<TQBEForm>([&](TQBEForm& dialog) {
+            dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+            dialog.Memo1->Lines()->SetText("GMPTA.TA002 = '" + number + "'");
+            dialog.btnInsert->Click();
+            dialog.BBCancel->Click();
+        })
+        .OnForm<TfrmDocuCondition>([](TfrmDocuCondition& form) {
+            form.edConName->SetText("本次检验");
+            form.btnOk->Click();
+        });
+    screen.QueryRecords();
+    screen.LoadConditionMenu();
+    ASSERT_EQ(screen.mnCondition->Items()->Count(), 1);
+    EXPECT_EQ(screen.btnQuery->Style(), tbsDropDown);
+    TMenuItem* plan = screen.mnCondition->Items()->Items(0);
+    EXPECT_EQ(plan->Caption(), "本次检验");
+    screen.ApplyCondition(screen.Header(), "1=2", "");
+    plan->Click();
+    ASSERT_EQ(screen.Header()->RecordCount(), 1);
+    EXPECT_EQ(Value(screen, "TA002"), number);
     EXPECT_EQ(driver.Problems(), "");
 }
 
