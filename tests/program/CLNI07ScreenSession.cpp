@@ -419,6 +419,27 @@ TEST_P(InspectionScreen, ASavedPlanBecomesAQueryMenuItemThatRunsIt) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionScreen, TheExportMenuWritesTheQueriedInspectionsToAFile) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    screen.UpdateButtons();
+    ASSERT_TRUE(screen.miTable2Excel2->Enabled());
+    driver.AnswerDialog(mrNo);
+    screen.miTable2Excel2->Click();
+    ASSERT_EQ(driver.Dialogs().size(), 1u) << driver.Problems();
+    const std::string asked = driver.Dialogs()[0].Text;
+    const std::size_t at = asked.find('/');
+    ASSERT_NE(at, std::string::npos) << asked;
+    const std::string path = asked.substr(at, asked.find('\n', at) - at);
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
+
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_FALSE(screen.miTable2Excel->Enabled()) << "no export while a document is edited";
+    EXPECT_FALSE(screen.miTable2Excel2->Enabled());
+    screen.CancelRecord(false);
+}
+
 TEST_P(InspectionScreen, CtrlTabWalksTheInputPagesButNeverToTheBrowsePageWhileEditing) {
     TfrmCLNI07& screen = Started("QC01");
     screen.Show();
