@@ -440,6 +440,36 @@ TEST_P(InspectionScreen, TheExportMenuWritesTheQueriedInspectionsToAFile) {
     screen.CancelRecord(false);
 }
 
+TEST_P(InspectionScreen, TheNoticeGoesToTheHostsMainWindowWithTheDocumentsLink) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    screen.UpdateButtons();
+    ASSERT_TRUE(screen.KTPager->Enabled());
+
+    // Without the host's main window the user is told.
+    driver.AnswerDialog(mrOk);
+    screen.KTPager->Click();
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text.find("目标窗口没找到"), 0u) << driver.Dialogs()[0].Text;
+
+    std::string received;
+    HWND host = AllocateHWnd(
+        [&received](TMessage& message) {
+            if (message.Msg != WM_COPYDATA)
+                return;
+            auto* data = reinterpret_cast<const COPYDATASTRUCT*>(message.LParam);
+            received.assign(static_cast<const char*>(data->lpData), data->cbData - 1);
+        },
+        HostMainWindowClass);
+    screen.KTPager->Click();
+    DeallocateHWnd(host);
+    EXPECT_EQ(received.rfind("VDLK:", 0), 0u) << received;
+    EXPECT_NE(received.find("<A href=\"vdlk://Velmora/DEMO/CLNI07/query/"), std::string::npos)
+        << received;
+    EXPECT_NE(received.find(Value(screen, "TA002")), std::string::npos) << received;
+    EXPECT_EQ(driver.Dialogs().size(), 1u);
+}
+
 TEST_P(InspectionScreen, CtrlTabWalksTheInputPagesButNeverToTheBrowsePageWhileEditing) {
     TfrmCLNI07& screen = Started("QC01");
     screen.Show();
