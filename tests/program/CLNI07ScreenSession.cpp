@@ -7,11 +7,13 @@
 #include "controls/ExtPage.h"
 #include "controls/KtrEdit.h"
 #include "data/KnlBase.h"
+#include "localisation/TranslatorU.h"
 #include "outside/host/HostManager.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/StdCtrls.h"
@@ -23,7 +25,9 @@
 #include "screens/QBEForm.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -36,15 +40,42 @@ protected:
         TModuleSessionTest<TdmCLNI07>::TearDown();
     }
 
+    /// Client settings with this user-interface code page, the language packages of the
+    /// source tree and the conversion library.
+    void UseCodePage(const std::string& uiCodePage) {
+        client.reset();
+        std::ifstream in(Site().RegistryFile());
+        std::string registry((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
+                                            "ServerPort=211\n[CodePage]\nUICodePage=" +
+                                                uiCodePage + "\nDBCodePage=936\n");
+        folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
+        folder.Write(std::string("client/") + ConversionLibraryName,
+                     ReadFileText(CLN_CONVERSION_LIBRARY));
+        namespace fs = std::filesystem;
+        const char* source = std::getenv("CLN_TEST_SOURCE_DIR");
+        for (const char* language : {"CHS", "CHT", "ENG"})
+            for (const auto& entry :
+                 fs::directory_iterator(fs::path(source) / "localisation/packages" / language))
+                folder.Write(std::string("client/MultiLanguage/") + language + "/" +
+                                 entry.path().filename().string(),
+                             ReadFileText(entry.path().string()));
+        client.emplace(
+            "MARVEST_REGISTRY",
+            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
+    }
+
     TfrmCLNI07& Started(const std::string& user, int startMode = 0,
-                        const Variant& modeParam = Variant()) {
+                        const Variant& modeParam = Variant(),
+                        const std::string& uiCodePage = "936") {
         screens.emplace_back(NewObject<TfrmCLNI07>(nullptr));
         TfrmCLNI07& screen = *screens.back();
         screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
         THostServices services;
         services.DBName = Site().DBName();
         services.UserID = user;
-        services.UICodePage = "936";
+        services.UICodePage = uiCodePage;
         services.MessageText = [](const std::string& kind, const std::string& code) {
             return kind + code;
         };
@@ -468,6 +499,16 @@ TEST_P(InspectionScreen, TheNoticeGoesToTheHostsMainWindowWithTheDocumentsLink) 
         << received;
     EXPECT_NE(received.find(Value(screen, "TA002")), std::string::npos) << received;
     EXPECT_EQ(driver.Dialogs().size(), 1u);
+}
+
+TEST_P(InspectionScreen, UnderCodePage437TheScreenSpeaksEnglish) {
+    UseCodePage("437");
+    TfrmCLNI07& screen = Started("QC01", 0, Variant(), "437");
+    EXPECT_EQ(screen.edTA001->LabelCaption(), "Doc. type");
+    EXPECT_EQ(screen.edTA032->LabelCaption(), "Judgement note");
+    EXPECT_EQ(screen.btnOK->Hint(), "Save");
+    EXPECT_EQ(screen.miTable2Excel2->Caption(), "Data to Excel (without formats)");
+    EXPECT_EQ(screen.tbsBrowse->Caption(), "Browse");
 }
 
 TEST_P(InspectionScreen, CtrlTabWalksTheInputPagesButNeverToTheBrowsePageWhileEditing) {
