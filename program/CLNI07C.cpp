@@ -1,7 +1,14 @@
 // The main block of the module library CLNI07C: runs once when the host loads the library
-// and registers the screen class the controller creates (frmRadicalClass). The controller
-// class registers itself in its own unit.
-//
-// The inspection screen TfrmCLNI07 is registered here once it exists; until then no screen
-// class is registered, and Open reports the missing screen class to the host.
+// and registers the screen class the controller creates (frmRadicalClass), the inspection
+// record screen TfrmCLNI07. The controller class registers itself in its own unit.
 #include "module/DLLMTCtrller.h"
+#include "program/CLNI07CF.h"
+
+namespace {
+
+const bool screenRegistered = [] {
+    frmRadicalClass = &TfrmCLNI07::StaticClass();
+    return true;
+}();
+
+} // namespace

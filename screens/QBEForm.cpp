@@ -227,6 +227,14 @@ bool TQBEForm::Execute(std::string& condition, std::string& order) {
     return true;
 }
 
+bool TQBEForm::BuildCondition(std::string& condition, std::string& order) {
+    if (!DoCondition())
+        return false;
+    condition = KtConverter ? VarToStr(KtConverter->FromScreen(condition_)) : condition_;
+    order = Trim(order_).empty() ? context_.HeadKeyFields : order_;
+    return true;
+}
+
 // ---- plans
 
 TQBEPlan TQBEForm::CurrentPlan() const {

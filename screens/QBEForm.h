@@ -73,6 +73,9 @@ class TQBEForm : public TKTForm {
     std::string GetCondition() const { return condition_; }
     int GetTopRows() const;
     void SetTopRows(int rows);
+    /// The condition and order of the dialog's current input without showing it (a saved plan
+    /// just loaded); false (the user told why) when a value cannot be taken.
+    bool BuildCondition(std::string& condition, std::string& order);
     /// Restores a saved plan; false when the text is not a plan of that page.
     bool LoadPlan(int page, const std::string& text);
     /// The grid's rows from row 1.

@@ -1,0 +1,117 @@
+// The work center runs the inspection program from libCLNI07C.so on a demo site (SQLite) in
+// the start modes its command line asks for. Headless, the work center closes the open screen
+// once its messages are handled, and the close's questions take their default answer (Yes).
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+#include "platform/sql/SqliteConnection.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class WorkCenterInspection : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        site_ = new TempFolder;
+        site_->Write("server/MarvestS.ini", "[Database]\nEngine=SQLite\n");
+        site_->Write("home/.keep", "");
+        registry_ =
+            site_->Write("registry.ini", "[Software\\KTR\\Marvest]\nServerPath=" + site_->Path() +
+                                             "server\nClientPath=" + site_->Path() + "client\n");
+        ChildResult made = RunChild(
+            {CLN_MAKE_DEMO_DATABASE, "--last-day", "20241231", site_->Path() + "server/DEMO.db"});
+        ASSERT_EQ(made.ExitCode, 0) << made.Err;
+    }
+    static void TearDownTestSuite() {
+        delete site_;
+        site_ = nullptr;
+    }
+
+    static ChildResult Run(std::vector<std::string> arguments) {
+        std::vector<std::string> argv{
+            CLN_WORKCENTER, "--programs", CLN_MODULE_PROGRAMS, "--user", "QC01",
+            "--company",    "DEMO",       "--database",        "DEMO",   "--headless"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.push_back("CLNI07");
+        return RunChild(argv, {"MARVEST_REGISTRY=" + registry_, "HOME=" + site_->Path() + "home"});
+    }
+
+    static TSqlResult Query(const std::string& sql) {
+        return TSqliteConnection(site_->Path() + "server/DEMO.db").Query(sql);
+    }
+
+    /// An inspection that is not approved, as a key condition and a WHERE clause.
+    struct TDocument {
+        std::string Condition;
+        std::string Where;
+        std::string Number;
+    };
+    static TDocument Unapproved() {
+        TSqlRow row = Query("SELECT TA001, TA002, TA027 FROM GMPTA WHERE TA012 = 'N' "
+                            "ORDER BY TA002 DESC LIMIT 1")
+                          .Rows.at(0);
+        auto keys = [&row](const std::string& table) {
+            return table + "TA001 = '" + VarToStr(row[0]) + "' AND " + table + "TA002 = '" +
+                   VarToStr(row[1]) + "' AND " + table + "TA027 = '" + VarToStr(row[2]) + "'";
+        };
+        return {keys("GMPTA."), " WHERE " + keys(""), VarToStr(row[1])};
+    }
+
+    static TempFolder* site_;
+    static std::string registry_;
+};
+
+TempFolder* WorkCenterInspection::site_ = nullptr;
+std::string WorkCenterInspection::registry_;
+
+TEST_F(WorkCenterInspection, AddModeOpensANewInspectionWhoseEmptyTypeIsRefused) {
+    for (const char* mode : {"1", "7"}) {
+        ChildResult run = Run({"--mode", mode, "--mode-param", "-"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_THAT(run.Err, HasSubstr("[CLNI07] event 256: screen created")) << mode;
+        EXPECT_THAT(run.Err, HasSubstr("新增的资料尚未保存")) << "the screen adds: " << mode;
+        EXPECT_THAT(run.Err, HasSubstr("单别 不可空白")) << "the save is refused: " << mode;
+        EXPECT_THAT(run.Err, Not(HasSubstr("Operation aborted")));
+        // Started to add for the host, the screen answers 1; otherwise 2.
+        EXPECT_THAT(run.Out, HasSubstr(std::string("ResultCode=") + (mode[0] == '7' ? "1" : "2")));
+    }
+}
+
+TEST_F(WorkCenterInspection, EditModesSaveTheDocumentOfTheCondition) {
+    TDocument document = Unapproved();
+    const long long before = Query("SELECT FLAG FROM GMPTA" + document.Where).Rows[0][0].AsInt64();
+    ChildResult edit = Run({"--mode", "3", "--condition", document.Condition});
+    EXPECT_EQ(edit.ExitCode, 0) << edit.Err;
+    EXPECT_THAT(edit.Err, HasSubstr("更改的资料尚未保存")) << "the screen edits";
+    EXPECT_EQ(Query("SELECT FLAG FROM GMPTA" + document.Where).Rows[0][0].AsInt64(), before + 1)
+        << "saved once";
+
+    ChildResult host = Run({"--mode", "8", "--mode-param", "-", "--condition", document.Condition});
+    EXPECT_EQ(host.ExitCode, 0) << host.Err;
+    EXPECT_THAT(host.Out, HasSubstr("ResultCode=1"));
+}
+
+TEST_F(WorkCenterInspection, PrintModePrintsTheDocumentOfTheCondition) {
+    TDocument document = Unapproved();
+    const int printed = Query("SELECT TA024 FROM GMPTA" + document.Where).Rows[0][0].AsInteger();
+    ChildResult run = Run({"--mode", "5", "--condition", document.Condition});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Query("SELECT TA024 FROM GMPTA" + document.Where).Rows[0][0].AsInteger(),
+              printed + 1);
+    bool found = false;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(site_->Path() + "home/Marvest/Print"))
+        found |= entry.path().filename().string().find(document.Number) != std::string::npos;
+    EXPECT_TRUE(found) << "a PDF of the document";
+}
+
+} // namespace

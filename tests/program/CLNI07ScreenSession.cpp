@@ -1,0 +1,531 @@
+// The inspection screen on the demo site, started the way the work center starts it: the host
+// manager with its validator, look-up window and counter (and its print program), the
+// in-process application server for the data module, the user's rights from the server data.
+// This test program's name contains "Corvane", so its screens run hosted.
+#include "data/ModuleSession.h"
+
+#include "controls/ExtPage.h"
+#include "controls/KtrEdit.h"
+#include "data/KnlBase.h"
+#include "localisation/TranslatorU.h"
+#include "outside/host/HostManager.h"
+#include "platform/controls/Keys.h"
+#include "platform/controls/Menus.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/widgets/AlignedGrid.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/StdCtrls.h"
+#include "program/CLNI07CD.h"
+#include "program/CLNI07CF.h"
+#include "program/CLNI07DF.h"
+#include "runtime/PropHelpers.h"
+#include "screens/DocuConditionCF.h"
+#include "screens/QBEForm.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
+
+class InspectionScreen : public TModuleSessionTest<TdmCLNI07> {
+protected:
+    void TearDown() override {
+        screens.clear();
+        TModuleSessionTest<TdmCLNI07>::TearDown();
+    }
+
+    /// Client settings with this user-interface code page, the language packages of the
+    /// source tree and the conversion library.
+    void UseCodePage(const std::string& uiCodePage) {
+        client.reset();
+        std::ifstream in(Site().RegistryFile());
+        std::string registry((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
+                                            "ServerPort=211\n[CodePage]\nUICodePage=" +
+                                                uiCodePage + "\nDBCodePage=936\n");
+        folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
+        folder.Write(std::string("client/") + ConversionLibraryName,
+                     ReadFileText(CLN_CONVERSION_LIBRARY));
+        namespace fs = std::filesystem;
+        const char* source = std::getenv("CLN_TEST_SOURCE_DIR");
+        for (const char* language : {"CHS", "CHT", "ENG"})
+            for (const auto& entry :
+                 fs::directory_iterator(fs::path(source) / "localisation/packages" / language))
+                folder.Write(std::string("client/MultiLanguage/") + language + "/" +
+                                 entry.path().filename().string(),
+                             ReadFileText(entry.path().string()));
+        client.emplace(
+            "MARVEST_REGISTRY",
+            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
+    }
+
+    TfrmCLNI07& Started(const std::string& user, int startMode = 0,
+                        const Variant& modeParam = Variant(),
+                        const std::string& uiCodePage = "936") {
+        screens.emplace_back(NewObject<TfrmCLNI07>(nullptr));
+        TfrmCLNI07& screen = *screens.back();
+        screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
+        THostServices services;
+        services.DBName = Site().DBName();
+        services.UserID = user;
+        services.UICodePage = uiCodePage;
+        services.MessageText = [](const std::string& kind, const std::string& code) {
+            return kind + code;
+        };
+        screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
+        EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
+        screen.StartMode = static_cast<std::uint8_t>(startMode);
+        screen.ModeParam = modeParam;
+        return screen;
+    }
+
+    static std::string Value(TfrmCLNI07& screen, const std::string& name) {
+        return screen.Header()->FieldByName(name)->AsString();
+    }
+
+    /// Types into a header field as its edit does, then leaves the edit.
+    static void Enter(TfrmCLNI07& screen, const std::string& name, const std::string& text) {
+        screen.Header()->FieldByName(name)->SetText(text);
+    }
+
+    /// The kind and code of every message shown ("E100012"), in order.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> codes;
+        for (const TDialogRecord& dialog : driver.Dialogs())
+            codes.push_back(dialog.Text.substr(0, dialog.Text.find(' ')));
+        return codes;
+    }
+
+    std::string Cleanroom() {
+        return Text("SELECT ME001 FROM GMPME JOIN GMPMD ON MD001 = ME003 WHERE MD002 IS NOT NULL "
+                    "AND MD003 IS NOT NULL AND MD004 IS NOT NULL AND MD005 IS NOT NULL ORDER BY "
+                    "ME001");
+    }
+
+    std::string Stored(const std::string& column, const std::string& type,
+                       const std::string& number, const std::string& count) {
+        return Text("SELECT " + column + " FROM GMPTA WHERE TA001 = '" + type + "' AND TA002 = '" +
+                    number + "' AND TA027 = '" + count + "'");
+    }
+
+    /// Adds and saves an inspection of QC11 through the screen: type, cleanroom, counts
+    /// within the limits, the note, Enter in the note. Answers its number.
+    std::string AddInspection(TfrmCLNI07& screen) {
+        EXPECT_TRUE(screen.AddRecord(true));
+        EXPECT_EQ(screen.ScreenState, StateInsert);
+        Enter(screen, "TA001", "QC11");
+        std::string number = Value(screen, "TA002");
+        EXPECT_FALSE(number.empty()) << "the type numbers the document";
+        EXPECT_EQ(Value(screen, "TA027"), "0001");
+        Enter(screen, "TA004", Cleanroom());
+        EXPECT_FALSE(Value(screen, "TA028").empty()) << "the cleanroom's level gives limits";
+        for (const char* count : {"TA018", "TA019", "TA020", "TA021"})
+            Enter(screen, count, "0");
+        screen.edTA018Exit(screen.edTA018);
+        EXPECT_EQ(Value(screen, "TA022"), JudgementPass);
+        Enter(screen, "TA032", "合格");
+        screen.Show();
+        screen.FocusControl(screen.edTA032);
+        Application->PressKey(VK_RETURN);
+        EXPECT_EQ(Stored("TA032", "QC11", number, "0001"), "合格") << "Enter in the note saves";
+        // Keep-adding is on: the next new inspection starts at once, with the kept date.
+        EXPECT_TRUE(screen.KeepOnAdd);
+        EXPECT_EQ(screen.ScreenState, StateInsert);
+        EXPECT_EQ(Value(screen, "TA003"), Stored("TA003", "QC11", number, "0001"));
+        EXPECT_EQ(Value(screen, "TA002"), "");
+        screen.CancelRecord(false);
+        return number;
+    }
+
+    static std::string PdfText(const std::string& file) {
+        std::string text;
+        FILE* pipe = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
+        char buffer[4096];
+        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        if (pipe)
+            pclose(pipe);
+        return text;
+    }
+
+    std::vector<ScreenPtr> screens;
+    ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
+};
+
+TEST_P(InspectionScreen, StartsWithItsLayoutCommandsAndPrintProgram) {
+    TfrmCLNI07& screen = Started("QC01");
+    EXPECT_EQ(screen.Module()->ClassName(), "TdmCLNI07");
+    EXPECT_EQ(screen.PrintProgram, "CLNP44");
+    EXPECT_EQ(screen.RequiredFields, "CdsMain:TA003,TA004");
+    EXPECT_EQ(screen.edTA001->LabelCaption(), "单别");
+    EXPECT_EQ(screen.edTA032->LabelCaption(), "判定说明");
+    EXPECT_FALSE(screen.BtnCopy->Enabled()) << "copy only while adding or editing";
+    EXPECT_TRUE(screen.tbsBrowse->TabVisible());
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_TRUE(screen.BtnCopy->Enabled());
+    EXPECT_TRUE(screen.btnOK->Enabled());
+    EXPECT_TRUE(screen.miOK->Enabled());
+    EXPECT_FALSE(screen.tbsBrowse->TabVisible()) << "no browse tab while a document is edited";
+    EXPECT_TRUE(screen.CancelRecord(false));
+    EXPECT_FALSE(screen.btnOK->Enabled());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, AnInspectionIsAddedQueriedChangedCopiedAndDeleted) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    EXPECT_EQ(Stored("TA022", "QC11", number, "0001"), "2");
+    EXPECT_EQ(Stored("TA032", "QC11", number, "0001"), "合格");
+    const std::string date = Stored("TA003", "QC11", number, "0001");
+
+    // Queried back by a condition.
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    ASSERT_EQ(screen.Header()->RecordCount(), 1);
+
+    // A count above its limit: leaving it judges "3", the save stores it.
+    ASSERT_TRUE(screen.EditRecord());
+    const double limit = screen.Header()->FieldByName("TA028")->AsFloat();
+    Enter(screen, "TA018", FloatToStr(limit + 1));
+    screen.edTA018Exit(screen.edTA018);
+    EXPECT_EQ(Value(screen, "TA022"), JudgementFail);
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("TA022", "QC11", number, "0001"), "3");
+
+    // Copy: the dialog names the latest inspection; the new one counts on with zero counts.
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_EQ(Value(screen, "TA003"), date) << "the date of the last saved one is kept";
+    driver.OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+        dialog.ed001->SetText("QC11");
+        dialog.ed002->SetText(number);
+        dialog.ed003->SetText("0001");
+        dialog.btnOK->Click();
+    });
+    screen.BtnCopy->Click();
+    EXPECT_EQ(Value(screen, "TA027"), "0002");
+    EXPECT_EQ(Value(screen, "TA002"), number);
+    EXPECT_EQ(Value(screen, "TA018"), "0");
+    EXPECT_EQ(Value(screen, "TA022"), JudgementAwaiting);
+    EXPECT_EQ(Value(screen, "TA004"), Stored("TA004", "QC11", number, "0001"));
+    EXPECT_EQ(Value(screen, "TA028"), Stored("TA028", "QC11", number, "0001"));
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("TA022", "QC11", number, "0002"), "1");
+
+    // Delete the copy.
+    screen.ApplyCondition(
+        screen.Header(),
+        "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "' AND GMPTA.TA027 = '0002'", "");
+    driver.AnswerDialog(mrOk);
+    ASSERT_TRUE(screen.DeleteRecord(true));
+    EXPECT_EQ(Stored("TA027", "QC11", number, "0002"), "<none>");
+    EXPECT_EQ(Stored("TA027", "QC11", number, "0001"), "0001");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheCopyDialogTakesOnlyTheLatestInspectionOfANumber) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    ASSERT_TRUE(screen.AddRecord(true));
+    driver
+        .OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+            dialog.ed001->SetText("QC11");
+            dialog.ed002->SetText(number);
+            dialog.ed003->SetText("0007");
+            dialog.btnOK->Click();
+        })
+        .AnswerDialog(mrOk)
+        .OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+            EXPECT_EQ(dialog.ed003->Text(), "0007") << "a count not the latest keeps the dialog";
+            dialog.ed003->SetText("");
+            dialog.btnOK->Click();
+        })
+        .AnswerDialog(mrOk)
+        .OnForm<TfrmCLNI07DF>([&](TfrmCLNI07DF& dialog) {
+            EXPECT_EQ(dialog.ActiveControl(), dialog.ed003) << "the empty edit is focused";
+            dialog.btnCancel->Click();
+        });
+    screen.BtnCopy->Click();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"E200207", "E000003"}));
+    EXPECT_EQ(Value(screen, "TA002"), "") << "nothing copied";
+
+    // A source that is gone by the time it is read leaves the record and says so.
+    screen.CopySource = VarArrayOf({"QC11", number, "0009"});
+    driver.AnswerDialog(mrOk);
+    screen.CopyFromInspection();
+    ASSERT_EQ(driver.Dialogs().size(), 3u);
+    EXPECT_EQ(driver.Dialogs().back().Text.find("没有可复制的检验记录"), 0u);
+    EXPECT_EQ(Value(screen, "TA001"), "");
+    screen.CancelRecord(false);
+}
+
+TEST_P(InspectionScreen, PrintingRunsTheInspectionPrintProgramAndCountsThePrint) {
+    StartOnFreshSite();
+    ScopedEnv home("HOME", folder.Path());
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    screen.UpdateButtons();
+    ASSERT_TRUE(screen.miPrint->Enabled());
+    screen.miPrint->Click();
+    EXPECT_EQ(Stored("TA024", "QC11", number, "0001"), "1") << "one real print";
+    namespace fs = std::filesystem;
+    int pdfs = 0;
+    if (fs::exists(folder.Path() + "Marvest/Print"))
+        for (const auto& entry : fs::directory_iterator(folder.Path() + "Marvest/Print"))
+            pdfs += entry.path().extension() == ".pdf";
+    ASSERT_EQ(pdfs, 1);
+    for (const auto& entry : fs::directory_iterator(folder.Path() + "Marvest/Print")) {
+        std::string text = PdfText(entry.path().string());
+        EXPECT_NE(text.find(number), std::string::npos) << text;
+        EXPECT_NE(text.find("合格"), std::string::npos) << "the judgement: " << text;
+    }
+
+    // Without the print right nothing prints.
+    screen.ParseRights("CLNI07,N,N,YYYYNNNNNNNN,NNNNNNN,NNNNNNN", "'QC'", "");
+    screen.ApplyRecordRights(screen.Header());
+    EXPECT_FALSE(screen.miPrint->Enabled());
+    EXPECT_FALSE(screen.btnPrint->Enabled());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, EveryRefusedEntryAbortsAndKeepsTheDocument) {
+    TfrmCLNI07& screen = Started("QC01");
+    ASSERT_TRUE(screen.AddRecord(true));
+    Enter(screen, "TA001", "QC11");
+    struct TCase {
+        const char* Field;
+        const char* Text;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"TA018", "-1", "E100012"},
+        {"TA017", "-3", "E100012"},
+        {"TA001", "ZZZZ", "E100007"},
+    };
+    for (const TCase& c : cases) {
+        const std::string before = Value(screen, c.Field);
+        driver.AnswerDialog(mrOk);
+        EXPECT_THROW(Enter(screen, c.Field, c.Text), EAbort) << c.Field;
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back(), c.Message) << c.Field;
+        EXPECT_EQ(Value(screen, c.Field), before) << c.Field;
+        EXPECT_EQ(screen.ScreenState, StateInsert);
+    }
+    screen.CancelRecord(false);
+}
+
+TEST_P(InspectionScreen, TheSecondOfTwoUsersChangingOneInspectionIsRefusedAndKeepsItsEdit) {
+    StartOnFreshSite();
+    TfrmCLNI07& first = Started("QC01");
+    const std::string number = AddInspection(first);
+    const std::string condition =
+        "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "' AND GMPTA.TA027 = '0001'";
+    TfrmCLNI07& second = Started("QC02");
+    for (TfrmCLNI07* screen : {&first, &second}) {
+        screen->ApplyCondition(screen->Header(), condition, "");
+        ASSERT_TRUE(screen->EditRecord());
+    }
+    Enter(first, "TA015", "21");
+    ASSERT_TRUE(first.SaveRecord());
+    Enter(second, "TA015", "25");
+    driver.AnswerDialog(mrOk).AnswerDialog(mrOk).AnswerDialog(mrOk);
+    EXPECT_FALSE(second.SaveRecord());
+    EXPECT_EQ(Stored("TA015", "QC11", number, "0001"), "21") << "the first save stands";
+    EXPECT_EQ(second.ScreenState, StateEdit) << "the second keeps its edit";
+    EXPECT_EQ(Value(second, "TA015"), "25");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "E000008");
+    second.CancelRecord(false);
+}
+
+TEST_P(InspectionScreen, QueryOnlyRightsDisableEveryChangeAndItsKeys) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    screen.ParseRights("CLNI07,N,N,NNYNNNNNNNNN,NNNNNNN,NNNNNNN", "'QC'", "");
+    screen.ApplyRecordRights(screen.Header());
+    for (TComponent* c : std::initializer_list<TComponent*>{
+             screen.btnAdd, screen.miAdd, screen.btnEdit, screen.miEdit, screen.btnDelete,
+             screen.miDelete, screen.BtnCopy})
+        EXPECT_FALSE(GetPropValue(c, "Enabled").AsBoolean()) << c->Name();
+    EXPECT_TRUE(screen.btnQuery->Enabled());
+    screen.Show();
+    for (Word key : {VK_F5, VK_F7, VK_F8})
+        Application->PressKey(key);
+    EXPECT_EQ(screen.ScreenState, StateBrowse) << "the keys of refused commands do nothing";
+    EXPECT_EQ(driver.Dialogs().size(), 0u) << "F8 asked nothing";
+}
+
+TEST_P(InspectionScreen, StartModesAddEditAndAddFromHostValues) {
+    TfrmCLNI07& adding = Started("QC01", 1);
+    adding.Show();
+    EXPECT_EQ(adding.ScreenState, StateInsert) << "mode 1 adds";
+    adding.CancelRecord(false);
+
+    TfrmCLNI07& host =
+        Started("QC01", 7, VarArrayOf({VarArrayOf({"TA014"}), VarArrayOf({"来自主程序"})}));
+    host.Show();
+    EXPECT_EQ(host.ScreenState, StateInsert) << "mode 7 adds with the host's values";
+    EXPECT_TRUE(host.OpenedByHost);
+    EXPECT_EQ(Value(host, "TA014"), "来自主程序");
+    host.CancelRecord(false);
+
+    TfrmCLNI07& editing = Started("QC01", 3);
+    editing.StartCondition = "GMPTA.TA001 = 'QC11' AND GMPTA.TA012 = 'N'";
+    editing.Show();
+    EXPECT_EQ(editing.ScreenState, StateEdit) << "mode 3 edits the start condition's document";
+    editing.CancelRecord(false);
+}
+
+TEST_P(InspectionScreen, TheQueryDialogsConditionOpensTheBrowsePageAndARefusedOneIsTold) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.Show();
+    driver.OnForm<TQBEForm>([&](TQBEForm& dialog) {
+        dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+        dialog.Memo1->Lines()->SetText("GMPTA.TA002 = '" + number + "'");
+        dialog.BBOK->Click();
+    });
+    ASSERT_TRUE(screen.QueryRecords());
+    EXPECT_EQ(screen.Header()->RecordCount(), 1);
+    EXPECT_EQ(Value(screen, "TA002"), number);
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse);
+    EXPECT_TRUE(screen.btnEdit->Enabled());
+
+    // A condition the server cannot run is named while the dialog is still open.
+    driver
+        .OnForm<TQBEForm>([&](TQBEForm& dialog) {
+            dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+            dialog.Memo1->Lines()->SetText("GMPTA.NOSUCH = 1");
+            dialog.BBOK->Click();
+        })
+        .AnswerDialog(mrOk)
+        .OnForm<TQBEForm>([](TQBEForm& dialog) { dialog.BBCancel->Click(); });
+    ASSERT_TRUE(screen.QueryRecords());
+    ASSERT_EQ(driver.Dialogs().size(), 1u) << driver.Problems();
+    EXPECT_NE(driver.Dialogs()[0].Text.find("not a valid expression"), std::string::npos)
+        << driver.Dialogs()[0].Text;
+    EXPECT_EQ(screen.Header()->RecordCount(), 1) << "the last result stays";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, ASavedPlanBecomesAQueryMenuItemThatRunsIt) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.Show();
+    EXPECT_EQ(screen.mnCondition->Items()->Count(), 0);
+    EXPECT_EQ(screen.btnQuery->Style(), tbsButton) << "no plans: a plain button";
+    driver
+        .OnForm<TQBEForm>([&](TQBEForm& dialog) {
+            dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+            dialog.Memo1->Lines()->SetText("GMPTA.TA002 = '" + number + "'");
+            dialog.btnInsert->Click();
+            dialog.BBCancel->Click();
+        })
+        .OnForm<TfrmDocuCondition>([](TfrmDocuCondition& form) {
+            form.edConName->SetText("本次检验");
+            form.btnOk->Click();
+        });
+    screen.QueryRecords();
+    screen.LoadConditionMenu();
+    ASSERT_EQ(screen.mnCondition->Items()->Count(), 1);
+    EXPECT_EQ(screen.btnQuery->Style(), tbsDropDown);
+    TMenuItem* plan = screen.mnCondition->Items()->Items(0);
+    EXPECT_EQ(plan->Caption(), "本次检验");
+    screen.ApplyCondition(screen.Header(), "1=2", "");
+    plan->Click();
+    ASSERT_EQ(screen.Header()->RecordCount(), 1);
+    EXPECT_EQ(Value(screen, "TA002"), number);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheExportMenuWritesTheQueriedInspectionsToAFile) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    screen.UpdateButtons();
+    ASSERT_TRUE(screen.miTable2Excel2->Enabled());
+    driver.AnswerDialog(mrNo);
+    screen.miTable2Excel2->Click();
+    ASSERT_EQ(driver.Dialogs().size(), 1u) << driver.Problems();
+    const std::string asked = driver.Dialogs()[0].Text;
+    const std::size_t at = asked.find('/');
+    ASSERT_NE(at, std::string::npos) << asked;
+    const std::string path = asked.substr(at, asked.find('\n', at) - at);
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
+
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_FALSE(screen.miTable2Excel->Enabled()) << "no export while a document is edited";
+    EXPECT_FALSE(screen.miTable2Excel2->Enabled());
+    screen.CancelRecord(false);
+}
+
+TEST_P(InspectionScreen, TheNoticeGoesToTheHostsMainWindowWithTheDocumentsLink) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    screen.UpdateButtons();
+    ASSERT_TRUE(screen.KTPager->Enabled());
+
+    // Without the host's main window the user is told.
+    driver.AnswerDialog(mrOk);
+    screen.KTPager->Click();
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text.find("目标窗口没找到"), 0u) << driver.Dialogs()[0].Text;
+
+    std::string received;
+    HWND host = AllocateHWnd(
+        [&received](TMessage& message) {
+            if (message.Msg != WM_COPYDATA)
+                return;
+            auto* data = reinterpret_cast<const COPYDATASTRUCT*>(message.LParam);
+            received.assign(static_cast<const char*>(data->lpData), data->cbData - 1);
+        },
+        HostMainWindowClass);
+    screen.KTPager->Click();
+    DeallocateHWnd(host);
+    EXPECT_EQ(received.rfind("VDLK:", 0), 0u) << received;
+    EXPECT_NE(received.find("<A href=\"vdlk://Velmora/DEMO/CLNI07/query/"), std::string::npos)
+        << received;
+    EXPECT_NE(received.find(Value(screen, "TA002")), std::string::npos) << received;
+    EXPECT_EQ(driver.Dialogs().size(), 1u);
+}
+
+TEST_P(InspectionScreen, UnderCodePage437TheScreenSpeaksEnglish) {
+    UseCodePage("437");
+    TfrmCLNI07& screen = Started("QC01", 0, Variant(), "437");
+    EXPECT_EQ(screen.edTA001->LabelCaption(), "Doc. type");
+    EXPECT_EQ(screen.edTA032->LabelCaption(), "Judgement note");
+    EXPECT_EQ(screen.btnOK->Hint(), "Save");
+    EXPECT_EQ(screen.miTable2Excel2->Caption(), "Data to Excel (without formats)");
+    EXPECT_EQ(screen.tbsBrowse->Caption(), "Browse");
+}
+
+TEST_P(InspectionScreen, CtrlTabWalksTheInputPagesButNeverToTheBrowsePageWhileEditing) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1);
+    Application->PressKey(VK_TAB, TShiftState{ssCtrl});
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1)
+        << "the only input page: the browse page is skipped";
+    screen.CancelRecord(false);
+    Application->PressKey(VK_TAB, TShiftState{ssCtrl});
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse) << "browsing it is reached";
+    Application->PressKey(VK_TAB, TShiftState{ssCtrl, ssShift});
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
+
+} // namespace
