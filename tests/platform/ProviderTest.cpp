@@ -515,6 +515,46 @@ TEST_F(ProviderTest, WithoutFlagARowIsFoundByTheValuesAsReadOfWhatChanges) {
     EXPECT_EQ(Db("SELECT NAME, GRADE FROM ROOMS WHERE CODE = 'R1'").Rows[0][1].AsString(), "B");
 }
 
+TEST_F(ProviderTest, RowsOfManyShapesInOneApplyEachWriteTheirOwnColumns) {
+    {
+        TSqliteConnection setup(path);
+        setup.Execute("INSERT INTO ROOMS VALUES ('R3', NULL, 'B'), ('R4', 'Drying', NULL),"
+                      " ('R5', 'Coating', 'A'), ('R6', NULL, NULL)");
+    }
+    TClientDataSet& rooms = session->Main;
+    rooms.Close();
+    rooms.SetProviderName("pvdRooms");
+    rooms.Open();
+    auto change = [&](const std::string& code, const std::string& field, const Variant& value) {
+        ASSERT_TRUE(rooms.Locate("CODE", code));
+        rooms.Edit();
+        rooms.FieldByName(field)->SetValue(value);
+        rooms.Post();
+    };
+    change("R1", "NAME", "Filling 1");      // compared with a value as read
+    change("R3", "NAME", "Sorting");        // the same column, its value as read null
+    change("R2", "NAME", "Packing 1");      // the first shape again
+    change("R4", "GRADE", "C");             // another column, null as read
+    change("R5", "GRADE", Variant::Null()); // set to null
+    ASSERT_TRUE(rooms.Locate("CODE", "R6"));
+    rooms.Delete(); // compares every column, both null
+    rooms.Append();
+    rooms.FieldByName("CODE")->SetAsString("R7"); // an insert leaving NAME and GRADE out
+    rooms.Post();
+    rooms.Append();
+    rooms.FieldByName("CODE")->SetAsString("R8");
+    rooms.FieldByName("GRADE")->SetAsString("D");
+    rooms.Post();
+    ASSERT_EQ(rooms.ApplyUpdates(0), 0);
+    TSqlResult all = Db("SELECT CODE, COALESCE(NAME, '-'), COALESCE(GRADE, '-') FROM ROOMS"
+                        " ORDER BY CODE");
+    Strings rows;
+    for (const TSqlRow& row : all.Rows)
+        rows.push_back(row[0].AsString() + " " + row[1].AsString() + " " + row[2].AsString());
+    EXPECT_EQ(rows, (Strings{"R1 Filling 1 A", "R2 Packing 1 C", "R3 Sorting B", "R4 Drying C",
+                             "R5 Coating -", "R7 - -", "R8 - D"}));
+}
+
 TEST_F(ProviderTest, AFailedLineUndoesItsWholeDocumentAndGoesToTheLinesHandler) {
     session->Open();
     TClientDataSet& main = session->Main;
