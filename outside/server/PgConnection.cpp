@@ -397,8 +397,66 @@ std::vector<TSqlColumn> TPgConnection::ColumnsOf(PGresult* result) {
     return columns;
 }
 
+namespace {
+
+/// Whether a statement writes rows (INSERT, UPDATE or DELETE): those are the ones run again
+/// and again with other values, a save's rows one after another.
+bool IsRowChange(const std::string& sql) {
+    std::size_t start = sql.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return false;
+    std::string word = UpperCase(sql.substr(start, 6));
+    return word == "INSERT" || word == "UPDATE" || word == "DELETE";
+}
+
+/// Whether a statement changes the tables' definitions, which statements prepared before
+/// it keep as they were.
+bool IsDefinitionChange(const std::string& sql) {
+    std::size_t start = sql.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return false;
+    std::string word = UpperCase(sql.substr(start, 6));
+    return word.starts_with("CREATE") || word.starts_with("ALTER") || word.starts_with("DROP");
+}
+
+} // namespace
+
+const std::string* TPgConnection::PreparedName(const std::string& sql) {
+    constexpr std::size_t kept = 64;
+    if (auto found = prepared_.find(sql); found != prepared_.end())
+        return &found->second;
+    if (prepared_.size() >= kept)
+        return nullptr;
+    std::string name = "cln_s" + std::to_string(prepared_.size() + 1);
+    TResult result(PQprepare(connection_, name.c_str(), NumberParameters(sql).c_str(), 0, nullptr),
+                   &PQclear);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        Fail(result.get());
+    return &prepared_.emplace(sql, std::move(name)).first->second;
+}
+
 int TPgConnection::Execute(const std::string& sql, const TSqlParams& params) {
-    TResult result = Run(sql, params);
+    // A row change is parsed and planned once per text; the rest run as they come.
+    const std::string* name = !params.empty() && IsRowChange(sql) ? PreparedName(sql) : nullptr;
+    if (!name) {
+        TResult result = Run(sql, params);
+        if (!prepared_.empty() && IsDefinitionChange(sql)) {
+            Run("DEALLOCATE ALL", {});
+            prepared_.clear();
+        }
+        return std::atoi(PQcmdTuples(result.get()));
+    }
+    lastError_.clear();
+    std::vector<bool> null;
+    std::vector<std::string> texts = ParameterTexts(params, null);
+    std::vector<const char*> values;
+    for (size_t i = 0; i < texts.size(); ++i)
+        values.push_back(null[i] ? nullptr : texts[i].c_str());
+    TResult result(PQexecPrepared(connection_, name->c_str(), static_cast<int>(values.size()),
+                                  values.data(), nullptr, nullptr, 0),
+                   &PQclear);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        Fail(result.get());
     return std::atoi(PQcmdTuples(result.get()));
 }
 

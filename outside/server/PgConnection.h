@@ -8,6 +8,9 @@
 //     module writes them; quoted names keep their spelling;
 //   * after a failed statement the server refuses the rest of the transaction: Commit then
 //     raises ESqlError, as the transaction was rolled back (savepoints keep the part before);
+//   * a row change (INSERT, UPDATE, DELETE with parameters) is prepared on the server once
+//     per text and run again with each row's values; a definition change (CREATE, ALTER,
+//     DROP) through the connection forgets what was prepared, as its parameter types may go;
 //   * ESqlError::ErrorCode is the five-character SQLSTATE read as a number when it is one
 //     (23505 a duplicate key), else 0; the message starts with the SQLSTATE.
 #include "platform/sql/SqlConnection.h"
@@ -48,11 +51,16 @@ private:
     /// Names of tables and columns by the server's object ids, for result columns.
     std::map<unsigned, std::string> tableNames_;
     std::map<std::pair<unsigned, int>, std::string> columnNames_;
+    /// Row changes prepared on the server: their names by statement text.
+    std::map<std::string, std::string, std::less<>> prepared_;
 
     using TResult = std::unique_ptr<pg_result, void (*)(pg_result*)>;
     /// Runs one statement with its values; raises ESqlError on failure.
     TResult Run(const std::string& sql, const TSqlParams& params);
     [[noreturn]] void Fail(pg_result* result);
+    /// The name of the statement prepared for the text (prepared now when new); nullptr when
+    /// as many are kept as allowed.
+    const std::string* PreparedName(const std::string& sql);
     std::vector<TSqlColumn> ColumnsOf(pg_result* result);
     std::string TableName(unsigned tableOid);
     std::string ColumnName(unsigned tableOid, int column);

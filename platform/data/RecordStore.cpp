@@ -40,8 +40,39 @@ TRecordStore::TRecordStore(std::shared_ptr<const TStoreLayout> layout)
     : layout_(std::move(layout)) {}
 
 TRecord* TRecordStore::Find(TRecordId id) const {
-    auto found = byId_.find(id);
-    return found == byId_.end() ? nullptr : found->second;
+    auto found = outOfOrder_.find(id);
+    return found != outOfOrder_.end() ? found->second : FindInIdOrder(id);
+}
+
+TRecordId TRecordStore::LastIdInOrder() const {
+    for (auto item = records_.rbegin(); item != records_.rend(); ++item)
+        if (!(*item)->OutOfIdOrder)
+            return (*item)->Id;
+    return 0;
+}
+
+TRecord* TRecordStore::FindInIdOrder(TRecordId id) const {
+    // A binary search over the records in Id order, stepping over the few out of it.
+    std::size_t low = 0;
+    std::size_t high = records_.size();
+    while (low < high) {
+        std::size_t middle = low + (high - low) / 2;
+        std::size_t probe = middle;
+        while (probe < high && records_[probe]->OutOfIdOrder)
+            ++probe;
+        if (probe == high) {
+            high = middle;
+            continue;
+        }
+        TRecord* record = records_[probe].get();
+        if (record->Id == id)
+            return record;
+        if (record->Id < id)
+            low = probe + 1;
+        else
+            high = middle;
+    }
+    return nullptr;
 }
 
 template <class F> void TRecordStore::Notify(F&& tell) {
@@ -83,7 +114,6 @@ void TRecordStore::BeginLoad() {
 TRecord* TRecordStore::Load(TDataRow values) {
     std::unique_ptr<TRecord> record = MakeRecord(std::move(values));
     TRecord* added = record.get();
-    byId_[added->Id] = added;
     records_.push_back(std::move(record));
     return added;
 }
@@ -103,7 +133,9 @@ TRecord* TRecordStore::Insert(std::unique_ptr<TRecord> record, TRecord* before) 
         position = std::find_if(records_.begin(), records_.end(),
                                 [before](const auto& item) { return item.get() == before; });
     TRecord* added = record.get();
-    byId_[added->Id] = added;
+    added->OutOfIdOrder = position != records_.end() || added->Id < LastIdInOrder();
+    if (added->OutOfIdOrder)
+        outOfOrder_[added->Id] = added;
     records_.insert(position, std::move(record));
     Notify([&](TStoreObserver& observer) { observer.RecordAdded(added); });
     return added;
@@ -155,13 +187,14 @@ void TRecordStore::Delete(TRecord* record) {
 void TRecordStore::Clear() {
     Notify([](TStoreObserver& observer) { observer.StoreResetting(); });
     records_.clear();
-    byId_.clear();
+    outOfOrder_.clear();
     loadStart_ = 0;
     Notify([](TStoreObserver& observer) { observer.StoreReset(); });
 }
 
 void TRecordStore::Erase(TRecord* record) {
-    byId_.erase(record->Id);
+    if (record->OutOfIdOrder)
+        outOfOrder_.erase(record->Id);
     auto found = std::find_if(records_.begin(), records_.end(),
                               [record](const auto& item) { return item.get() == record; });
     if (found != records_.end())

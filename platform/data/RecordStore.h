@@ -39,6 +39,9 @@ using TRecordId = std::uint64_t;
 struct TRecord {
     TRecordId Id = 0;
     TUpdateStatus Status = usUnmodified;
+    /// Inserted before a record of a higher Id: found through the store's short list of such
+    /// records rather than by the order of Ids.
+    bool OutOfIdOrder = false;
     std::uint64_t ChangeSeq = 0; ///< order of the first change, the order the log is applied in
     TDataRow Values;
     std::unique_ptr<TDataRow> Original; ///< the values as read, for modified and deleted rows
@@ -121,8 +124,11 @@ public:
 
 private:
     std::shared_ptr<const TStoreLayout> layout_;
+    /// Natural order. Apart from those OutOfIdOrder, records sit in the order of their Ids
+    /// (loaded rows and rows added at the end take ever higher Ids), so a binary search finds
+    /// them and no record needs an index entry of its own.
     std::vector<std::unique_ptr<TRecord>> records_;
-    std::unordered_map<TRecordId, TRecord*> byId_;
+    std::unordered_map<TRecordId, TRecord*> outOfOrder_;
     std::vector<TStoreObserver*> observers_;
     TRecordId nextId_ = 1;
     std::size_t loadStart_ = 0;
@@ -132,6 +138,9 @@ private:
     /// A record of these values with empty nested stores, not yet in the store.
     std::unique_ptr<TRecord> MakeRecord(TDataRow values) const;
     void Erase(TRecord* record);
+    TRecord* FindInIdOrder(TRecordId id) const;
+    /// The highest Id of the records in Id order (0 without any).
+    TRecordId LastIdInOrder() const;
     void RevertSilently(TRecord* record);
     template <class F> void Notify(F&& tell);
 };

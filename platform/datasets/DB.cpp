@@ -842,6 +842,17 @@ void TDataSet::StoredRowMoved(TStoredIndex from, TStoredIndex to) {
     StoredRowInserted(to);
 }
 
+void TDataSet::StoredRowsAppended() {
+    if (!Active() || Inserting() || current_.IsNone())
+        return;
+    calcValid_ = false;
+    // A move that stopped at the end must go on onto the new records.
+    if (current_.Value() > 0)
+        bof_ = false;
+    if (current_.Next().Below(StoredCount()))
+        eof_ = false;
+}
+
 void TDataSet::RecordsChangedElsewhere() {
     active_ = TViewPosition::None();
     calcValid_ = false;

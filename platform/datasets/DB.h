@@ -405,6 +405,9 @@ protected:
     void StoredRowRemoved(TStoredIndex index);
     /// The stored record at `from` moved to `to`.
     void StoredRowMoved(TStoredIndex from, TStoredIndex to);
+    /// Records were added with the current record kept (a packet fetched): Bof and Eof
+    /// hold again only where the current record is still the first or the last one.
+    void StoredRowsAppended();
     /// Another cursor changed the records: tell the controls (browse state only).
     void RecordsChangedElsewhere();
     /// Puts the current record at a stored index without events (after reordering).

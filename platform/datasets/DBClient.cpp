@@ -534,6 +534,7 @@ void TCustomClientDataSet::RecordsAppended(std::size_t first) {
     } else if (old == 0 && State() == dsBrowse) {
         StoredRowInserted(TStoredIndex(0));
     }
+    StoredRowsAppended();
     AfterForeignChange();
 }
 

@@ -646,6 +646,9 @@ struct TSqlProvider::TApplyPlan {
     const TPacketLayout* Layout = nullptr;
     std::vector<int> ClientOf; ///< select column -> client field, -1 when the client lacks it
     std::vector<std::pair<int, std::unique_ptr<TApplyPlan>>> Nested; ///< by client field
+    /// Statement texts by row shape (which columns a row writes and compares, which values
+    /// as read are null): rows of one shape share the text, composed once per apply.
+    mutable std::unordered_map<std::string, std::string> Texts;
 
     const TApplyPlan* NestedAt(std::size_t field) const {
         for (const auto& [index, plan] : Nested)
@@ -819,6 +822,12 @@ void AddComparison(const TSqlConnection& connection, const std::string& column,
     params.push_back(value);
 }
 
+/// Adds a column to the key of a row's shape: its number and what follows it.
+void AppendShapeColumn(std::string& key, std::size_t column, char mark) {
+    key += std::to_string(column);
+    key += mark;
+}
+
 constexpr const char* rowSavepoint = "cln_row";
 
 /// FLAG counts saves from 0 to 999 and then starts again, as the data modules count them.
@@ -843,18 +852,26 @@ TSqlProvider::TRowStatement TSqlProvider::ComposeInsert(const TApplyPlan& plan,
     const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
     TRowStatement statement;
     statement.Context = "Inserting into " + table;
-    std::vector<std::string> columns;
+    std::string shapeKey = "I";
     for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
         const Variant& value = plan.ValueOf(newValues, c);
         if (shape.WriteNames[c].empty() || value.IsBlank())
             continue;
-        columns.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]));
+        AppendShapeColumn(shapeKey, c, ',');
         statement.Params.push_back(value);
     }
-    statement.Sql = columns.empty()
-                        ? "INSERT INTO " + table + " DEFAULT VALUES"
-                        : "INSERT INTO " + table + " (" + Join(columns, ", ") + ") VALUES (" +
-                              Join(std::vector<std::string>(columns.size(), "?"), ", ") + ")";
+    auto [text, added] = plan.Texts.try_emplace(shapeKey);
+    if (added) {
+        std::vector<std::string> columns;
+        for (std::size_t c = 0; c < shape.Columns.size(); ++c)
+            if (!shape.WriteNames[c].empty() && !plan.ValueOf(newValues, c).IsBlank())
+                columns.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]));
+        text->second = columns.empty()
+                           ? "INSERT INTO " + table + " DEFAULT VALUES"
+                           : "INSERT INTO " + table + " (" + Join(columns, ", ") + ") VALUES (" +
+                                 Join(std::vector<std::string>(columns.size(), "?"), ", ") + ")";
+    }
+    statement.Sql = text->second;
     return statement;
 }
 
@@ -869,7 +886,7 @@ bool TSqlProvider::ComposeChange(const TApplyPlan& plan, const TDeltaRow& row,
     bool updating = row.Status == dlModified;
     bool clientHasFlag =
         shape.Flag >= 0 && plan.ClientOf[static_cast<std::size_t>(shape.Flag)] >= 0;
-    std::vector<std::string> sets;
+    std::vector<std::size_t> sets;
     std::vector<std::size_t> compared; // columns whose values as read must still be there
     for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
         if (shape.WriteNames[c].empty() || plan.ClientOf[c] < 0)
@@ -878,7 +895,7 @@ bool TSqlProvider::ComposeChange(const TApplyPlan& plan, const TDeltaRow& row,
                      shape.Keys.end();
         bool changed = updating && !plan.ValueOf(newValues, c).IsEmpty();
         if (changed && static_cast<int>(c) != shape.Flag) {
-            sets.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]) + " = ?");
+            sets.push_back(c);
             statement.Params.push_back(plan.ValueOf(newValues, c));
         }
         if (!isKey && (changed || row.Status == dlDeleted))
@@ -888,33 +905,45 @@ bool TSqlProvider::ComposeChange(const TApplyPlan& plan, const TDeltaRow& row,
                        !plan.ValueOf(newValues, static_cast<std::size_t>(shape.Flag)).IsEmpty();
     if (updating && sets.empty() && !flagChanged)
         return false;
-    if (updating && shape.Flag >= 0) { // the server counts the save, whatever the client sent
-        std::string flag =
-            connection_.QuoteIdentifier(shape.WriteNames[static_cast<std::size_t>(shape.Flag)]);
-        sets.push_back(flag + " = " + FlagAdvance(flag));
-    }
-    std::vector<std::string> where;
+    std::vector<std::size_t> where;
     for (int key : shape.Keys)
-        AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(key)],
-                      plan.ValueOf(oldValues, static_cast<std::size_t>(key)), where,
-                      statement.Params);
-    if (clientHasFlag) {
-        AddComparison(connection_, shape.WriteNames[static_cast<std::size_t>(shape.Flag)],
-                      plan.ValueOf(oldValues, static_cast<std::size_t>(shape.Flag)), where,
-                      statement.Params);
-    } else {
-        for (std::size_t c : compared)
-            AddComparison(connection_, shape.WriteNames[c], plan.ValueOf(oldValues, c), where,
-                          statement.Params);
+        where.push_back(static_cast<std::size_t>(key));
+    if (clientHasFlag)
+        where.push_back(static_cast<std::size_t>(shape.Flag));
+    else
+        where.insert(where.end(), compared.begin(), compared.end());
+
+    std::string shapeKey = updating ? "U" : "D";
+    for (std::size_t c : sets)
+        AppendShapeColumn(shapeKey, c, ',');
+    shapeKey += '|';
+    for (std::size_t c : where) {
+        const Variant& value = plan.ValueOf(oldValues, c);
+        AppendShapeColumn(shapeKey, c, value.IsBlank() ? 'n' : ',');
+        if (!value.IsBlank())
+            statement.Params.push_back(value);
     }
-    if (updating) {
-        statement.Context = "Updating " + table;
-        statement.Sql =
-            "UPDATE " + table + " SET " + Join(sets, ", ") + " WHERE " + Join(where, " AND ");
-    } else {
-        statement.Context = "Deleting from " + table;
-        statement.Sql = "DELETE FROM " + table + " WHERE " + Join(where, " AND ");
+    statement.Context = (updating ? "Updating " : "Deleting from ") + table;
+    auto [text, added] = plan.Texts.try_emplace(shapeKey);
+    if (added) {
+        std::vector<std::string> setParts;
+        for (std::size_t c : sets)
+            setParts.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]) + " = ?");
+        if (updating && shape.Flag >= 0) { // the server counts the save, whatever the client sent
+            std::string flag =
+                connection_.QuoteIdentifier(shape.WriteNames[static_cast<std::size_t>(shape.Flag)]);
+            setParts.push_back(flag + " = " + FlagAdvance(flag));
+        }
+        std::vector<std::string> whereParts;
+        TSqlParams unused;
+        for (std::size_t c : where)
+            AddComparison(connection_, shape.WriteNames[c], plan.ValueOf(oldValues, c), whereParts,
+                          unused);
+        text->second = updating ? "UPDATE " + table + " SET " + Join(setParts, ", ") + " WHERE " +
+                                      Join(whereParts, " AND ")
+                                : "DELETE FROM " + table + " WHERE " + Join(whereParts, " AND ");
     }
+    statement.Sql = text->second;
     return true;
 }
 

@@ -14,9 +14,11 @@
 #include "platform/datasets/DBClient.h"
 #include "platform/rtl/Dispatch.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -149,6 +151,32 @@ TEST_P(BaseModuleSession, ScrollingPastTheLoadedHeadersFetchesTheNextPacketUnles
     main.Last();
     main.Next();
     EXPECT_EQ(main.RecordCount(), 10);
+}
+
+TEST_P(BaseModuleSession, NextPastEachPacketsLastHeaderMovesOntoTheFetchedOnes) {
+    TInspectionBase& module = Connected("QC01");
+    TClientDataSet& main = *module.cdsMain;
+    main.SetPacketRecords(5);
+    OpenWithCondition(&main, "GMPTA.TA001 = 'QC11'", "GMPTA.TA002");
+    ASSERT_GT(module.RecordTotal, 10);
+    std::vector<std::string> walked;
+    for (int step = 0; step <= module.RecordTotal && (walked.empty() || !main.Eof()); ++step) {
+        walked.push_back(main.FieldByName("TA002")->AsString() + "/" +
+                         main.FieldByName("TA027")->AsString());
+        EXPECT_EQ(main.RecNo(), step + 1);
+        main.Next(); // as the screen steps: a Next that ended at Eof fetches and goes on
+        if (main.Eof())
+            main.Next();
+    }
+    EXPECT_EQ(static_cast<int>(walked.size()), module.RecordTotal);
+    EXPECT_EQ(std::set<std::string>(walked.begin(), walked.end()).size(), walked.size())
+        << "a document repeated";
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end(), [](const auto& a, const auto& b) {
+        return a.substr(0, a.find('/')) < b.substr(0, b.find('/'));
+    }));
+    EXPECT_EQ(walked.back().substr(0, walked.back().find('/')),
+              Text("SELECT MAX(TA002) FROM GMPTA WHERE TA001 = 'QC11'"));
+    EXPECT_EQ(main.RecordCount(), module.RecordTotal);
 }
 
 TEST_P(BaseModuleSession, ANewHeaderIsStampedGivenItsDefaultsAndItsNullsFilled) {

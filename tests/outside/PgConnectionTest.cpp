@@ -177,6 +177,30 @@ TEST_F(PgConnection, CommitOfAFailedTransactionRaises) {
     EXPECT_EQ(Count(), 0);
 }
 
+TEST_F(PgConnection, ARowChangeRunAgainTakesItsNewValuesAndOutlivesARollback) {
+    const std::string insert = "INSERT INTO T (K, N, X) VALUES (?, ?, ?)";
+    TSqlConnection& connection = Connection();
+    connection.StartTransaction();
+    EXPECT_EQ(connection.Execute(insert, {"A1", 1.5, "one"}), 1);
+    connection.Rollback(); // the statement prepared inside stays usable
+    EXPECT_EQ(connection.Execute(insert, {"A1", 2.5, Variant::Null()}), 1);
+    EXPECT_EQ(connection.Execute(insert, {"A2", Variant::Null(), "二"}), 1);
+    EXPECT_THROW(connection.Execute(insert, {"A2", 1, "again"}), ESqlError); // duplicate key
+    EXPECT_EQ(connection.Execute("UPDATE T SET N = ? WHERE K = ?", {9, "A1"}), 1);
+    EXPECT_EQ(connection.Execute("UPDATE T SET N = ? WHERE K = ?", {8, "none"}), 0);
+    TSqlResult rows = connection.Query("SELECT K, N, X FROM T ORDER BY K");
+    ASSERT_EQ(rows.Rows.size(), 2u);
+    EXPECT_EQ(rows.Rows[0][1].AsInteger(), 9);
+    EXPECT_TRUE(rows.Rows[0][2].IsNull());
+    EXPECT_TRUE(rows.Rows[1][1].IsNull());
+    EXPECT_EQ(rows.Rows[1][2].AsString(), "二");
+    // The table made anew with another column type: the same text still writes it.
+    connection.Execute("DROP TABLE T");
+    connection.Execute("CREATE TABLE T (K VARCHAR(4) PRIMARY KEY, N TEXT, X TEXT)");
+    EXPECT_EQ(connection.Execute(insert, {"B1", "text now", "x"}), 1);
+    EXPECT_EQ(connection.Query("SELECT N FROM T").Rows[0][0].AsString(), "text now");
+}
+
 TEST_F(PgConnection, CursorHandsOutRowsOneByOne) {
     for (const char* key : {"A", "B", "C"})
         Connection().Execute("INSERT INTO T (K, I) VALUES (?, ?)", {key, int(key[0])});

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 using Strings = std::vector<std::string>;
 
@@ -429,6 +431,58 @@ TEST(ClientDataSetPacketTest, PacketsAreFetchedOnDemandOrWhenAsked) {
     EXPECT_EQ(items.GetNextPacket(), 1);
     EXPECT_EQ(items.GetNextPacket(), 0);
     EXPECT_EQ(items.RecordCount(), 5);
+}
+
+TEST(ClientDataSetPacketTest, BookmarksFindEveryRecordWhereverItWasAddedAndAfterItGoes) {
+    TFakeServer server(6);
+    TClientDataSet items(nullptr);
+    items.SetAppServer(server.Object);
+    items.SetProviderName("pvdItems");
+    items.SetPacketRecords(2);
+    items.SetFetchOnDemand(false);
+    items.Open(); // A B
+    auto add = [&](bool append, const std::string& code) {
+        if (append)
+            items.Append();
+        else
+            items.Insert();
+        items.FieldByName("CODE")->SetAsString(code);
+        items.Post();
+    };
+    items.Next();
+    add(false, "X1"); // before B
+    add(true, "X2");  // at the end
+    EXPECT_EQ(items.GetNextPacket(), 2);
+    items.Last();
+    add(false, "X3"); // before D
+    items.Append();   // created before the next packet, stored after it
+    EXPECT_EQ(items.GetNextPacket(), 2);
+    items.FieldByName("CODE")->SetAsString("X4");
+    items.Post();
+    EXPECT_EQ(ColumnTexts(items, "CODE"),
+              (Strings{"A", "X1", "B", "X2", "C", "X3", "D", "E", "F", "X4"}));
+
+    std::map<std::string, TBookmark> marks;
+    for (items.First(); !items.Eof(); items.Next())
+        marks[items.FieldByName("CODE")->AsString()] = items.GetBookmark();
+    auto landsOnEach = [&](const Strings& present) {
+        for (const auto& [code, mark] : marks) {
+            bool kept = std::find(present.begin(), present.end(), code) != present.end();
+            EXPECT_EQ(items.BookmarkValid(mark), kept) << code;
+            if (!kept)
+                continue;
+            items.GotoBookmark(mark);
+            EXPECT_EQ(items.FieldByName("CODE")->AsString(), code);
+        }
+    };
+    landsOnEach({"A", "X1", "B", "X2", "C", "X3", "D", "E", "F", "X4"});
+    items.GotoBookmark(marks["X1"]);
+    items.Delete(); // an inserted record goes at once
+    items.GotoBookmark(marks["C"]);
+    items.Delete(); // a loaded one stays in the log, hidden
+    landsOnEach({"A", "B", "X2", "X3", "D", "E", "F", "X4"});
+    items.CancelUpdates();
+    landsOnEach({"A", "B", "C", "D", "E", "F"});
 }
 
 TEST(ClientDataSetPacketTest, FetchedRowsJoinASortedOrder) {

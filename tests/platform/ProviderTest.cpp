@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -134,6 +136,141 @@ TEST_F(ProviderTest, PacketsCarryTheMetadataAndTheNestedRowsOfEachRow) {
     main.Last();
     EXPECT_EQ(number->AsString(), "20240005");
     EXPECT_EQ(session->Body.RecordCount(), 3);
+}
+
+namespace {
+
+/// A way of getting from the last loaded document onto the next packet's first one.
+struct TPacketStepCase {
+    const char* Name;
+    bool FetchOnDemand;
+    std::string Order;
+    /// One step towards the end, as a screen takes it.
+    std::function<void(TClientDataSet&)> Step;
+};
+
+void NextOrFetch(TClientDataSet& main) {
+    main.Next();
+    if (main.Eof() && main.GetNextPacket() > 0)
+        main.Next();
+}
+
+void RecNoOrFetch(TClientDataSet& main) {
+    int next = main.RecNo() + 1;
+    main.SetRecNo(next);
+    if (main.RecNo() != next && main.GetNextPacket() > 0)
+        main.SetRecNo(next);
+}
+
+/// As the header module and its screen do: the scroll fetches at the end, and a Next that
+/// ended there is taken again.
+void NextFetchingBeforeTheScroll(TClientDataSet& main) {
+    main.BeforeScroll = [](TDataSet* dataSet) {
+        auto* client = static_cast<TClientDataSet*>(dataSet);
+        if (client->Eof())
+            client->GetNextPacket();
+    };
+    main.Next();
+    if (main.Eof())
+        main.Next();
+}
+
+std::vector<TPacketStepCase> PacketStepCases() {
+    std::vector<TPacketStepCase> cases;
+    for (const char* order : {"", "TA003;TA002"}) {
+        cases.push_back({"fetch on demand", true, order, [](TClientDataSet& m) { m.Next(); }});
+        cases.push_back({"Next, GetNextPacket at Eof, Next", false, order, NextOrFetch});
+        cases.push_back({"SetRecNo past the loaded rows", false, order, RecNoOrFetch});
+        cases.push_back({"fetched before the scroll", false, order, NextFetchingBeforeTheScroll});
+    }
+    return cases;
+}
+
+} // namespace
+
+TEST_F(ProviderTest, StepsPastTheLoadedDocumentsMoveOntoTheNextPacketsRows) {
+    for (const TPacketStepCase& test : PacketStepCases()) {
+        SCOPED_TRACE(std::string(test.Name) + " order '" + test.Order + "'");
+        TClientDataSet& main = session->Main;
+        main.Close();
+        main.BeforeScroll = nullptr;
+        main.SetPacketRecords(2);
+        main.SetFetchOnDemand(test.FetchOnDemand);
+        main.SetIndexFieldNames(test.Order);
+        session->Open();
+        Strings walked;
+        std::vector<int> recNos;
+        std::vector<int> lines;
+        for (int step = 0; step < 8 && (walked.empty() || !main.Eof()); ++step) {
+            walked.push_back(main.FieldByName("TA002")->AsString());
+            recNos.push_back(main.RecNo());
+            lines.push_back(session->Body.RecordCount());
+            EXPECT_FALSE(main.Eof()) << walked.back();
+            EXPECT_EQ(main.Bof(), step == 0) << walked.back();
+            test.Step(main);
+        }
+        EXPECT_EQ(walked, (Strings{"20240001", "20240002", "20240003", "20240004", "20240005"}));
+        EXPECT_EQ(recNos, (std::vector<int>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(lines, (std::vector<int>{2, 3, 1, 2, 3})); // each fetched document's own lines
+        EXPECT_EQ(main.FieldByName("TA002")->AsString(), "20240005");
+        EXPECT_EQ(main.RecordCount(), 5);
+        main.First();
+        EXPECT_TRUE(main.Bof());
+        EXPECT_EQ(main.FieldByName("TA002")->AsString(), "20240001");
+        main.Last();
+        EXPECT_TRUE(main.Eof());
+        EXPECT_EQ(main.RecNo(), 5);
+        EXPECT_EQ(main.FieldByName("TA002")->AsString(), "20240005");
+    }
+}
+
+TEST_F(ProviderTest, AFetchedPacketSortedBeforeTheCurrentDocumentLeavesItAtTheEnd) {
+    TClientDataSet& main = session->Main;
+    main.SetPacketRecords(2);
+    main.SetFetchOnDemand(false);
+    // TA004 ascends with the number, so descending the next packet sorts before what is loaded.
+    main.AddIndex("down", "TA004", TIndexOptions{ixDescending});
+    main.SetIndexName("down");
+    session->Open();
+    main.Last();
+    ASSERT_EQ(main.FieldByName("TA002")->AsString(), "20240001");
+    ASSERT_TRUE(main.Eof());
+    EXPECT_EQ(main.GetNextPacket(), 2);
+    EXPECT_EQ(main.FieldByName("TA002")->AsString(), "20240001");
+    EXPECT_EQ(main.RecNo(), 4);
+    EXPECT_TRUE(main.Eof()); // still the last one
+    EXPECT_EQ(main.MoveBy(1), 0);
+    EXPECT_EQ(main.MoveBy(-1), -1);
+    EXPECT_EQ(main.FieldByName("TA002")->AsString(), "20240002");
+}
+
+TEST_F(ProviderTest, ASaveBetweenPacketsNeitherLosesNorRepeatsADocument) {
+    for (bool onDemand : {true, false}) {
+        SCOPED_TRACE(onDemand ? "fetch on demand" : "GetNextPacket at Eof");
+        TClientDataSet& main = session->Main;
+        main.Close();
+        main.SetPacketRecords(2);
+        main.SetFetchOnDemand(onDemand);
+        session->Open();
+        Strings walked;
+        for (int step = 0; step < 8 && (walked.empty() || !main.Eof()); ++step) {
+            std::string number = main.FieldByName("TA002")->AsString();
+            walked.push_back(number);
+            if (number == "20240002") { // the last of the first packet: change it and save
+                session->EditDocument("TA003", onDemand ? "20250102" : "20260102");
+                ASSERT_EQ(main.ApplyUpdates(0), 0);
+            }
+            if (onDemand)
+                main.Next();
+            else
+                NextOrFetch(main);
+        }
+        EXPECT_EQ(walked, (Strings{"20240001", "20240002", "20240003", "20240004", "20240005"}));
+        EXPECT_EQ(main.RecordCount(), 5);
+        EXPECT_EQ(main.ChangeCount(), 0);
+        EXPECT_EQ(Db("SELECT TA003 FROM CLNTA WHERE TA002 = '20240002'").Rows[0][0].AsString(),
+                  onDemand ? "20250102" : "20260102");
+    }
 }
 
 TEST_F(ProviderTest, TheConditionAndOrderOfADataRequestNarrowTheSelect) {
@@ -376,6 +513,46 @@ TEST_F(ProviderTest, WithoutFlagARowIsFoundByTheValuesAsReadOfWhatChanges) {
     EXPECT_EQ(Db("SELECT NAME, GRADE FROM ROOMS WHERE CODE = 'R1'").Rows[0][0].AsString(),
               "Filling 1");
     EXPECT_EQ(Db("SELECT NAME, GRADE FROM ROOMS WHERE CODE = 'R1'").Rows[0][1].AsString(), "B");
+}
+
+TEST_F(ProviderTest, RowsOfManyShapesInOneApplyEachWriteTheirOwnColumns) {
+    {
+        TSqliteConnection setup(path);
+        setup.Execute("INSERT INTO ROOMS VALUES ('R3', NULL, 'B'), ('R4', 'Drying', NULL),"
+                      " ('R5', 'Coating', 'A'), ('R6', NULL, NULL)");
+    }
+    TClientDataSet& rooms = session->Main;
+    rooms.Close();
+    rooms.SetProviderName("pvdRooms");
+    rooms.Open();
+    auto change = [&](const std::string& code, const std::string& field, const Variant& value) {
+        ASSERT_TRUE(rooms.Locate("CODE", code));
+        rooms.Edit();
+        rooms.FieldByName(field)->SetValue(value);
+        rooms.Post();
+    };
+    change("R1", "NAME", "Filling 1");      // compared with a value as read
+    change("R3", "NAME", "Sorting");        // the same column, its value as read null
+    change("R2", "NAME", "Packing 1");      // the first shape again
+    change("R4", "GRADE", "C");             // another column, null as read
+    change("R5", "GRADE", Variant::Null()); // set to null
+    ASSERT_TRUE(rooms.Locate("CODE", "R6"));
+    rooms.Delete(); // compares every column, both null
+    rooms.Append();
+    rooms.FieldByName("CODE")->SetAsString("R7"); // an insert leaving NAME and GRADE out
+    rooms.Post();
+    rooms.Append();
+    rooms.FieldByName("CODE")->SetAsString("R8");
+    rooms.FieldByName("GRADE")->SetAsString("D");
+    rooms.Post();
+    ASSERT_EQ(rooms.ApplyUpdates(0), 0);
+    TSqlResult all = Db("SELECT CODE, COALESCE(NAME, '-'), COALESCE(GRADE, '-') FROM ROOMS"
+                        " ORDER BY CODE");
+    Strings rows;
+    for (const TSqlRow& row : all.Rows)
+        rows.push_back(row[0].AsString() + " " + row[1].AsString() + " " + row[2].AsString());
+    EXPECT_EQ(rows, (Strings{"R1 Filling 1 A", "R2 Packing 1 C", "R3 Sorting B", "R4 Drying C",
+                             "R5 Coating -", "R7 - -", "R8 - D"}));
 }
 
 TEST_F(ProviderTest, AFailedLineUndoesItsWholeDocumentAndGoesToTheLinesHandler) {
