@@ -179,6 +179,24 @@ TEST_P(BaseModuleSession, NextPastEachPacketsLastHeaderMovesOntoTheFetchedOnes) 
     EXPECT_EQ(main.RecordCount(), module.RecordTotal);
 }
 
+TEST_P(BaseModuleSession, LastAtTheEndFetchesThePacketAndLastAgainGoesToItsEnd) {
+    TInspectionBase& module = Connected("QC01");
+    TClientDataSet& main = *module.cdsMain;
+    main.SetPacketRecords(5);
+    OpenWithCondition(&main, "GMPTA.TA001 = 'QC11'", "GMPTA.TA002");
+    ASSERT_GT(module.RecordTotal, 10);
+    FetchRestOrLast(&main);
+    EXPECT_EQ(main.RecNo(), 5);
+    EXPECT_TRUE(main.Eof());
+    FetchRestOrLast(&main); // at the end: the next packet comes, the record stays
+    EXPECT_EQ(main.RecordCount(), 10);
+    EXPECT_EQ(main.RecNo(), 5);
+    EXPECT_FALSE(main.Eof()) << "records follow now";
+    FetchRestOrLast(&main);
+    EXPECT_EQ(main.RecNo(), 10);
+    EXPECT_TRUE(main.Eof());
+}
+
 TEST_P(BaseModuleSession, ANewHeaderIsStampedGivenItsDefaultsAndItsNullsFilled) {
     TInspectionBase& module = Connected("QC01");
     OpenWithCondition(module.cdsMain, "1=2", "");
