@@ -1,0 +1,126 @@
+// The inspection screen on the SQLite demo site, started as the work center starts it (the
+// host manager with its look-up windows, the in-process application server), shown by the Qt
+// renderer under the offscreen platform and worked only through Qt's key and mouse events on
+// its widgets. This test program's name contains "Corvane", so the screen runs hosted.
+#include "QtRenderFixture.h"
+#include "data/ModuleSession.h"
+
+#include "controls/KtrEdit.h"
+#include "outside/host/HostManager.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/StdCtrls.h"
+#include "program/CLNI07CD.h"
+#include "program/CLNI07CF.h"
+#include "program/CLNI07DF.h"
+#include "render/qt/LayoutCheck.h"
+
+#include <QApplication>
+#include <gmock/gmock.h>
+
+using testing::IsEmpty;
+
+namespace {
+
+using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
+
+/// The renderer's bench, for a fixture that is not one of its tests.
+struct QtBench : QtRenderTest {
+    using QtRenderTest::Driver;
+    using QtRenderTest::Later;
+    using QtRenderTest::Settle;
+    using QtRenderTest::VisibleWindowCount;
+};
+
+class InspectionOnScreen : public TModuleSessionTest<TdmCLNI07> {
+protected:
+    void SetUp() override {
+        TModuleSessionTest<TdmCLNI07>::SetUp();
+        Application->SetDriver(&QtBench::Driver());
+        QtRenderTest::Warnings().clear();
+    }
+
+    void TearDown() override {
+        screen_.reset();
+        QtBench::Settle();
+        EXPECT_EQ(QtBench::VisibleWindowCount(), 0) << "a window was left open";
+        EXPECT_THAT(QtRenderTest::Warnings(), IsEmpty()) << "Qt warned";
+        Application->SetDriver(&driver);
+        TModuleSessionTest<TdmCLNI07>::TearDown();
+    }
+
+    /// The screen for QC01, started and shown.
+    TfrmCLNI07& Shown() {
+        screen_.reset(NewObject<TfrmCLNI07>(nullptr));
+        TfrmCLNI07& screen = *screen_;
+        screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
+        THostServices services;
+        services.DBName = Site().DBName();
+        services.UserID = "QC01";
+        services.UICodePage = "936";
+        screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
+        EXPECT_TRUE(screen.StartProgram(VarArrayOf({"QC01", "DEMO", Site().DBName(), 0, ""})));
+        screen.Show();
+        QtBench::Settle();
+        return screen;
+    }
+
+    static TQtFormWindow* WindowOf(TCustomForm* form) { return QtBench::Driver().WindowOf(form); }
+    static TQtControlView* ViewOf(TControl* control) { return QtBench::Driver().ViewOf(control); }
+
+    static void Click(TControl* control) {
+        TQtControlView* view = ViewOf(control);
+        ASSERT_NE(view, nullptr) << control->Name() << " has no view";
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+        QtBench::Settle();
+    }
+
+    /// Keys go to the form's window, as the window system sends them.
+    static void Key(TCustomForm* form, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(WindowOf(form), key, modifiers);
+        QtBench::Settle();
+    }
+
+    static void Type(TCustomForm* form, const std::string& text) {
+        QTest::keyClicks(WindowOf(form), QString::fromStdString(text));
+        QtBench::Settle();
+    }
+
+    static bool Screenshot(TCustomForm* form, const std::string& name) {
+        TQtFormWindow* window = WindowOf(form);
+        if (!window)
+            return false;
+        QDir().mkpath(CLN_SCREENSHOT_DIR);
+        return window->grab().save(QString(CLN_SCREENSHOT_DIR) + "/" +
+                                   QString::fromStdString(name) + ".png");
+    }
+
+    std::string Value(const std::string& name) {
+        return screen_->Header()->FieldByName(name)->AsString();
+    }
+
+    std::string Stored(const std::string& column, const std::string& number,
+                       const std::string& count) {
+        return Text("SELECT " + column + " FROM GMPTA WHERE TA001 = 'QC11' AND TA002 = '" + number +
+                    "' AND TA027 = '" + count + "'");
+    }
+
+    ScreenPtr screen_;
+};
+
+TEST_P(InspectionOnScreen, OpensSoundWithoutWarnings) {
+    TfrmCLNI07& screen = Shown();
+    ASSERT_NE(WindowOf(&screen), nullptr);
+    EXPECT_THAT(CheckLayout(screen), IsEmpty());
+    EXPECT_TRUE(Screenshot(&screen, "CLNI07-Browse"));
+    Key(&screen, Qt::Key_F5);
+    EXPECT_EQ(screen.ScreenState, StateInsert) << "F5 adds";
+    EXPECT_THAT(CheckLayout(screen), IsEmpty());
+    EXPECT_TRUE(Screenshot(&screen, "CLNI07-Add"));
+    screen.CancelRecord(false);
+    screen.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InspectionOnScreen, testing::Values(TSqlEngine::seSqlite),
+                         HostEngineName);
+
+} // namespace
