@@ -15,6 +15,7 @@
 #include "render/qt/LayoutCheck.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <gmock/gmock.h>
 
 using testing::IsEmpty;
@@ -37,9 +38,20 @@ protected:
         TModuleSessionTest<TdmCLNI07>::SetUp();
         Application->SetDriver(&QtBench::Driver());
         QtRenderTest::Warnings().clear();
+        // A window left waiting for an answer the test does not give fails the test instead
+        // of hanging it.
+        watchdog_.setInterval(3000);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            if (QWidget* waiting = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "nobody answered " << waiting->windowTitle().toStdString();
+                waiting->close();
+            }
+        });
+        watchdog_.start();
     }
 
     void TearDown() override {
+        watchdog_.stop();
         screen_.reset();
         QtBench::Settle();
         EXPECT_EQ(QtBench::VisibleWindowCount(), 0) << "a window was left open";
@@ -105,6 +117,7 @@ protected:
     }
 
     ScreenPtr screen_;
+    QTimer watchdog_;
 };
 
 TEST_P(InspectionOnScreen, OpensSoundWithoutWarnings) {
@@ -116,6 +129,74 @@ TEST_P(InspectionOnScreen, OpensSoundWithoutWarnings) {
     EXPECT_EQ(screen.ScreenState, StateInsert) << "F5 adds";
     EXPECT_THAT(CheckLayout(screen), IsEmpty());
     EXPECT_TRUE(Screenshot(&screen, "CLNI07-Add"));
+    screen.CancelRecord(false);
+    screen.Close();
+}
+
+TEST_P(InspectionOnScreen, AnInspectionIsAddedWithTheKeyboardAndSaved) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Shown();
+    Key(&screen, Qt::Key_F5);
+    ASSERT_EQ(screen.ScreenState, StateInsert);
+
+    // The document type from the pick list: F2, the filter takes the typing, Enter chooses.
+    Click(screen.edTA001);
+    EXPECT_EQ(screen.ActiveControl(), screen.edTA001);
+    bool picked = false;
+    QtBench::Later([&] {
+        QWidget* list = QApplication::activeModalWidget();
+        ASSERT_NE(list, nullptr) << "F2 opened no look-up window";
+        picked = true;
+        QTest::keyClicks(list, "QC11");
+        QTest::keyClick(list, Qt::Key_Tab);
+        QTest::keyClick(list, Qt::Key_Return);
+        QtBench::Later([list] {
+            if (QApplication::activeModalWidget() == list) {
+                ADD_FAILURE() << "the look-up window stayed open";
+                list->close();
+            }
+        });
+    });
+    Key(&screen, Qt::Key_F2);
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(Value("TA001"), "QC11");
+    Key(&screen, Qt::Key_Tab);
+    const std::string number = Value("TA002");
+    EXPECT_FALSE(number.empty()) << "the type numbers the document";
+
+    // The date and the cleanroom typed into their edits.
+    Click(screen.edTA003);
+    Key(&screen, Qt::Key_A, Qt::ControlModifier);
+    Type(&screen, "20241215");
+    Click(screen.edTA004);
+    const std::string cleanroom =
+        Text("SELECT ME001 FROM GMPME JOIN GMPMD ON MD001 = ME003 WHERE MD002 IS NOT NULL AND "
+             "MD003 IS NOT NULL AND MD004 IS NOT NULL AND MD005 IS NOT NULL ORDER BY ME001");
+    Type(&screen, cleanroom);
+    Key(&screen, Qt::Key_Tab);
+    EXPECT_EQ(Value("TA004"), cleanroom);
+    EXPECT_FALSE(Value("TA028").empty()) << "the cleanroom's level gives limits";
+
+    // The counts, one edit after the other with Tab.
+    Click(screen.edTA018);
+    for (TControl* count : {screen.edTA018, screen.edTA019, screen.edTA020, screen.edTA021}) {
+        EXPECT_EQ(screen.ActiveControl(), count);
+        Type(&screen, "0");
+        Key(&screen, Qt::Key_Tab);
+    }
+    EXPECT_EQ(Value("TA022"), JudgementPass) << "leaving the counts judges them";
+
+    // Enter in the note saves.
+    Click(screen.edTA032);
+    QInputMethodEvent committed;
+    committed.setCommitString(QString::fromUtf8("合格"));
+    QApplication::sendEvent(WindowOf(&screen), &committed);
+    Key(&screen, Qt::Key_Return);
+    EXPECT_EQ(Stored("TA032", number, "0001"), "合格");
+    EXPECT_EQ(Stored("TA022", number, "0001"), JudgementPass);
+    EXPECT_EQ(Stored("TA003", number, "0001"), "20241215");
+    EXPECT_EQ(Stored("TA004", number, "0001"), cleanroom);
+    EXPECT_EQ(screen.ScreenState, StateInsert) << "keep-adding starts the next one";
     screen.CancelRecord(false);
     screen.Close();
 }
