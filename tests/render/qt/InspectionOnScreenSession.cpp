@@ -161,8 +161,7 @@ TEST_P(InspectionOnScreen, AnInspectionIsAddedWithTheKeyboardAndSaved) {
     EXPECT_TRUE(picked);
     EXPECT_EQ(Value("TA001"), "QC11");
     Key(&screen, Qt::Key_Tab);
-    const std::string number = Value("TA002");
-    EXPECT_FALSE(number.empty()) << "the type numbers the document";
+    EXPECT_FALSE(Value("TA002").empty()) << "the type numbers the document";
 
     // The date and the cleanroom typed into their edits.
     Click(screen.edTA003);
@@ -191,12 +190,17 @@ TEST_P(InspectionOnScreen, AnInspectionIsAddedWithTheKeyboardAndSaved) {
     QInputMethodEvent committed;
     committed.setCommitString(QString::fromUtf8("合格"));
     QApplication::sendEvent(WindowOf(&screen), &committed);
+    EXPECT_EQ(screen.edTA032->Text(), "合格");
+    EXPECT_EQ(Value("TA003"), "20241215");
+    const std::string number = Value("TA002");
+    EXPECT_TRUE(number.rfind("20241215", 0) == 0) << number << ": the date numbers the document";
     Key(&screen, Qt::Key_Return);
     EXPECT_EQ(Stored("TA032", number, "0001"), "合格");
     EXPECT_EQ(Stored("TA022", number, "0001"), JudgementPass);
     EXPECT_EQ(Stored("TA003", number, "0001"), "20241215");
     EXPECT_EQ(Stored("TA004", number, "0001"), cleanroom);
     EXPECT_EQ(screen.ScreenState, StateInsert) << "keep-adding starts the next one";
+    EXPECT_EQ(Value("TA003"), "20241215") << "with the date kept";
     screen.CancelRecord(false);
     screen.Close();
 }
