@@ -11,7 +11,6 @@
 #include "platform/widgets/StdCtrls.h"
 #include "program/CLNI07CD.h"
 #include "program/CLNI07CF.h"
-#include "program/CLNI07DF.h"
 #include "render/qt/LayoutCheck.h"
 
 #include <QApplication>
@@ -41,8 +40,9 @@ protected:
         // A window left waiting for an answer the test does not give fails the test instead
         // of hanging it.
         watchdog_.setInterval(3000);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            if (QWidget* waiting = QApplication::activeModalWidget()) {
+        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+            QWidget* waiting = QApplication::activeModalWidget();
+            if (waiting && (!screen_ || waiting != WindowOf(screen_.get()))) {
                 ADD_FAILURE() << "nobody answered " << waiting->windowTitle().toStdString();
                 waiting->close();
             }
