@@ -425,6 +425,8 @@ private:
             {"D11_KEY", "TZ001,TZ002,TZ003,TZ004"},
             {"D11_SELECT", "SELECT GMPTZ.* FROM GMPTZ GMPTZ"},
             {"MAX_RECORD", "100"},
+            // The sign-off status field the workflow engine moves.
+            {"FLOW_STATUS", "TA025"},
         };
         for (const auto& entry : entries)
             AddRow(serverData, MasterAudit(), {ProgramCode, entry[0], entry[1]});
