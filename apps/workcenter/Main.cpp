@@ -3,6 +3,7 @@
 #include "apps/workcenter/WorkCenter.h"
 #include "apps/workcenter/WorkCenterNotices.h"
 #include "apps/workcenter/WorkCenterOptions.h"
+#include "apps/workcenter/WorkCenterSignOff.h"
 
 #include <exception>
 #include <iostream>
@@ -18,6 +19,18 @@ int main(int argc, char** argv) {
             return ShowWaitingMessages(options.UserID, std::cout, std::cerr);
         if (options.ShowNotices)
             return ShowNotices(options, std::cout, std::cerr);
+        if (options.ShowSignOffInbox)
+            return ShowSignOffInbox(options, std::cout, std::cerr);
+        if (options.ApproveSignOff || options.ReturnSignOff)
+            return DecideSignOff(options, std::cout, std::cerr);
+        if (options.OpenSignOff) {
+            try {
+                ResolveSignOffJob(options);
+            } catch (const Exception& error) {
+                std::cerr << "CorvaneWorkCenter: " << error.Message() << "\n";
+                return 1;
+            }
+        }
         if (options.OpenNotice) {
             try {
                 ResolveNotice(options);

@@ -1,0 +1,85 @@
+#include "apps/workcenter/WorkCenterSignOff.h"
+
+#include "outside/host/SignOffEngine.h"
+#include "outside/host/SignOffQueue.h"
+#include "outside/host/SiteConnections.h"
+
+namespace {
+
+/// Query and print: the approver reads the document and changes nothing.
+constexpr int ReadOnlyRights = 4 | 16;
+
+TSqlConnection& SiteDatabase(TSiteConnections& connections, const TWorkCenterOptions& options) {
+    if (options.Database.empty())
+        throw Exception("The sign-off queue is on the site database: name it with --database");
+    return connections.Connection(options.Database);
+}
+
+TSignOffEngine EngineOn(TSqlConnection& connection) {
+    return TSignOffEngine(
+        connection, [&connection](const TSignOffJob& job, int action, const std::string& user) {
+            RunThroughTransactionManager(connection, job, action, user);
+        });
+}
+
+std::string ActionText(const std::string& action) {
+    if (action == "0")
+        return "approve";
+    if (action == "1")
+        return "unapprove";
+    if (action == "2")
+        return "void";
+    if (action == "3")
+        return "cancel void";
+    return "action " + action;
+}
+
+} // namespace
+
+int ShowSignOffInbox(const TWorkCenterOptions& options, std::ostream& out, std::ostream& log) {
+    try {
+        TSiteConnections connections;
+        std::vector<TSignOffJob> jobs =
+            EngineOn(SiteDatabase(connections, options)).Inbox(options.UserID);
+        if (jobs.empty())
+            out << "No sign-off jobs for " << options.UserID << ".\n";
+        for (const TSignOffJob& job : jobs)
+            out << job.Number << " " << ReadableStamp(job.Queued) << " from " << job.Sender << ": "
+                << ActionText(job.Action) << " " << job.Program << " " << job.KeyText << " ("
+                << job.FormCode << ")\n";
+        return 0;
+    } catch (const Exception& error) {
+        log << "CorvaneWorkCenter: " << error.Message() << "\n";
+        return 1;
+    }
+}
+
+int DecideSignOff(const TWorkCenterOptions& options, std::ostream& out, std::ostream& log) {
+    try {
+        TSiteConnections connections;
+        TSignOffEngine engine = EngineOn(SiteDatabase(connections, options));
+        if (options.ApproveSignOff) {
+            engine.Approve(options.UserID, options.ApproveSignOff, options.Opinion);
+            out << "Sign-off job " << options.ApproveSignOff << " approved.\n";
+        } else {
+            engine.Return(options.UserID, options.ReturnSignOff, options.Opinion);
+            out << "Sign-off job " << options.ReturnSignOff << " returned.\n";
+        }
+        return 0;
+    } catch (const Exception& error) {
+        log << "CorvaneWorkCenter: " << error.Message() << "\n";
+        return 1;
+    }
+}
+
+void ResolveSignOffJob(TWorkCenterOptions& options) {
+    TSiteConnections connections;
+    TSignOffEngine engine = EngineOn(SiteDatabase(connections, options));
+    TSignOffJob job = engine.Open(options.UserID, options.OpenSignOff);
+    options.ProgramCode = job.Program;
+    if (options.CompanyID.empty())
+        options.CompanyID = job.Company;
+    options.HasCondition = true;
+    options.Condition = engine.DocumentCondition(job);
+    options.Rights = ReadOnlyRights;
+}
