@@ -823,3 +823,18 @@ CREATE TABLE NTFMSG (
   NM009 VARCHAR(1) DEFAULT 'N',
   PRIMARY KEY (NM001)
 );
+
+-- Approval log of the transaction manager: time stamp, user, company, program, action (DO,
+-- UNDO, VOID, UNVOID), document key ("type-number-count"), carried out (Y) or refused (N),
+-- the message code of a refusal.
+CREATE TABLE APRLOG (
+  AL001 VARCHAR(17) NOT NULL,
+  AL002 VARCHAR(10) NOT NULL,
+  AL003 VARCHAR(10) DEFAULT '',
+  AL004 VARCHAR(10) DEFAULT '',
+  AL005 VARCHAR(6) NOT NULL,
+  AL006 VARCHAR(30) NOT NULL,
+  AL007 VARCHAR(1) DEFAULT '',
+  AL008 VARCHAR(6) DEFAULT '',
+  PRIMARY KEY (AL001, AL005, AL006)
+);
