@@ -3,6 +3,7 @@
 #include "outside/host/SignOffEngine.h"
 #include "outside/host/SignOffQueue.h"
 #include "outside/host/SiteConnections.h"
+#include "outside/txnmanager/TxnManager.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ int DecideSignOff(const TWorkCenterOptions& options, std::ostream& out, std::ost
     try {
         TSiteConnections connections;
         TSignOffEngine engine = EngineOn(SiteDatabase(connections, options));
+        // The approver's own login carries out the action the job asks for.
+        RegisterTxnManagerClass({options.Database, options.CompanyID, options.UserID});
         if (options.ApproveSignOff) {
             engine.Approve(options.UserID, options.ApproveSignOff, options.Opinion);
             out << "Sign-off job " << options.ApproveSignOff << " approved.\n";

@@ -232,3 +232,99 @@ void TSignOffEngine::WriteStatus(const TSignOffJob& job, const std::string& user
         throw Exception("The document " + job.KeyText + " of sign-off job " + IntToStr(job.Number) +
                         " is no longer there");
 }
+
+namespace {
+
+constexpr const char* TransactionManagerProgID = "TxnovaC.Class1";
+
+/// The server's message text of a failure's "ResultDesc" [kind, code, arguments], with its
+/// %s filled in; empty when the failure names no message.
+std::string MessageOfResult(TSqlConnection& connection, const Variant& desc) {
+    if (!VarIsArray(desc) || VarArrayHighBound(desc, 1) < 1)
+        return "";
+    std::string kind = VarToStr(desc[0]).substr(0, 1), code = VarToStr(desc[1]);
+    TSqlResult found =
+        connection.Query("SELECT MS003 FROM SYSMSG WHERE MS001 = ? AND MS002 = ?", {kind, code});
+    std::string text = found.Rows.empty() ? kind + " " + code : VarToStr(found.Rows[0][0]);
+    if (VarArrayHighBound(desc, 1) >= 2 && VarIsArray(desc[2]))
+        for (int i = VarArrayLowBound(desc[2], 1); i <= VarArrayHighBound(desc[2], 1); ++i) {
+            size_t mark = text.find("%s");
+            if (mark == std::string::npos)
+                break;
+            text.replace(mark, 2, VarToStr(desc[2][i]));
+        }
+    return text;
+}
+
+std::string ActionWord(int action) {
+    switch (action) {
+    case 3:
+        return "DO";
+    case 2:
+        return "UNDO";
+    default:
+        return "";
+    }
+}
+
+std::string ActionDone(int action) {
+    switch (action) {
+    case 3:
+        return "approved";
+    case 2:
+        return "unapproved";
+    case 1:
+        return "voided";
+    default:
+        return "restored from void";
+    }
+}
+
+} // namespace
+
+void RunThroughTransactionManager(TSqlConnection& connection, const TSignOffJob& job, int action,
+                                  const std::string& user) {
+    TSignOffEngine engine(connection, {});
+    TSignOffDocument document = engine.DocumentOf(job.Program);
+    TSqlParams keys = KeyParams(document, job);
+    TSqlResult found = connection.Query(
+        "SELECT FLAG FROM " + document.Table + " WHERE " + KeyWhere(document), keys);
+    if (found.Rows.empty())
+        throw Exception("The document " + job.KeyText + " is no longer there");
+
+    // The approval request the screens send (a detail array of the key values, FLAG, the
+    // approval date and the program), for the approver, with the action code last.
+    std::vector<Variant> detail = {"", "N", ActionWord(action)};
+    detail.insert(detail.end(), keys.begin(), keys.end());
+    detail.push_back(found.Rows[0][0].AsInteger());
+    detail.push_back("");
+    detail.push_back(action == 3 ? FormatDateTime("yyyymmdd", Now()) : std::string());
+    detail.push_back(job.Program);
+    Variant request = VarArrayCreate(0, 9);
+    request[0] = "TXN" + job.TxnProgram;
+    request[1] = job.Company;
+    request[2] = "S";
+    request[3] = user;
+    request[4] = "";
+    request[5] = VarArrayOf(detail);
+    request[6] = "936";
+    request[7] = "936";
+    request[8] = false;
+    request[9] = action;
+
+    Variant manager = CreateOleObject(TransactionManagerProgID);
+    Variant serverInfo = VarArrayOf({job.TxnProgID, job.TxnProgram});
+    bool done = manager.Call("DoIt2", ByRef{request}, serverInfo).AsBoolean();
+    std::string failure;
+    if (!done) {
+        failure = MessageOfResult(connection, manager.Call("ResultDesc"));
+        if (failure.empty())
+            failure = VarToStr(manager.Call("ErrorDescript"));
+        if (failure.empty())
+            failure = "the transaction manager refused it";
+    }
+    manager.Call("CloseCOM");
+    if (!done)
+        throw Exception("The document " + job.KeyText + " was not " + ActionDone(action) + ": " +
+                        failure);
+}
