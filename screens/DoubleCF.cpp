@@ -13,8 +13,20 @@
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ExtCtrls.h"
+#include "screens/FAXInfo.h"
+#include "screens/SetAXINFO.h"
+
+#include "personal/MT_Doc.h"
+#include "personal/UserDefINI.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/FileUtils.h"
 #include "runtime/AlertLog.h"
 #include "runtime/PropHelpers.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -92,6 +104,23 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("mnuCopy", &TfrmDouble::mnuCopy);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
+        c.Field("btnSepApprovex", &TfrmDouble::btnSepApprovex);
+        c.Field("btnApprovex", &TfrmDouble::btnApprovex);
+        c.Field("popApprovex", &TfrmDouble::popApprovex);
+        c.Field("miGoConfirm", &TfrmDouble::miGoConfirm);
+        c.Field("miGoUnConfirm", &TfrmDouble::miGoUnConfirm);
+        c.Field("miGoInvalid", &TfrmDouble::miGoInvalid);
+        c.Field("miViewApprovex", &TfrmDouble::miViewApprovex);
+        c.Field("mConfirmErp", &TfrmDouble::mConfirmErp);
+        c.Field("mUpdateConfirm", &TfrmDouble::mUpdateConfirm);
+        c.Method("btnApprovexClick", &TfrmDouble::btnApprovexClick);
+        c.Method("miGoConfirmClick", &TfrmDouble::miGoConfirmClick);
+        c.Method("miGoUnConfirmClick", &TfrmDouble::miGoUnConfirmClick);
+        c.Method("miGoInvalidClick", &TfrmDouble::miGoInvalidClick);
+        c.Method("miViewApprovexClick", &TfrmDouble::miViewApprovexClick);
+        c.Method("mConfirmErpClick", &TfrmDouble::mConfirmErpClick);
+        c.Method("mUpdateConfirmClick", &TfrmDouble::mUpdateConfirmClick);
+        c.Method("AprovexClick", &TfrmDouble::AprovexClick);
     });
 }
 REGISTER_CLASS(TfrmDouble)
@@ -136,6 +165,12 @@ void TfrmDouble::InitFieldDisplay() {
     default:
         BodyRequiredMode = 0;
     }
+    if (btnApprovex) {
+        btnApprovex->SetVisible(FlowInUse());
+        if (btnSepApprovex)
+            btnSepApprovex->SetVisible(btnApprovex->Visible());
+    }
+    LoadFlowSettings();
 }
 
 void TfrmDouble::InitQueryDialog() {
@@ -223,6 +258,7 @@ void TfrmDouble::UpdateButtons() {
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());
+    UpdateFlowButtons();
 }
 
 // ---- record operations ----------------------------------------------------------------------
@@ -535,4 +571,782 @@ void TfrmDouble::KTPagerClick(TObject*) {
     SendMessage(target, WM_COPYDATA, static_cast<WPARAM>(Handle()),
                 reinterpret_cast<LPARAM>(&data));
     SetWindowState(wsMinimized);
+}
+
+// ---- sign-off workflow ----------------------------------------------------------------------
+
+namespace {
+
+constexpr char FlowSettingSeparator = '\x03';
+/// The document types of the settings entry that stands for every type.
+const char* const AnyDocType = "****";
+/// The address this client gives the workflow as its own.
+const char* const FlowSenderAddress = "127.0.0.1";
+
+const char* const FlowFieldList = "MQ002,MQ003,MQ004,MR003,MR004,MR005,MR007,MQ006,MQ007,MQ008";
+
+bool Fits(const std::string& status, const char* list) {
+    return status.size() == 1 && std::string(list).find(status) != std::string::npos;
+}
+
+std::string ArrayText(const Variant& array, int index) {
+    if (!VarIsArray(array) || index < VarArrayLowBound(array, 1) ||
+        index > VarArrayHighBound(array, 1))
+        return {};
+    return VarToStr(array[index]);
+}
+
+/// "0" approve, "1" unapprove, "2" void, "3" cancel void; "-1" otherwise.
+std::string RequestedActionText(int action) {
+    switch (action) {
+    case 3:
+        return "0";
+    case 2:
+        return "1";
+    case 1:
+        return "2";
+    case 0:
+        return "3";
+    default:
+        return "-1";
+    }
+}
+
+const char* const FlowTransactionManagerProgID = "TxnovaC.Class1";
+
+std::vector<std::string> SplitOn(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+/// The files of a folder whose names begin with `prefix` and end with `suffix` (the pattern
+/// prefix*suffix, suffix compared ignoring case), in the order the listing gives.
+std::vector<std::string> FilesLike(const std::string& folder, const std::string& prefix,
+                                   const std::string& suffix) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.size() >= prefix.size() + suffix.size() &&
+            name.compare(0, prefix.size(), prefix) == 0 &&
+            SameText(name.substr(name.size() - suffix.size()), suffix))
+            files.push_back(entry.path().string());
+    }
+    return files;
+}
+
+/// Quoted for SQL text: single quotes, inner quotes doubled.
+std::string SqlQuoted(const std::string& text) {
+    return QuotedStr(text);
+}
+
+void EnableItem(TComponent* component, bool enabled) {
+    if (component)
+        SetPropValue(component, "Enabled", Variant(enabled));
+}
+
+bool IsItemEnabled(TComponent* component) {
+    if (!component)
+        return false;
+    Variant enabled = GetPropValue(component, "Enabled");
+    return !enabled.IsBlank() && enabled.AsBoolean();
+}
+
+} // namespace
+
+void ExtractXmlTag(const std::string& name, std::string& source, std::string& text) {
+    const std::string open = "<" + name + ">", close = "</" + name + ">";
+    text.clear();
+    std::size_t start = source.find(open);
+    std::size_t end = source.find(close);
+    if (start == std::string::npos || end == std::string::npos || end < start + open.size())
+        return;
+    text = source.substr(start + open.size(), end - start - open.size());
+    std::size_t whole = source.find(open + text + close);
+    if (whole != std::string::npos)
+        source.erase(whole, open.size() + text.size() + close.size());
+}
+
+std::string TfrmDouble::ProgramCode() {
+    std::string code;
+    GetProgramID(code);
+    return code;
+}
+
+std::string TfrmDouble::FlowVoucherFormat() {
+    std::vector<std::string> keys = FlowKeyValues();
+    return TUserDefIni().GetDefaultVoucherFormat(PrintProgram, keys.empty() ? "" : keys[0]);
+}
+
+bool TfrmDouble::FlowInUse() const {
+    const bool flow = Broker->GetSysParam("SYS060") == "Y";
+    if (flow && Broker->GetSysParam("SYS174") == "Y")
+        return FlowStatusField != nullptr;
+    return !Broker->ProgramDef[5].empty() && !Broker->ProgramDef[6].empty() && FlowStatusField &&
+           flow;
+}
+
+void TfrmDouble::LoadFlowSettings() {
+    if (Broker->GetSysParam("SYS174") == "Y") {
+        LoadFlowServiceSettings();
+        return;
+    }
+    FlowDocTypes.Clear();
+    FlowSettings.Clear();
+    Variant rows;
+    Broker->CallCounter("SimpleSql",
+                        VarArrayOf({std::string(" SELECT ") + FlowFieldList +
+                                        "  FROM $$ADMMQ AS ADMMQ  LEFT JOIN $$ADMMR AS ADMMR ON "
+                                        "(MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= '" +
+                                        Broker->ProgramID + "' order by MQ002",
+                                    FlowFieldList, Broker->DBName, "N"}),
+                        rows);
+    if (!VarIsArray(rows))
+        return;
+    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
+        FlowDocTypes.Add(ArrayText(rows[i], 0));
+        std::string setting;
+        for (int column = 1; column <= 9; ++column)
+            setting += (column > 1 ? std::string(1, FlowSettingSeparator) : "") +
+                       ArrayText(rows[i], column);
+        FlowSettings.Add(setting);
+    }
+}
+
+void TfrmDouble::LoadFlowServiceSettings() {
+    FlowDocTypes.Clear();
+    FlowSettings.Clear();
+    Variant rows;
+    Broker->CallCounter(
+        "SimpleSql",
+        VarArrayOf({" SELECT MC002, MC006, '' AAA, '' MD003, '' MD005, '' MD004,'' BBB, MC007, "
+                    "MC008, 'N' CCC  FROM $$AXSMC  WHERE MC001 = " +
+                        SqlQuoted(Broker->ProgramID) + " ORDER BY MC002 ",
+                    "MC002,MC006,AAA,MD003,MD005,MD004,BBB,MC007,MC008,CCC", Broker->DBName, "N"}),
+        rows);
+    if (!VarIsArray(rows))
+        return;
+    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
+        FlowDocTypes.Add(ArrayText(rows[i], 0));
+        std::string setting;
+        for (int column = 1; column <= 9; ++column)
+            setting += (column > 1 ? std::string(1, FlowSettingSeparator) : "") +
+                       ArrayText(rows[i], column);
+        FlowSettings.Add(setting);
+    }
+}
+
+std::vector<std::string> TfrmDouble::FlowKeyValues() const {
+    std::vector<std::string> values;
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return values;
+    std::size_t count = KeyNames(module->KeyFields).size();
+    for (std::size_t i = 0; i < count && i < module->KeyValues.size(); ++i)
+        values.push_back(module->KeyValues[i]);
+    return values;
+}
+
+bool TfrmDouble::NeedsFlowSignOff(int action) {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return false;
+    module->RememberKeyValues();
+    if (!btnApprovex || !btnApprovex->Visible() || FlowDocTypes.Count() == 0)
+        return false;
+    const std::string docType = module->KeyValues[0];
+    int entry = -1;
+    if (Broker->GetSysParam("SYS060") == "Y" && Broker->GetSysParam("SYS174") == "Y") {
+        entry = FlowDocTypes.IndexOf(AnyDocType);
+        if (entry < 0)
+            entry = FlowDocTypes.IndexOf(docType);
+    } else {
+        // The settings query orders the types, so the list is searched by halves.
+        auto find = [this](const std::string& type) {
+            int low = 0, high = FlowDocTypes.Count() - 1;
+            while (low <= high) {
+                int middle = (low + high) / 2;
+                int order = FlowDocTypes.Strings(middle).compare(type);
+                if (order == 0)
+                    return middle;
+                if (order < 0)
+                    low = middle + 1;
+                else
+                    high = middle - 1;
+            }
+            return -1;
+        };
+        entry = find(docType);
+        if (entry < 0)
+            entry = find(AnyDocType);
+    }
+    if (entry < 0)
+        return false;
+    std::vector<std::string> texts = SplitOn(FlowSettings.Strings(entry), FlowSettingSeparator);
+    texts.resize(9);
+    std::string code, status;
+    try {
+        code = ConfirmField ? Trim(ConfirmField->AsString()) : "";
+        status = FlowStatusField ? Trim(FlowStatusField->AsString()) : "";
+    } catch (const Exception&) {
+        code.clear();
+        status.clear();
+    }
+    FlowSendMode.clear();
+    switch (action) {
+    case 3:
+        if ((texts[0] == "Y" || texts[0] == "C" || texts[0] == "y") && Fits(status, "02N") &&
+            code == "N") {
+            FlowSendMode = texts[0];
+            return true;
+        }
+        return false;
+    case 2:
+        return texts[6] == "Y" && Fits(status, "03N") && code == "Y";
+    case 1:
+        return texts[7] == "Y" && Fits(status, "02N") && code == "N";
+    case 0:
+        return texts[8] == "Y" && Fits(status, "0N") && code == "V";
+    default:
+        return false;
+    }
+}
+
+void TfrmDouble::UpdateFlowButtons() {
+    if (!BaseModule() || !btnApprovex)
+        return;
+    btnApprovex->SetEnabled(btnApprovex->Visible() && btnFirst && btnFirst->Enabled());
+    if (!btnApprovex->Visible() || !FlowStatusField)
+        return;
+    EnableItem(miViewApprovex, true);
+    std::string status;
+    try {
+        if (FlowStatusField->DataSet()->Active())
+            status = Trim(FlowStatusField->AsString());
+    } catch (const Exception&) {
+        status.clear();
+    }
+    auto named = [this](const char* name) { return FindComponent(name); };
+    if (Fits(status, "1456S")) {
+        for (TComponent* c : std::initializer_list<TComponent*>{
+                 btnEdit, miEdit, btnDelete, miDelete, named("btnConfirm"), named("miConfirm"),
+                 named("btnUnConfirm"), named("miUnConfirm"), named("btnInvalid"),
+                 named("miInvalid"), miGoConfirm, miGoUnConfirm, miGoInvalid})
+            EnableItem(c, false);
+        return;
+    }
+    if (Fits(status, "023")) {
+        struct TFlowCommand {
+            int Action;
+            TMenuItem* Send;
+            const char* Button;
+            const char* Item;
+        };
+        const TFlowCommand commands[] = {{3, miGoConfirm, "btnConfirm", "miConfirm"},
+                                         {2, miGoUnConfirm, "btnUnConfirm", "miUnConfirm"},
+                                         {1, miGoInvalid, "btnInvalid", "miInvalid"}};
+        for (const TFlowCommand& command : commands) {
+            bool send = FlowSendAllowed(command.Action) && NeedsFlowSignOff(command.Action);
+            EnableItem(command.Send, send);
+            bool button = IsItemEnabled(named(command.Button)) && !send;
+            EnableItem(named(command.Button), button);
+            EnableItem(named(command.Item), button);
+        }
+        return;
+    }
+    for (TMenuItem* item : {miGoConfirm, miGoUnConfirm, miGoInvalid, miViewApprovex})
+        EnableItem(item, false);
+}
+
+bool TfrmDouble::FlowSendAllowed(int action) const {
+    TClientDataSet* header = Header();
+    if (!header || !header->Active() || header->IsEmpty() || ScreenState != StateBrowse ||
+        !ConfirmField || !CanSignOff)
+        return false;
+    // The approval code decides as for the direct commands, the right is the sign-off one.
+    const std::string code = Trim(ConfirmField->AsString());
+    switch (action) {
+    case 3:
+        return (code.empty() || code == "N" || code == "U") && (FunctionMask & 32);
+    case 2:
+        return (code == "Y" || code == "U") && (FunctionMask & 64);
+    case 1:
+        return (code.empty() || code == "N") && (FunctionMask & 128);
+    default:
+        return false;
+    }
+}
+
+bool TfrmDouble::IsInFlowQueue() {
+    Variant answer;
+    return Broker->CheckValue("AXJOBQUE", "02",
+                              VarArrayOf({Broker->CompanyID, Broker->ProgramID, GetKeyText("||")}),
+                              answer);
+}
+
+bool TfrmDouble::NeedFlowSendInfo() {
+    return !(FlowSendMode == "Y" && ScreenState == StateInsert);
+}
+
+void TfrmDouble::WalkFlowFields(const Variant& rows, std::string& fieldValues,
+                                std::string& mapping) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    const std::string headTable = Broker->ServerData.Values("M11_TABLE");
+    const std::string bodyTable = Broker->ServerData.Values("D11_TABLE");
+    fieldValues.clear();
+    mapping.clear();
+    const int count = VarArrayHighBound(rows, 1) - VarArrayLowBound(rows, 1) + 1;
+    Variant kept = VarArrayCreate(0, 1, 0, std::max(count, 1) - 1);
+    for (int i = 0; i < count; ++i) {
+        const Variant& row = rows[VarArrayLowBound(rows, 1) + i];
+        if (row.IsBlank() || !VarIsArray(row))
+            break;
+        const std::string fieldName = ArrayText(row, 3), table = ArrayText(row, 4);
+        const std::string flowName = ArrayText(row, 5);
+        TField* field = nullptr;
+        std::string entry;
+        if (!table.empty() && SameText(table, headTable)) {
+            field = module ? module->cdsMain->FindField(fieldName) : nullptr;
+            entry = "M;" + fieldName;
+        } else if (!table.empty() && SameText(table, bodyTable)) {
+            field = module ? module->cdsBody1->FindField(fieldName) : nullptr;
+            entry = "D;" + fieldName;
+        }
+        if (field) {
+            const std::string type = IsNumericField(field) ? "N" : "C";
+            auto* single = dynamic_cast<TdmSingle*>(module);
+            const bool numbered = ScreenState == StateInsert && single && single->AutoNumber &&
+                                  SameText(fieldName, module->NumberingField) &&
+                                  !PendingDocNo.empty();
+            const std::string value = numbered ? PendingDocNo : field->AsString();
+            fieldValues += flowName + "," + type + "," + value + ";";
+            entry += "," + type + "," + flowName;
+            kept.Array().At(0, i) = Variant(fieldName);
+            kept.Array().At(1, i) = numbered ? Variant(value) : field->Value();
+        }
+        if (!entry.empty())
+            mapping += entry + "||";
+    }
+    if (mapping.size() >= 2)
+        mapping.erase(mapping.size() - 2);
+    ReturnData = kept;
+}
+
+bool TfrmDouble::SendToFlow(bool manual, std::uint8_t action, bool showErrors) {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return false;
+    CurrentAction = action;
+    if (Broker->GetSysParam("SYS060") == "Y") {
+        if (IsInFlowQueue()) {
+            ShowMsg("E", "200130");
+            return false;
+        }
+        const bool configured = Broker->GetSysParam("SYS174") == "Y" ||
+                                (!Broker->ProgramDef[5].empty() && !Broker->ProgramDef[6].empty());
+        if (!configured || !NeedsFlowSignOff(action) || !module->CheckDataRights())
+            return false;
+    }
+    if (!CanConfirmAction(action))
+        return false;
+    module->RememberKeyValues();
+    std::vector<std::string> keys = FlowKeyValues();
+
+    Variant rows;
+    if (!Broker->QueryData("ADMMQ", "02", VarArrayOf({ProgramCode(), keys.empty() ? "" : keys[0]}),
+                           rows))
+        return false;
+    if (rows.IsBlank() || !VarIsArray(rows)) {
+        if (showErrors)
+            ShowMsg("E", "200132");
+        return false;
+    }
+    std::string fieldValues, mapping;
+    WalkFlowFields(rows, fieldValues, mapping);
+    const Variant& firstRow = rows[VarArrayLowBound(rows, 1)];
+    if (!manual && !(ArrayText(firstRow, 0) == "Y" && ScreenState == StateInsert))
+        return false;
+
+    std::string condition;
+    if (!module->GetKeyCondition(condition))
+        return false;
+    const std::string requested = RequestedActionText(action);
+
+    // The approval as the server would check it, with the approval date asked for.
+    Variant serverInfo, request;
+    if (!BuildConfirmRequest(action, true, serverInfo, request))
+        return false;
+    Variant result = VarArrayCreate(0, 2);
+    bool allowed = false;
+    {
+        Variant manager = CreateOleObject(FlowTransactionManagerProgID);
+        Screen->SetCursor(crHourGlass);
+        struct TRestoreCursor {
+            ~TRestoreCursor() { Screen->SetCursor(crDefault); }
+        } restore;
+        allowed = manager
+                      .Call("DoCheck", ByRef{request},
+                            VarArrayOf({VarToStr(serverInfo[0]), VarToStr(serverInfo[1])}))
+                      .AsBoolean();
+        if (allowed) {
+            result[2] = manager.Call("ReturnSeq");
+        } else {
+            result[0] = manager.Call("ErrorCode");
+            result[1] = manager.Call("ResultDesc");
+            result[2] = manager.Call("ErrorDescript");
+        }
+        manager.Call("CloseCOM");
+    }
+    ShowConfirmResult(result, allowed); // a refusal of kind "E" aborts the send here
+
+    Variant sendInfo = VarArrayOf({1, Broker->UserID});
+    if (NeedFlowSendInfo() && !AskFlowSendInfo(this, sendInfo))
+        return false;
+
+    const std::string voucherFormat = FlowVoucherFormat();
+    const std::string tableText =
+        Broker->ServerData.Values("M11_TABLE") + ";" + Broker->ServerData.Values("M11_KEY") + "||" +
+        Broker->ServerData.Values("D11_TABLE") + ";" + Broker->ServerData.Values("D11_KEY");
+    const bool images = CreateGifBeforeSend != "N" && Broker->GetSysParam("SYS174") != "Y";
+    std::vector<Variant> job = {ArrayText(firstRow, 1),
+                                condition,
+                                fieldValues,
+                                requested,
+                                PrintProgram,
+                                FlowStatusField ? FlowStatusField->AsString() : std::string(),
+                                GetKeyText("||"),
+                                serverInfo[0],
+                                serverInfo[1],
+                                sendInfo[0],
+                                sendInfo[1],
+                                voucherFormat};
+    if (images) {
+        Variant bytes;
+        std::string sizes;
+        MakeFlowImages(bytes, sizes);
+        job.push_back(bytes);
+        job.push_back(sizes);
+    }
+    job.push_back(tableText);
+    job.push_back(mapping);
+    if (!Broker->SendNotice(1, VarArrayOf(job)))
+        return false;
+
+    Variant queued;
+    Broker->CallCounter("SimpleSql",
+                        VarArrayOf({"select TOP 1 1 AS REC from AXJOBQUE(nolock) where AX001='" +
+                                        Broker->CompanyID + "' and AX002='" + Broker->ProgramID +
+                                        "' and AX003='" + GetKeyText("||") + "' ",
+                                    "REC", "", "N"}),
+                        queued);
+    if (VarIsArray(queued))
+        WriteFlowStatus("S");
+    return true;
+}
+
+void TfrmDouble::WriteFlowStatus(const std::string& status) {
+    TdmBase* module = BaseModule();
+    if (!module || !FlowStatusField)
+        return;
+    TDataSet* dataSet = FlowStatusField->DataSet();
+    dataSet->Edit();
+    AssignFieldText(FlowStatusField, status, false);
+    dataSet->Post();
+    UpdateButtons();
+    module->ApplyDataSet(module->cdsMain);
+}
+
+void TfrmDouble::MakeFlowImages(Variant& bytes, std::string& sizes) {
+    std::string error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Variant imageSet;
+            std::string stream;
+            RenderFlowImages(Broker->CompanyID, GetKeyText("||"), FlowVoucherFormat(), PrintProgram,
+                             imageSet);
+            CollectFlowImages(imageSet, sizes, true, stream);
+            StreamToByteArray(stream, bytes);
+            return;
+        } catch (const Exception& failure) {
+            error = failure.Message();
+        }
+    }
+    WriteAlertLog(ProgramCode(), FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + " " + error, "D");
+    Variant shown;
+    ConvertUIText(
+        std::string("送签生成图片失败，请检查相关设置，\r并把log文件发给研发相关人员进行分析！"),
+        shown);
+    MessageDlg(VarToStr(shown), mtInformation, {mbOK});
+    Abort();
+}
+
+void TfrmDouble::RenderFlowImages(const std::string& companyID, const std::string& keyText,
+                                  const std::string& voucherFormat, const std::string& printProgram,
+                                  Variant& imageSet) {
+    const bool jpg = Broker->ProgramDef[5].find("§") != std::string::npos;
+    const std::string extension = jpg ? ".JPG" : ".GIF";
+    std::string baseName = StringReplace(keyText, "||", "-", rfReplaceAll);
+    baseName = StringReplace(baseName, "*", " ", rfReplaceAll);
+    std::string folder = ProfilePath;
+    if (folder.empty() || folder.back() != '/')
+        folder += "/";
+    folder += "c_temp";
+    const std::string companyFolder = folder + "/" + companyID;
+    ForceDirectories(companyFolder);
+
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    std::size_t keyCount = module ? KeyNames(module->KeyFields).size() : 0;
+    std::vector<Variant> keys;
+    for (const std::string& value :
+         SplitOn(StringReplace(keyText, "||", "\x01", rfReplaceAll), '\x01'))
+        if (keys.size() < keyCount)
+            keys.emplace_back(value);
+    for (const std::string& stale : FilesLike(companyFolder, baseName, extension))
+        DeleteFile(stale);
+
+    Variant request = VarArrayOf(
+        {VarArrayOf(keys), jpg ? 1 : 2, companyFolder + "/" + baseName, 96, voucherFormat});
+    Variant context = VarArrayOf({Broker->UserID, Broker->CompanyID, printProgram});
+    Variant task;
+    Variant options = VarArrayOf({11, 0, request});
+    Variant mode = 0;
+    Variant result;
+    Broker->Manager.Call("ExecWork", ByRef{context}, task, ByRef{options}, mode, ByRef{result});
+    if (result.IsDispatch())
+        result.Call("Quit");
+    imageSet = VarArrayOf({baseName, companyFolder + "/"});
+}
+
+void TfrmDouble::CollectFlowImages(const Variant& imageSet, std::string& sizes, bool deleteAfter,
+                                   std::string& stream) {
+    const bool jpg = Broker->ProgramDef[5].find("§") != std::string::npos;
+    std::vector<std::string> files = FilesLike(
+        VarToStr(imageSet[1]), StringReplace(VarToStr(imageSet[0]), "*", " ", rfReplaceAll),
+        jpg ? ".JPG" : ".GIF");
+    stream.clear();
+    AppendFilesToStream(files, stream, sizes);
+    if (deleteAfter)
+        for (const std::string& file : files)
+            DeleteFile(file);
+}
+
+void TfrmDouble::AppendFilesToStream(const std::vector<std::string>& files, std::string& stream,
+                                     std::string& sizes) {
+    sizes.clear();
+    for (const std::string& file : files) {
+        std::string bytes = ReadFileText(file);
+        stream += bytes;
+        sizes += (sizes.empty() ? "" : ";") + std::to_string(bytes.size());
+    }
+}
+
+void TfrmDouble::StreamToByteArray(const std::string& stream, Variant& bytes) {
+    bytes = VarArrayCreate(0, static_cast<int>(stream.size()) - 1);
+    for (std::size_t i = 0; i < stream.size(); ++i)
+        bytes[static_cast<int>(i)] = static_cast<int>(static_cast<std::uint8_t>(stream[i]));
+}
+
+bool TfrmDouble::ParseFlowApproveInfo(const std::string& text, Variant& rows) {
+    rows = Unassigned();
+    std::string source = text, retVal, approveInfo, retInfo, errNum, errDis;
+    ExtractXmlTag("RetVal", source, retVal);
+    ExtractXmlTag("ApproveInfo", retVal, approveInfo);
+    ExtractXmlTag("RetInfo", retVal, retInfo);
+    ExtractXmlTag("ErrNum", retInfo, errNum);
+    ExtractXmlTag("ErrDis", retInfo, errDis);
+    if (errNum != "0") {
+        std::string format;
+        GetLangText("TfrmDouble", "sApvxErrorInfo", format, false,
+                    "取签核信息失败 !\n\r错误代号: %s\n\r错误消息: %s");
+        Variant shown;
+        ConvertUIText(Format(format, errNum, errDis), shown);
+        CodeMessageDlg(VarToStr(shown), mtError, {mbOK});
+        return false;
+    }
+    std::vector<Variant> found;
+    std::string passList, pass;
+    ExtractXmlTag("PassNoInfoList", approveInfo, passList);
+    for (ExtractXmlTag("PassNoInfo", passList, pass); !pass.empty();
+         ExtractXmlTag("PassNoInfo", passList, pass)) {
+        std::string passNo, branchList, branch;
+        ExtractXmlTag("PassNo", pass, passNo);
+        ExtractXmlTag("BranchInfoList", pass, branchList);
+        for (ExtractXmlTag("BranchInfo", branchList, branch); !branch.empty();
+             ExtractXmlTag("BranchInfo", branchList, branch)) {
+            std::string branchNo, role;
+            ExtractXmlTag("BranchNo", branch, branchNo);
+            ExtractXmlTag("FlowRole", branch, role);
+            while (branch.find("<RecPersonId>") != std::string::npos) {
+                std::vector<Variant> row = {passNo, branchNo, role};
+                for (const char* tag : {"RecTime", "ApproveTime", "ApproveRet", "RecPersonId",
+                                        "RecPersonName", "ApprovePersonId", "ApprovePersonName"}) {
+                    std::string value;
+                    ExtractXmlTag(tag, branch, value);
+                    row.emplace_back(value);
+                }
+                found.push_back(VarArrayOf(row));
+            }
+        }
+    }
+    found.emplace_back(); // the reply's rows end with one empty element
+    rows = VarArrayOf(found);
+    return true;
+}
+
+// ---- sign-off commands ----------------------------------------------------------------------
+
+void TfrmDouble::btnApprovexClick(TObject* sender) {
+    if (miGoConfirm && miGoConfirm->Enabled()) {
+        miGoConfirmClick(sender);
+        return;
+    }
+    if (popApprovex && btnApprovex) {
+        TPoint at = btnApprovex->ClientToScreen({0, btnApprovex->Height()});
+        popApprovex->Popup(at.X, at.Y);
+    }
+}
+
+void TfrmDouble::miGoConfirmClick(TObject*) {
+    SendToFlow(true, 3, true);
+}
+
+void TfrmDouble::miGoUnConfirmClick(TObject*) {
+    SendToFlow(true, 2, true);
+}
+
+void TfrmDouble::miGoInvalidClick(TObject*) {
+    SendToFlow(true, 1, true);
+}
+
+void TfrmDouble::miViewApprovexClick(TObject*) {
+    const std::string status = FlowStatusField ? Trim(FlowStatusField->AsString()) : "";
+    if (status == "0" || status == "S" || status == "N") {
+        std::string text;
+        GetLangText("TfrmDouble", "sNoApvxInfo", text, false, "表单未送签或在传送中，无签核信息 !");
+        Variant shown;
+        ConvertUIText(text, shown);
+        CodeMessageDlg(VarToStr(shown), mtError, {mbOK});
+        return;
+    }
+    if (Broker->GetSysParam("SYS174") == "Y") {
+        ViewFlowOpinion();
+        return;
+    }
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return;
+    std::vector<std::string> keys = KeyNames(module->KeyFields);
+    TField* typeField = keys.empty() ? nullptr : module->cdsMain->FindField(keys[0]);
+    Variant settings;
+    std::string condition;
+    if (!Broker->CheckValue("ADMMQ", "02",
+                            VarArrayOf({ProgramCode(), typeField ? typeField->AsString() : ""}),
+                            settings) ||
+        !module->GetKeyCondition(condition))
+        return;
+    Variant reply;
+    Broker->CallCounter("GetAXApprove",
+                        VarArrayOf({Broker->UserID, ArrayText(settings, 1), condition, "936"}),
+                        reply);
+    Variant rows;
+    if (ParseFlowApproveInfo(VarToStr(reply), rows) && !rows.IsBlank())
+        ShowFlowStatus(this, rows);
+}
+
+void TfrmDouble::ViewFlowOpinion() {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return;
+    std::vector<std::string> names = SplitOn(module->KeyFields, ',');
+    std::vector<std::string> values(5);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        TField* field =
+            Trim(names[i]).empty() ? nullptr : module->cdsMain->FindField(Trim(names[i]));
+        std::string value = field ? field->AsString() : "";
+        if (i < 5)
+            values[i] = value;
+        else
+            values[4] += "||" + value;
+    }
+    Variant answer;
+    Broker->CallCounter(
+        "SimpleSql",
+        VarArrayOf(
+            {" SELECT ME007 FROM $$AXSME WHERE ME001 = " + SqlQuoted(Broker->ProgramID) +
+                 " AND ME002 = " + SqlQuoted(values[0]) + " AND ME003 = " + SqlQuoted(values[1]) +
+                 " AND ME004 = " + SqlQuoted(values[2]) + " AND ME005 = " + SqlQuoted(values[3]) +
+                 " AND ME006 = " + SqlQuoted(values[4]),
+             "ME007", Broker->DBName, "N"}),
+        answer);
+    const std::string kept = VarIsArray(answer) ? ArrayText(answer[0], 0) : "";
+    const std::string formID =
+        ReadXMLValue(kept, "//Response/ResponseContent/ContentText/Form/TargetFormID", "", "");
+    const std::string sheetNo =
+        ReadXMLValue(kept, "//Response/ResponseContent/ContentText/Form/TargetSheetNo", "", "");
+    Variant connection;
+    Broker->CallCounter("SimpleSql",
+                        VarArrayOf({" SELECT MB008, MB009, MB010, MB011 FROM KTRMB WHERE MB001 = " +
+                                        SqlQuoted(Broker->CompanyID),
+                                    "MB008,MB009,MB010,MB011", Broker->DBName, "N"}),
+                        connection);
+    const Variant site = VarIsArray(connection) ? connection[0] : Variant();
+    const std::string request =
+        "<Request><RequestMethod>GetApproveOpinion</RequestMethod><LogOnInfo><SenderIP>" +
+        std::string(FlowSenderAddress) + "</SenderIP><ReceiverIP>" + ArrayText(site, 3) +
+        "</ReceiverIP>" + "<AXSiteName>" + ArrayText(site, 2) + "</AXSiteName>" + "<AXLogonID>" +
+        Broker->UserID + "</AXLogonID>" + "<SystemID>Velmora</SystemID >" + "</LogOnInfo>" +
+        "<RequestContent>" + "<ContentText>" + "<Form>" + "<TargetFormID>" + formID +
+        "</TargetFormID>" + "<TargetSheetNo>" + sheetNo + "</TargetSheetNo>" + "</Form>" +
+        "</ContentText>" + "</RequestContent>" + "</Request>";
+    Variant reply;
+    Broker->CallCounter("CallWebService",
+                        VarArrayOf({ArrayText(site, 0), ArrayText(site, 1), request, "N"}), reply);
+    const std::string url =
+        ReadXMLValue("<?xml version=\"1.0\" encoding=\"GB2312\"?>" + VarToStr(reply),
+                     "//Response/ResponseContent/ContentText/URL", "", "");
+    ShellExecute(Handle(), "open", "IExplore.EXE", url, "", SW_SHOWNORMAL);
+}
+
+void TfrmDouble::mConfirmErpClick(TObject*) {
+    if (!ConfirmField)
+        return;
+    DoConfirmAction(Trim(ConfirmField->AsString()) != "Y" ? 3 : 2, false);
+}
+
+void TfrmDouble::mUpdateConfirmClick(TObject*) {
+    if (FlowStatusField)
+        WriteFlowStatus("0");
+}
+
+// ---- the approval request, as the sign-off send checks it --------------------------------
+
+bool TfrmDouble::BuildConfirmRequest(int action, bool, Variant& serverInfo, Variant& request) {
+    std::string code = ProgramCode();
+    serverInfo = VarArrayOf({"Txnova.TxnManager", code});
+    std::vector<Variant> detail = {"", "N", action == 3 ? "DO" : action == 2 ? "UNDO" : ""};
+    for (const std::string& key : FlowKeyValues())
+        detail.emplace_back(key);
+    detail.emplace_back(Header()->FieldByName("FLAG")->AsInteger());
+    detail.emplace_back("");
+    detail.emplace_back(action == 3 ? FormatDateTime("yyyymmdd", Now()) : std::string());
+    detail.emplace_back(code);
+    request =
+        VarArrayOf({"TXN" + code, Broker->CompanyID, "S", Broker->UserID, "", VarArrayOf(detail),
+                    GetUICodePage(), GetSystemCodePage(), Broker->ProgramFlag, action});
+    return true;
+}
+void TfrmDouble::ShowConfirmResult(const Variant& result, bool succeeded) {
+    if (succeeded)
+        return;
+    Variant desc = result[1];
+    if (VarIsArray(desc)) {
+        std::string kind = VarToStr(desc[0]).substr(0, 1);
+        ShowMsg(kind, VarToStr(desc[1]));
+        if (kind == "E")
+            Abort();
+    }
 }

@@ -8,7 +8,11 @@
 // Hooks for the heirs: AfterSaveSucceeded and BuildPrintRequest.
 #include "screens/SingleCF.h"
 
+#include "platform/rtl/StringList.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class TFDBGrid;
 class TPageControl;
@@ -19,6 +23,10 @@ class TSplitter;
 /// BodyRequiredMode: a document without lines is refused (2) or the user is asked (1).
 inline constexpr int BodyRequiredAsk = 1;
 inline constexpr int BodyRequiredRefuse = 2;
+
+/// The text between the first <name> and </name> of source (empty when missing); that element
+/// is then removed from source, so the next call finds the next one. Tags are literal text.
+void ExtractXmlTag(const std::string& name, std::string& source, std::string& text);
 
 /// The window class of the host's main window, which keeps the message centre.
 inline constexpr const char* HostMainWindowClass = "KTR_Marvest_MainMenu";
@@ -92,6 +100,87 @@ class TfrmDouble : public TfrmSingle {
     void KTPagerClick(TObject* sender);
     void btnReFreshClick(TObject* sender);
 
+    // The approval request and result as the sign-off send uses them (the approval commands
+    // build on them).
+    std::uint8_t CurrentAction = 0;
+    virtual bool CanConfirmAction(int) { return true; }
+    virtual bool BuildConfirmRequest(int action, bool askDate, Variant& serverInfo,
+                                     Variant& request);
+    void ShowConfirmResult(const Variant& result, bool succeeded);
+    virtual bool DoConfirmAction(int, bool) { return true; }
+    // ---- sign-off workflow ----
+    TToolButton* btnSepApprovex = nullptr;
+    TToolButton* btnApprovex = nullptr;
+    TPopupMenu* popApprovex = nullptr;
+    TMenuItem* miGoConfirm = nullptr;
+    TMenuItem* miGoUnConfirm = nullptr;
+    TMenuItem* miGoInvalid = nullptr;
+    TMenuItem* miViewApprovex = nullptr;
+    TMenuItem* mConfirmErp = nullptr;
+    TMenuItem* mUpdateConfirm = nullptr;
+
+    /// The program's sign-off settings: a document type ("****" every type) per entry, and
+    /// beside it nine texts joined by #3 (send mode, five kept texts, unapproval, voiding and
+    /// cancelling a void need sign-off).
+    TStringList FlowDocTypes;
+    TStringList FlowSettings;
+    /// The send mode of the current document, set by NeedsFlowSignOff(3): "Y", "C" or "y".
+    std::string FlowSendMode = "N";
+
+    virtual void LoadFlowSettings();
+    virtual void LoadFlowServiceSettings();
+    /// The web-service mode's sign-off record: the workflow's page of the document.
+    virtual void ViewFlowOpinion();
+    /// The send dialog is shown unless the mode is "Y" and the screen is adding.
+    virtual bool NeedFlowSendInfo();
+    /// Command states by the sign-off status.
+    virtual void UpdateFlowButtons();
+
+    /// The action (3 approve, 2 unapprove, 1 void, 0 cancel void) of the current document
+    /// goes through the sign-off workflow.
+    bool NeedsFlowSignOff(int action);
+    /// Queues the current document's sign-off job for the action; true when it was queued.
+    bool SendToFlow(bool manual, std::uint8_t action, bool showErrors);
+    /// The current document already waits in the sign-off queue.
+    bool IsInFlowQueue();
+    /// The status rows of a sign-off record reply; false (and a message) for an error reply.
+    bool ParseFlowApproveInfo(const std::string& text, Variant& rows);
+    /// The images of the document the print program renders for the workflow.
+    void RenderFlowImages(const std::string& companyID, const std::string& keyText,
+                          const std::string& voucherFormat, const std::string& printProgram,
+                          Variant& imageSet);
+    void CollectFlowImages(const Variant& imageSet, std::string& sizes, bool deleteAfter,
+                           std::string& stream);
+    static void AppendFilesToStream(const std::vector<std::string>& files, std::string& stream,
+                                    std::string& sizes);
+    static void StreamToByteArray(const std::string& stream, Variant& bytes);
+
+    void btnApprovexClick(TObject* sender);
+    void miGoConfirmClick(TObject* sender);
+    void miGoUnConfirmClick(TObject* sender);
+    void miGoInvalidClick(TObject* sender);
+    void miViewApprovexClick(TObject* sender);
+    void mConfirmErpClick(TObject* sender);
+    void mUpdateConfirmClick(TObject* sender);
+    void AprovexClick(TObject*) {}
+
 private:
     void ShowCounts();
+    /// Whether the sign-off button may show: the workflow is switched on for this program.
+    bool FlowInUse() const;
+    /// The send item of the action may be enabled: the approval code fits it, the user may
+    /// send for sign-off and the function mask allows the action.
+    bool FlowSendAllowed(int action) const;
+    /// The key values of the current document (as RememberKeyValues keeps them).
+    std::vector<std::string> FlowKeyValues() const;
+    /// Walks the sign-off field rows into the field-value and field-mapping texts.
+    void WalkFlowFields(const Variant& rows, std::string& fieldValues, std::string& mapping);
+    /// The images of the document as bytes and sizes; raises when they cannot be made.
+    void MakeFlowImages(Variant& bytes, std::string& sizes);
+    /// The program code of the screen (GetProgramID).
+    std::string ProgramCode();
+    /// The user's default voucher format of the document ("<New>" when none).
+    std::string FlowVoucherFormat();
+    /// Writes a sign-off status into the head and saves it.
+    void WriteFlowStatus(const std::string& status);
 };

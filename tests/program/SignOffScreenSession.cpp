@@ -1,0 +1,196 @@
+// The sign-off workflow on the demo site, through the inspection screen hosted as the work
+// center hosts it and the workflow engine working the queue: a periodic inspection is sent for
+// approval, waits in the named approver's inbox only, is returned with an opinion that the
+// sign-off record shows, is sent again and approved, the approval carried out by the
+// transaction manager; the screen's commands follow each status.
+#include "data/ModuleSession.h"
+
+#include "outside/host/HostManager.h"
+#include "outside/host/SignOffEngine.h"
+#include "outside/txnmanager/TxnManager.h"
+#include "platform/controls/Menus.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/Grids.h"
+#include "platform/widgets/StdCtrls.h"
+#include "program/CLNI07CD.h"
+#include "program/CLNI07CF.h"
+#include "screens/FAXInfo.h"
+#include "screens/SetAXINFO.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
+
+class SignOffScreen : public TModuleSessionTest<TdmCLNI07> {
+protected:
+    void SetUp() override {
+        TModuleSessionTest<TdmCLNI07>::SetUp();
+        if (IsSkipped())
+            return;
+        StartOnFreshSite();
+        // Images of the document are not sent on this site.
+        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
+                                            "ServerPort=211\n[UserDefine]\n"
+                                            "CreateGifBeforeSendAX=N\n");
+        TSqlConnection& site = Site().Connection();
+        site.Execute("UPDATE SYSPARA SET SP003 = 'Y' WHERE SP001 = 'DEMO' AND SP002 = 'SYS060'");
+        site.Execute("UPDATE ADMMB SET MB007 = 'AX', MB008 = 'AX' WHERE MB001 = 'CLNI07'");
+        TSqlRow row = site.Query("SELECT TA001, TA002, TA027 FROM GMPTA WHERE TA001 = 'QC12' "
+                                 "AND TA012 = 'N' AND TA025 = '0' ORDER BY TA002, TA027")
+                          .Rows.at(0);
+        keyText = VarToStr(row[0]) + "||" + VarToStr(row[1]) + "||" + VarToStr(row[2]);
+        where = " WHERE TA001 = '" + VarToStr(row[0]) + "' AND TA002 = '" + VarToStr(row[1]) +
+                "' AND TA027 = '" + VarToStr(row[2]) + "'";
+        condition = "GMPTA.TA001 = '" + VarToStr(row[0]) + "' and GMPTA.TA002 = '" +
+                    VarToStr(row[1]) + "' and GMPTA.TA027 = '" + VarToStr(row[2]) + "'";
+    }
+
+    void TearDown() override {
+        screens.clear();
+        UnregisterOleClass(TxnManagerClassName);
+        TModuleSessionTest<TdmCLNI07>::TearDown();
+    }
+
+    /// The screen of the user, on the document.
+    TfrmCLNI07& Opened(const std::string& user) {
+        screens.emplace_back(NewObject<TfrmCLNI07>(nullptr));
+        TfrmCLNI07& screen = *screens.back();
+        screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
+        THostServices services;
+        services.DBName = Site().DBName();
+        services.UserID = user;
+        services.MessageText = [](const std::string& kind, const std::string& code) {
+            return kind + code;
+        };
+        screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
+        EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
+        RegisterTxnManagerClass({Site().DBName(), "DEMO", user});
+        screen.ApplyCondition(screen.Header(), condition, "");
+        EXPECT_EQ(screen.Header()->RecordCount(), 1);
+        screen.UpdateButtons();
+        return screen;
+    }
+
+    void Reopen(TfrmCLNI07& screen) {
+        screen.ApplyCondition(screen.Header(), condition, "");
+        screen.UpdateButtons();
+    }
+
+    /// The workflow engine as the approver's work center runs it.
+    TSignOffEngine Engine(const std::string& approver) {
+        RegisterTxnManagerClass({Site().DBName(), "DEMO", approver});
+        TSqlConnection& connection = Site().Connection();
+        return TSignOffEngine(
+            connection, [&connection](const TSignOffJob& job, int action, const std::string& user) {
+                RunThroughTransactionManager(connection, job, action, user);
+            });
+    }
+
+    std::string Stored(const std::string& column) {
+        return Text("SELECT " + column + " FROM GMPTA" + where);
+    }
+
+    /// Sends the screen's document for approval to the approver through the send dialog.
+    void SendForApproval(TfrmCLNI07& screen, const std::string& approver) {
+        ASSERT_TRUE(screen.miGoConfirm->Enabled());
+        // The sender's own work center checks the approval.
+        RegisterTxnManagerClass({Site().DBName(), "DEMO", screen.Broker->UserID});
+        driver.OnForm<TfrmSetAXINFO>([approver](TfrmSetAXINFO& form) {
+            form.ed02->SetText(approver);
+            form.btnOK->Click();
+        });
+        driver.AnswerDialog(mrOk); // I200007: queued
+        screen.btnApprovexClick(screen.btnApprovex);
+        EXPECT_EQ(driver.Problems(), "");
+    }
+
+    std::vector<ScreenPtr> screens;
+    std::string keyText, where, condition;
+    ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
+};
+
+TEST_P(SignOffScreen, AnInspectionIsReturnedWithAnOpinionThenSentAgainAndApproved) {
+    TfrmCLNI07& screen = Opened("DEMO");
+    ASSERT_TRUE(screen.btnApprovex->Visible());
+    EXPECT_TRUE(screen.miGoConfirm->Enabled()) << "approval of QC12 needs sign-off";
+    // Not sent yet: no sign-off record to show.
+    EXPECT_TRUE(screen.miViewApprovex->Enabled());
+    driver.AnswerDialog(mrOk);
+    screen.miViewApprovexClick(screen.miViewApprovex);
+    EXPECT_THAT(driver.Dialogs().back().Text, HasSubstr("表单未送签或在传送中"));
+
+    SendForApproval(screen, "QA01");
+    EXPECT_EQ(Stored("TA025"), "S");
+    EXPECT_EQ(VarToStr(screen.FlowStatusField->AsString()), "S");
+    for (TComponent* command :
+         std::initializer_list<TComponent*>{screen.btnEdit, screen.btnDelete, screen.miGoConfirm,
+                                            screen.miGoUnConfirm, screen.miGoInvalid})
+        EXPECT_FALSE(GetPropValue(command, "Enabled").AsBoolean()) << command->Name();
+    // Sent again while it waits: refused.
+    driver.AnswerDialog(mrOk);
+    EXPECT_FALSE(screen.SendToFlow(true, 3, true));
+    EXPECT_EQ(driver.Dialogs().back().Text.substr(0, 7), "E200130");
+
+    // The approver's inbox has it, another user's has not; the approver returns it.
+    TSignOffEngine engine = Engine("QA01");
+    ASSERT_EQ(engine.Inbox("QA01").size(), 1u);
+    EXPECT_TRUE(engine.Inbox("QC02").empty());
+    int job = engine.Inbox("QA01")[0].Number;
+    EXPECT_EQ(engine.DocumentCondition(engine.Open("QA01", job)), condition);
+    EXPECT_EQ(Stored("TA025"), "1");
+    engine.Return("QA01", job, "沉降菌数缺复测记录");
+    EXPECT_EQ(Stored("TA025"), "2");
+    EXPECT_EQ(Stored("TA012"), "N");
+
+    // The sign-off record shows the opinion.
+    Reopen(screen);
+    EXPECT_TRUE(screen.miViewApprovex->Enabled());
+    std::string shown;
+    driver.OnForm<TfrmAXInfo>([&shown](TfrmAXInfo& form) {
+        shown = form.StatusText();
+        form.btnOK->Click();
+    });
+    screen.miViewApprovexClick(screen.miViewApprovex);
+    EXPECT_THAT(shown, HasSubstr("退回：沉降菌数缺复测记录"));
+    EXPECT_THAT(shown, HasSubstr("QA01"));
+
+    // Sent again and approved: the approval is carried out for the approver.
+    SendForApproval(screen, "QA01");
+    EXPECT_EQ(Stored("TA025"), "S");
+    RegisterTxnManagerClass({Site().DBName(), "DEMO", "QA01"});
+    int second = engine.Inbox("QA01").at(0).Number;
+    EXPECT_THAT(
+        [&] {
+            try {
+                engine.Approve("QC02", second, "");
+            } catch (const Exception& error) {
+                return error.Message();
+            }
+            return std::string();
+        }(),
+        HasSubstr("only the approver the job names"));
+    engine.Approve("QA01", second, "同意");
+    EXPECT_EQ(Stored("TA025"), "3");
+    EXPECT_EQ(Stored("TA012"), "Y");
+    EXPECT_EQ(Stored("TA013"), "QA01");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM AXJOBLOG WHERE AL005 = '" + keyText + "'"), "5")
+        << "send, open, return, send, approve";
+
+    Reopen(screen);
+    driver.OnForm<TfrmAXInfo>([&shown](TfrmAXInfo& form) {
+        shown = form.StatusText();
+        form.btnOK->Click();
+    });
+    screen.miViewApprovexClick(screen.miViewApprovex);
+    EXPECT_THAT(shown, HasSubstr("核准：同意"));
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SignOffScreen, testing::ValuesIn(HostEngines), HostEngineName);
+
+} // namespace
