@@ -453,6 +453,10 @@ bool TfrmDouble::SaveRecord() {
                         {numbered ? numbered->DisplayLabel() : module->NumberingField, newNumber});
                 }
             }
+            // A new document whose approval goes through sign-off is sent at once when the
+            // send mode says so ("y" leaves it to the user).
+            if (adding && NeedsFlowSignOff(3) && (FlowSendMode == "Y" || FlowSendMode == "C"))
+                SendToFlow(false, 3, false);
             if (adding && PrintAfterSave == 1) {
                 PrintPreview = false;
                 PrintRecords();

@@ -10,6 +10,7 @@
 #include "outside/txnmanager/TxnManager.h"
 #include "platform/controls/Menus.h"
 #include "platform/datasets/DBClient.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Grids.h"
@@ -19,6 +20,7 @@
 #include "screens/FAXInfo.h"
 #include "screens/SetAXINFO.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 
 namespace {
@@ -188,6 +190,157 @@ TEST_P(SignOffScreen, AnInspectionIsReturnedWithAnOpinionThenSentAgainAndApprove
     });
     screen.miViewApprovexClick(screen.miViewApprovex);
     EXPECT_THAT(shown, HasSubstr("核准：同意"));
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(SignOffScreen, TheSettlingCommandSetsASignedOffDocumentBackToUnsent) {
+    Site().Connection().Execute("UPDATE GMPTA SET TA012 = 'Y', TA025 = '3'" + where);
+    TfrmCLNI07& screen = Opened("DEMO");
+    // Approved and signed off: only the unapproval can be sent, not carried out directly.
+    EXPECT_TRUE(screen.miGoUnConfirm->Enabled());
+    EXPECT_FALSE(screen.miGoConfirm->Enabled());
+    int flag = std::stoi(Stored("FLAG"));
+    screen.mUpdateConfirmClick(screen.mUpdateConfirm);
+    EXPECT_EQ(Stored("TA025"), "0");
+    EXPECT_EQ(VarToStr(screen.FlowStatusField->AsString()), "0");
+    EXPECT_EQ(std::stoi(Stored("FLAG")), flag % 999 + 1) << "saved as any change is";
+    EXPECT_EQ(Stored("TA012"), "Y") << "the approval stays";
+    EXPECT_TRUE(screen.miGoUnConfirm->Enabled());
+    EXPECT_FALSE(screen.miGoInvalid->Enabled()) << "an approved document is not voided";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(SignOffScreen, TheCommandsFollowTheSignOffStatusAndTheApprovalCode) {
+    struct Case {
+        const char* Status;
+        const char* Code;
+        bool Approve, Unapprove, Void, Edit, View;
+    };
+    const Case cases[] = {
+        {"0", "N", true, false, true, true, true},    {"2", "N", true, false, true, true, true},
+        {"3", "Y", false, true, false, false, true},  {"0", "Y", false, true, false, false, true},
+        {"S", "N", false, false, false, false, true}, {"1", "N", false, false, false, false, true},
+        {"5", "N", false, false, false, false, true}, {"N", "N", false, false, false, true, false},
+        {"", "N", false, false, false, true, false},  {"0", "V", false, false, false, false, true},
+    };
+    TfrmCLNI07& screen = Opened("DEMO");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("status '") + c.Status + "', code " + c.Code);
+        Site().Connection().Execute("UPDATE GMPTA SET TA025 = ?, TA012 = ?" + where,
+                                    {c.Status, c.Code});
+        Reopen(screen);
+        EXPECT_EQ(screen.miGoConfirm->Enabled(), c.Approve);
+        EXPECT_EQ(screen.miGoUnConfirm->Enabled(), c.Unapprove);
+        EXPECT_EQ(screen.miGoInvalid->Enabled(), c.Void);
+        EXPECT_EQ(screen.btnEdit->Enabled(), c.Edit);
+        EXPECT_EQ(screen.btnDelete->Enabled(), c.Edit);
+        EXPECT_EQ(screen.miViewApprovex->Enabled(), c.View);
+    }
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(SignOffScreen, ADocumentTypeWithoutSettingsUsesTheEntryForEveryType) {
+    TSqlConnection& site = Site().Connection();
+    site.Execute("UPDATE GMPTA SET TA001 = 'QC11'" + where);
+    condition.replace(condition.find("'QC12'"), 6, "'QC11'");
+    where.replace(where.find("'QC12'"), 6, "'QC11'");
+    TfrmCLNI07& screen = Opened("DEMO");
+    EXPECT_FALSE(screen.NeedsFlowSignOff(3)) << "QC11 has no sign-off settings";
+    site.Execute("INSERT INTO ADMMQ (MQ001, MQ002, MQ003, MQ004, MQ005, MQ006, MQ007, MQ008) "
+                 "VALUES ('CLNI07', '****', 'C', 'N', 'GMP-ALL', 'N', 'N', 'N')");
+    screen.LoadFlowSettings();
+    EXPECT_TRUE(screen.NeedsFlowSignOff(3));
+    EXPECT_EQ(screen.FlowSendMode, "C");
+    EXPECT_FALSE(screen.NeedsFlowSignOff(1)) << "voiding needs no sign-off for every type";
+
+    // The web-service mode with both switches on takes "****" even over the type's own.
+    site.Execute("UPDATE SYSPARA SET SP003 = 'Y' WHERE SP001 = 'DEMO' AND SP002 = 'SYS174'");
+    site.Execute("INSERT INTO AXSMC (MC001, MC002, MC003, MC006, MC007, MC008) VALUES "
+                 "('CLNI07', 'QC11', 'GMP-QC11', 'Y', 'Y', 'Y'), "
+                 "('CLNI07', '****', 'GMP-ALL', 'N', 'N', 'N')");
+    TfrmCLNI07& web = Opened("DEMO");
+    EXPECT_FALSE(web.NeedsFlowSignOff(3));
+    EXPECT_FALSE(web.NeedsFlowSignOff(1));
+    site.Execute("DELETE FROM AXSMC WHERE MC002 = '****'");
+    web.LoadFlowSettings();
+    EXPECT_TRUE(web.NeedsFlowSignOff(3));
+    EXPECT_EQ(web.FlowSendMode, "Y");
+    EXPECT_TRUE(web.NeedsFlowSignOff(1));
+}
+
+TEST_P(SignOffScreen, ASenderWithoutTheApprovalRightIsRefusedAndNothingIsQueued) {
+    TfrmCLNI07& screen = Opened("QC01");
+    ASSERT_TRUE(screen.miGoConfirm->Enabled()) << "QC01 may send for sign-off";
+    RegisterTxnManagerClass({Site().DBName(), "DEMO", "QC01"});
+    driver.AnswerDialog(mrOk); // the transaction manager's refusal
+    EXPECT_THROW(screen.SendToFlow(true, 3, true), EAbort);
+    EXPECT_EQ(driver.Dialogs().back().Text.substr(0, 7), "E200143");
+    EXPECT_EQ(Stored("TA025"), "0");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM AXJOBQUE"), "0");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(SignOffScreen, TheWebServiceModeShowsTheWorkflowsPageOfTheDocument) {
+    TSqlConnection& site = Site().Connection();
+    site.Execute("UPDATE SYSPARA SET SP003 = 'Y' WHERE SP001 = 'DEMO' AND SP002 = 'SYS174'");
+    TfrmCLNI07& screen = Opened("DEMO");
+    ASSERT_TRUE(screen.btnApprovex->Visible());
+    SendForApproval(screen, "QA01");
+    TSignOffEngine engine = Engine("QA01");
+    engine.Return("QA01", engine.Inbox("QA01").at(0).Number, "温湿度记录不全");
+    Reopen(screen);
+    screen.miViewApprovexClick(screen.miViewApprovex);
+    ASSERT_EQ(driver.ShellCalls().size(), 1u);
+    EXPECT_EQ(driver.ShellCalls()[0].File, "IExplore.EXE");
+    const std::string url = driver.ShellCalls()[0].Parameters;
+    ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
+    std::string page = ReadFileText(url.substr(7));
+    EXPECT_THAT(page, HasSubstr("温湿度记录不全"));
+    EXPECT_THAT(page, HasSubstr("returned"));
+    std::filesystem::remove(url.substr(7));
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(SignOffScreen, TheSignOffRecordReplyBecomesOneRowPerRecipient) {
+    TfrmCLNI07& screen = Opened("DEMO");
+    auto recipient = [](const char* id) {
+        return std::string("<RecTime>t</RecTime><ApproveTime></ApproveTime><ApproveRet>ok"
+                           "</ApproveRet><RecPersonId>") +
+               id + "</RecPersonId><RecPersonName>n</RecPersonName><ApprovePersonId>" + id +
+               "</ApprovePersonId><ApprovePersonName>n</ApprovePersonName>";
+    };
+    const std::string reply =
+        "<RetVal><ApproveInfo><PassNoInfoList><PassNoInfo><PassNo>1</PassNo><BranchInfoList>"
+        "<BranchInfo><BranchNo>1</BranchNo><FlowRole>QA</FlowRole>" +
+        recipient("QA01") + recipient("QA02") +
+        "</BranchInfo><BranchInfo><BranchNo>2</BranchNo><FlowRole>QC</FlowRole>" +
+        recipient("QC01") +
+        "</BranchInfo></BranchInfoList></PassNoInfo></PassNoInfoList></ApproveInfo>"
+        "<RetInfo><ErrNum>0</ErrNum><ErrDis></ErrDis></RetInfo></RetVal>";
+    Variant rows;
+    ASSERT_TRUE(screen.ParseFlowApproveInfo(reply, rows));
+    ASSERT_EQ(VarArrayHighBound(rows, 1), 3) << "three rows and the closing empty element";
+    EXPECT_TRUE(rows[3].IsBlank());
+    const char* const expected[][3] = {{"1", "1", "QA01"}, {"1", "1", "QA02"}, {"1", "2", "QC01"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(VarToStr(rows[i][0]), expected[i][0]);
+        EXPECT_EQ(VarToStr(rows[i][1]), expected[i][1]);
+        EXPECT_EQ(VarToStr(rows[i][6]), expected[i][2]);
+        EXPECT_EQ(VarToStr(rows[i][8]), expected[i][2]);
+    }
+
+    ASSERT_TRUE(screen.ParseFlowApproveInfo(
+        "<RetVal><ApproveInfo><PassNoInfoList></PassNoInfoList></ApproveInfo><RetInfo><ErrNum>0"
+        "</ErrNum></RetInfo></RetVal>",
+        rows));
+    EXPECT_EQ(VarArrayHighBound(rows, 1), 0);
+
+    driver.AnswerDialog(mrOk);
+    EXPECT_FALSE(screen.ParseFlowApproveInfo(
+        "<RetVal><RetInfo><ErrNum>7</ErrNum><ErrDis>没有此表单</ErrDis></RetInfo></RetVal>", rows));
+    EXPECT_TRUE(rows.IsBlank());
+    EXPECT_THAT(driver.Dialogs().back().Text, HasSubstr("错误代号: 7"));
+    EXPECT_THAT(driver.Dialogs().back().Text, HasSubstr("没有此表单"));
     EXPECT_EQ(driver.Problems(), "");
 }
 
