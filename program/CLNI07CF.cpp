@@ -127,6 +127,14 @@ void TfrmCLNI07::InitFieldDisplay() {
     SetFlowStatusField("TA025");
 }
 
+bool TfrmCLNI07::SaveRecord() {
+    if (TdmCLNI07* module = Module()) {
+        AutoConfirmOnSave = module->AutoConfirmOnSave ? 1 : 0;
+        PrintAfterSave = module->PrintAfterSave ? 1 : 0;
+    }
+    return TfrmDouble::SaveRecord();
+}
+
 void TfrmCLNI07::UpdateButtons() {
     TfrmDouble::UpdateButtons();
     if (BtnCopy)

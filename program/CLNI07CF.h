@@ -51,6 +51,8 @@ class TfrmCLNI07 : public TfrmDouble {
     void InitFieldDisplay() override;
     void SetupScreen() override;
     void UpdateButtons() override;
+    /// Takes the document type's approve-after-save and print-after-save settings first.
+    bool SaveRecord() override;
 
     /// Fills the current record from the latest inspection named by CopySource.
     virtual void CopyFromInspection();

@@ -1,15 +1,21 @@
 #include "screens/DoubleCF.h"
 
+#include "screens/ConfirmStamps.h"
+#include "screens/KTConfirmDate.h"
 #include "screens/QBEForm.h"
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 #include "data/DoubleCD.h"
 #include "data/KnlBase.h"
+#include "personal/libUDF.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Messages.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
+#include "platform/graphics/Bitmaps.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ExtCtrls.h"
@@ -104,6 +110,21 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("mnuCopy", &TfrmDouble::mnuCopy);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
+        c.Field("ImgConfirm", &TfrmDouble::ImgConfirm);
+        c.Field("btnConfirm", &TfrmDouble::btnConfirm);
+        c.Field("btnUnConfirm", &TfrmDouble::btnUnConfirm);
+        c.Field("btnInvalid", &TfrmDouble::btnInvalid);
+        c.Field("miConfirm", &TfrmDouble::miConfirm);
+        c.Field("miUnConfirm", &TfrmDouble::miUnConfirm);
+        c.Field("miInvalid", &TfrmDouble::miInvalid);
+        c.Field("miBBConfirm", &TfrmDouble::miBBConfirm);
+        c.Field("miBBCancelConfirm", &TfrmDouble::miBBCancelConfirm);
+        c.Method("miConfirmClick", &TfrmDouble::miConfirmClick);
+        c.Method("miUnConfirmClick", &TfrmDouble::miUnConfirmClick);
+        c.Method("miInvalidClick", &TfrmDouble::miInvalidClick);
+        c.Method("miBBConfirmClick", &TfrmDouble::miBBConfirmClick);
+        c.Method("miBBCancelConfirmClick", &TfrmDouble::miBBCancelConfirmClick);
+        c.Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
         c.Field("btnSepApprovex", &TfrmDouble::btnSepApprovex);
         c.Field("btnApprovex", &TfrmDouble::btnApprovex);
         c.Field("popApprovex", &TfrmDouble::popApprovex);
@@ -126,6 +147,8 @@ const TClassInfo& TfrmDouble::StaticClass() {
 REGISTER_CLASS(TfrmDouble)
 
 TfrmDouble::TfrmDouble(TComponent* owner) : TfrmSingle(owner) {}
+
+TfrmDouble::~TfrmDouble() = default;
 
 // ---- set-up ---------------------------------------------------------------------------------
 
@@ -251,10 +274,11 @@ void TfrmDouble::UpdateButtons() {
                 control->SetEnabled(false);
             else if (auto* item = dynamic_cast<TMenuItem*>(c))
                 item->SetEnabled(false);
-    if (mnuCopy) {
-        mnuCopy->SetVisible(false);
-        mnuCopy->SetEnabled(btnFirst && btnFirst->Enabled());
-    }
+    // A copy starts a new document: it needs the add right in browse state.
+    if (mnuCopy)
+        mnuCopy->SetEnabled(ScreenState == StateBrowse && CanAdd && (FunctionMask & 1U) != 0);
+    ShowConfirmState();
+    ApplyExPower();
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());
@@ -454,9 +478,12 @@ bool TfrmDouble::SaveRecord() {
                 }
             }
             // A new document whose approval goes through sign-off is sent at once when the
-            // send mode says so ("y" leaves it to the user).
+            // send mode says so ("y" leaves it to the user); otherwise it may be approved.
             if (adding && NeedsFlowSignOff(3) && (FlowSendMode == "Y" || FlowSendMode == "C"))
                 SendToFlow(false, 3, false);
+            else if (adding && AutoConfirmOnSave == 1 && MayConfirm(ConfirmActionConfirm) &&
+                     !WaitsForSignOff())
+                ConfirmAfterSave();
             if (adding && PrintAfterSave == 1) {
                 PrintPreview = false;
                 PrintRecords();
@@ -510,6 +537,692 @@ void TfrmDouble::RefreshQuery() {
 
 void TfrmDouble::btnReFreshClick(TObject*) {
     RefreshQuery();
+}
+
+// ---- approval -------------------------------------------------------------------------------
+
+void TfrmDouble::SetupScreen() {
+    TfrmSingle::SetupScreen();
+    BatchMode = false;
+    CopySourceKind = "F01";
+    LoadStamps();
+    // The batch approval works on the rows selected in the browse grid.
+    if (gdHead) {
+        TDataGridOptions options = gdHead->Options();
+        options.Include(dgMultiSelect);
+        gdHead->SetOptions(options);
+    }
+}
+
+void TfrmDouble::LoadStamps() {
+    const std::string suffix = GetUICodePage() == "437" ? "_ENG" : "";
+    auto load = [&suffix](const char* name) {
+        auto bitmap = std::make_unique<TBitmap>();
+        LoadStampBitmap(name + suffix, *bitmap);
+        return bitmap;
+    };
+    confirmStamp_ = load("CONFIRM");
+    invalidStamp_ = load("INVALID");
+    noGoodStamp_ = load("NOGOOD");
+}
+
+void TfrmDouble::SetStamp(const TBitmap* stamp) {
+    stampShown_ = stamp;
+    if (!ImgConfirm)
+        return;
+    if (stamp)
+        ImgConfirm->Picture()->Bitmap()->Assign(stamp);
+    else
+        ImgConfirm->Picture()->Bitmap()->SetSize(0, 0);
+    ImgConfirm->Invalidate();
+}
+
+const TBitmap* TfrmDouble::StampShown() const {
+    return stampShown_;
+}
+
+bool TfrmDouble::MayConfirm(int action) const {
+    auto masked = [this](int bit) { return (FunctionMask & (1U << bit)) != 0; };
+    switch (action) {
+    case ConfirmActionConfirm:
+        return CanConfirm && masked(5);
+    case ConfirmActionUnconfirm:
+        return CanUnconfirm && masked(6);
+    default:
+        return CanVoid && masked(7);
+    }
+}
+
+void TfrmDouble::EnableConfirmCommand(int action, bool enabled) {
+    TToolButton* button = action == ConfirmActionConfirm     ? btnConfirm
+                          : action == ConfirmActionUnconfirm ? btnUnConfirm
+                                                             : btnInvalid;
+    TMenuItem* item = action == ConfirmActionConfirm     ? miConfirm
+                      : action == ConfirmActionUnconfirm ? miUnConfirm
+                                                         : miInvalid;
+    if (button)
+        button->SetEnabled(enabled);
+    if (item)
+        item->SetEnabled(enabled);
+}
+
+void TfrmDouble::ShowConfirmState() {
+    for (int action : {ConfirmActionConfirm, ConfirmActionUnconfirm, ConfirmActionVoid})
+        EnableConfirmCommand(action, false);
+    if (btnInvalid)
+        btnInvalid->SetDown(false);
+    if (miInvalid)
+        miInvalid->SetChecked(false);
+    // The sign-off commands, when the screen has them.
+    auto* goInvalid = dynamic_cast<TMenuItem*>(FindComponent("miGoInvalid"));
+    if (goInvalid) {
+        goInvalid->SetChecked(false);
+        goInvalid->SetEnabled(false);
+    }
+    SetStamp(nullptr);
+    TClientDataSet* header = Header();
+    if (!header || !header->Active() || header->IsEmpty() || ScreenState != StateBrowse ||
+        !ConfirmField)
+        return;
+    auto* confirmErp = dynamic_cast<TMenuItem*>(FindComponent("mConfirmErp"));
+    auto* updateConfirm = dynamic_cast<TMenuItem*>(FindComponent("mUpdateConfirm"));
+    const std::string code = Trim(ConfirmField->AsString());
+    const bool withStatus = FlowStatusField != nullptr;
+    const std::string status = withStatus ? Trim(FlowStatusField->AsString()) : "";
+    if (withStatus && confirmErp) {
+        confirmErp->SetEnabled(false);
+        if (updateConfirm)
+            updateConfirm->SetEnabled(false);
+        Variant caption;
+        ConvertUIText(std::string(code != "Y" ? "审核'已核准'单据" : "取消审核'未处理'单据"),
+                      caption);
+        confirmErp->SetCaption(VarToStr(caption));
+    }
+    if (code.empty() || code == "N") {
+        EnableConfirmCommand(ConfirmActionConfirm, MayConfirm(ConfirmActionConfirm));
+        EnableConfirmCommand(ConfirmActionVoid, MayConfirm(ConfirmActionVoid));
+        if (withStatus && confirmErp) {
+            bool approvedBySignOff = status == "3";
+            confirmErp->SetEnabled(approvedBySignOff && MayConfirm(ConfirmActionConfirm));
+            if (updateConfirm)
+                updateConfirm->SetEnabled(approvedBySignOff);
+        }
+    } else if (code == "Y") {
+        SetStamp(confirmStamp_.get());
+        EnableConfirmCommand(ConfirmActionUnconfirm, MayConfirm(ConfirmActionUnconfirm));
+        if (withStatus && confirmErp)
+            confirmErp->SetEnabled(status == "0");
+    } else if (code == "U") {
+        SetStamp(noGoodStamp_.get());
+        EnableConfirmCommand(ConfirmActionConfirm, MayConfirm(ConfirmActionConfirm));
+        EnableConfirmCommand(ConfirmActionUnconfirm, MayConfirm(ConfirmActionUnconfirm));
+        if (withStatus && confirmErp) {
+            if (updateConfirm && status != "0")
+                updateConfirm->SetEnabled(true);
+            confirmErp->SetEnabled(btnConfirm && btnConfirm->Enabled());
+        }
+    } else if (code == "V") {
+        SetStamp(invalidStamp_.get());
+    }
+}
+
+void TfrmDouble::miConfirmClick(TObject*) {
+    DoConfirmAction(ConfirmActionConfirm, true);
+}
+
+void TfrmDouble::miUnConfirmClick(TObject*) {
+    DoConfirmAction(ConfirmActionUnconfirm, false);
+}
+
+void TfrmDouble::miInvalidClick(TObject*) {
+    const int answer = ShowMsg("C", "200002");
+    if (answer != mrOk && answer != mrYes)
+        return;
+    // Nothing checks the item, so the command voids; a checked item cancels the void.
+    DoConfirmAction(miInvalid && miInvalid->Checked() ? ConfirmActionCancelVoid : ConfirmActionVoid,
+                    false);
+}
+
+void TfrmDouble::miBBConfirmClick(TObject*) {
+    BatchConfirm(ConfirmActionConfirm);
+}
+
+void TfrmDouble::miBBCancelConfirmClick(TObject*) {
+    BatchConfirm(ConfirmActionUnconfirm);
+}
+
+std::vector<std::string> TfrmDouble::CurrentKeyValues() const {
+    std::vector<std::string> values;
+    TdmBase* module = BaseModule();
+    if (!module)
+        return values;
+    for (const std::string& name : KeyNames(module->KeyFields))
+        if (TField* field = module->cdsMain->FindField(name))
+            values.push_back(field->AsString());
+    return values;
+}
+
+void TfrmDouble::RefreshOnDocument() {
+    TdmBase* module = BaseModule();
+    if (!module)
+        return;
+    std::vector<std::string> keys = CurrentKeyValues();
+    RefreshQuery();
+    TClientDataSet* header = module->cdsMain;
+    if (!header->Active() || keys.empty())
+        return;
+    std::vector<Variant> values(keys.begin(), keys.end());
+    std::string names;
+    for (const std::string& name : KeyNames(module->KeyFields))
+        names += (names.empty() ? "" : ";") + name;
+    header->Locate(names, values.size() == 1 ? values[0] : VarArrayOf(values), {});
+}
+
+bool TfrmDouble::DoConfirmAction(int action, bool askDate) {
+    CurrentAction = action;
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module || !module->CheckDataRights() || !CanConfirmAction(action))
+        return true;
+    const bool afterAdding = ScreenState == StateInsert;
+    Variant request, result;
+    bool done = RunConfirmTransaction(request, result, askDate);
+    if (done) {
+        ConfirmSucceeded(action, request, result);
+        if (!afterAdding)
+            RefreshOnDocument();
+        if (action == ConfirmActionConfirm)
+            ShowConfirmResult(result, true);
+    } else {
+        ConfirmFailed(action, request, result);
+        try {
+            ShowConfirmResult(result, false);
+        } catch (const EAbort&) {
+            RefreshOnDocument();
+            ApplyRights();
+            throw;
+        }
+        RefreshOnDocument();
+    }
+    ApplyRights();
+    return done;
+}
+
+bool TfrmDouble::RunConfirmTransaction(Variant& request, Variant& result, bool askDate) {
+    request = Unassigned();
+    result = Unassigned();
+    return ExecuteConfirmTransaction(request, result, askDate);
+}
+
+bool TfrmDouble::ExecuteConfirmTransaction(Variant& request, Variant& result, bool askDate) {
+    Variant serverInfo;
+    if (!BuildConfirmRequest(CurrentAction, askDate, serverInfo, request))
+        return false;
+    Variant manager = CreateOleObject(TxnManagerProgID);
+    bool done = false;
+    Screen->SetCursor(crHourGlass);
+    try {
+        Variant info = VarArrayOf({VarToStr(serverInfo[0]), VarToStr(serverInfo[1])});
+        done = manager.Call("DoIt2", ByRef{request}, info).AsBoolean();
+    } catch (...) {
+        Screen->SetCursor(crDefault);
+        throw;
+    }
+    Screen->SetCursor(crDefault);
+    result = VarArrayCreate(0, 2);
+    if (done) {
+        result[2] = manager.GetProperty("ReturnSeq");
+    } else {
+        result[0] = manager.GetProperty("ErrorCode");
+        result[1] = manager.GetProperty("ResultDesc");
+        result[2] = manager.GetProperty("ErrorDescript");
+    }
+    manager.Call("CloseCOM");
+    return done;
+}
+
+void TfrmDouble::GetTxnServerProgID(std::string& progID) {
+    progID = "Txnova.TxnManager";
+}
+
+void TfrmDouble::GetTxnProgramCode(std::string& code) {
+    GetProgramID(code);
+}
+
+void TfrmDouble::GetTxnServerInfo(Variant& info) {
+    std::string progID, code;
+    GetTxnServerProgID(progID);
+    GetTxnProgramCode(code);
+    // The program definition's texts replace the defaults one by one.
+    const std::string joined = Broker->GetProgramTexts();
+    const std::size_t semicolon = joined.find(';');
+    const std::vector<std::string> texts = {
+        joined.substr(0, semicolon),
+        semicolon == std::string::npos ? std::string() : joined.substr(semicolon + 1)};
+    if (!texts.empty() && !Trim(texts[0]).empty())
+        progID = Trim(texts[0]);
+    if (texts.size() > 1 && !Trim(texts[1]).empty())
+        code = Trim(texts[1]);
+    info = VarArrayOf({progID, code});
+}
+
+bool TfrmDouble::BuildConfirmRequest(int action, bool askDate, Variant& serverInfo,
+                                     Variant& request) {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return false;
+    std::vector<Variant> detail = {"", "N",
+                                   action == ConfirmActionConfirm     ? "DO"
+                                   : action == ConfirmActionUnconfirm ? "UNDO"
+                                                                      : ""};
+    // Right after a new document was saved, its number is the one the server gave.
+    const bool newNumber =
+        ScreenState == StateInsert && module->AutoNumber && !PendingDocNo.empty();
+    for (const std::string& name : KeyNames(module->KeyFields)) {
+        TField* field = module->cdsMain->FindField(name);
+        detail.emplace_back(newNumber && SameText(name, module->NumberingField) ? PendingDocNo
+                            : field                                             ? field->AsString()
+                                                                                : std::string());
+    }
+    TField* flag = module->cdsMain->FindField("FLAG");
+    detail.emplace_back(flag && !flag->IsNull() ? flag->AsInteger() : 0);
+    detail.emplace_back("");
+    GetTxnServerInfo(serverInfo);
+
+    std::string date;
+    TField* dateField =
+        ConfirmDateFieldName.empty() ? nullptr : module->cdsMain->FindField(ConfirmDateFieldName);
+    if (!askDate && action == ConfirmActionConfirm) {
+        if (Trim(Broker->GetSysParam("SYS025")) == "1")
+            date = FormatDateTime("yyyymmdd", Now());
+        else if (dateField)
+            date = Trim(dateField->AsString());
+    }
+    if (askDate) {
+        if (!dateField) {
+            MessageDlg("There is no ConfirmDate !", mtError, {mbOK});
+            return false;
+        }
+        std::string chosen;
+        if (!AskConfirmDate(this, Trim(Broker->GetSysParam("SYS025")), dateField->AsString(),
+                            dateField->DisplayLabel(), chosen))
+            return false;
+        if (!ValidateConfirmDate(chosen))
+            return false;
+        date = chosen;
+    }
+    detail.emplace_back(date);
+    std::string program;
+    GetProgramID(program);
+    detail.emplace_back(program);
+
+    // Void and cancel void name their action in the last element; approve and unapprove say
+    // it by "DO" and "UNDO".
+    Variant actionCode = action == ConfirmActionVoid || action == ConfirmActionCancelVoid
+                             ? Variant(action)
+                             : Variant();
+    request = VarArrayOf({"TXN" + VarToStr(serverInfo[1]), Broker->CompanyID, "S", Broker->UserID,
+                          "", VarArrayOf(detail), GetUICodePage(), GetSystemCodePage(),
+                          Broker->ProgramFlag, actionCode});
+    return true;
+}
+
+namespace {
+
+/// The server message of a failure: [kind, code, [arguments]]; false when it has no such shape.
+bool ServerMessageOf(const Variant& result, std::string& kind, std::string& code,
+                     std::vector<std::string>& args) {
+    if (!result.IsArray() || VarArrayHighBound(result, 1) < 2)
+        return false;
+    const Variant& desc = result[1];
+    if (!desc.IsArray() || VarArrayHighBound(desc, 1) < 2 || !desc[2].IsArray())
+        return false;
+    kind = VarToStr(desc[0]).substr(0, 1);
+    code = VarToStr(desc[1]);
+    const Variant& values = desc[2];
+    for (int i = VarArrayLowBound(values, 1); i <= VarArrayHighBound(values, 1) && args.size() < 10;
+         ++i)
+        args.push_back(VarToStr(values[i]));
+    return true;
+}
+
+/// The arguments as ShowMsg takes them; they refer to the texts, which must outlive them.
+std::vector<FormatArg> MessageArgs(const std::vector<std::string>& texts) {
+    return std::vector<FormatArg>(texts.begin(), texts.end());
+}
+
+std::string ResultText(const Variant& result) {
+    return result.IsArray() && VarArrayHighBound(result, 1) >= 2 && result[2].IsString()
+               ? VarToStr(result[2])
+               : std::string();
+}
+
+} // namespace
+
+void TfrmDouble::ShowConfirmResult(const Variant& result, bool succeeded) {
+    if (succeeded) {
+        if (std::string text = ResultText(result); !text.empty())
+            MessageDlg(text, mtInformation, {mbOK});
+        return;
+    }
+    std::string kind, code;
+    std::vector<std::string> args;
+    if (ServerMessageOf(result, kind, code, args)) {
+        Broker->ShowMsg(kind, code, MessageArgs(args), false);
+        if (kind == "E")
+            Abort();
+        return;
+    }
+    if (std::string text = ResultText(result); !text.empty())
+        MessageDlg(text, mtError, {mbOK});
+}
+
+int TfrmDouble::ShowBatchConfirmResult(const Variant& result, bool succeeded) {
+    if (succeeded) {
+        if (std::string text = ResultText(result); !text.empty())
+            MessageDlg(text, mtInformation, {mbOK});
+        return 0;
+    }
+    std::string kind, code;
+    std::vector<std::string> args;
+    if (ServerMessageOf(result, kind, code, args)) {
+        if (BatchMode && kind == "E")
+            return Broker->ShowMsg("T", code, MessageArgs(args), false);
+        return 0;
+    }
+    if (std::string text = ResultText(result); !text.empty())
+        MessageDlg(text, mtError, {mbOK});
+    return 0;
+}
+
+bool TfrmDouble::ConfirmOne(int action, int& answer, bool askOnError, bool askDate) {
+    CurrentAction = action;
+    Variant request, result;
+    if (RunConfirmTransaction(request, result, askDate)) {
+        ConfirmSucceeded(action, request, result);
+        if (action == ConfirmActionConfirm && askOnError)
+            answer = ShowBatchConfirmResult(result, true);
+        return true;
+    }
+    ConfirmFailed(action, request, result);
+    if (askOnError)
+        answer = ShowBatchConfirmResult(result, false);
+    return false;
+}
+
+void TfrmDouble::BatchConfirm(int action) {
+    TClientDataSet* header = Header();
+    if (!header || !gdHead || gdHead->SelectedCount() == 0)
+        return;
+    BatchMode = true;
+    header->DisableControls();
+    int total = 0, succeeded = 0, errors = 0, failed = 0;
+    bool askOnError = true;
+    std::string failures;
+    std::vector<TBookmark> marks;
+    for (int i = 0; i < gdHead->SelectedCount(); ++i)
+        marks.push_back(gdHead->SelectedBookmark(i));
+    for (const TBookmark& mark : marks) {
+        try {
+            header->GotoBookmark(mark);
+            const std::string code = ConfirmField ? Trim(ConfirmField->AsString()) : "";
+            const std::string status = FlowStatusField ? Trim(FlowStatusField->AsString()) : "N";
+            bool eligible = (FlowStatusFieldName.empty() || status == "N") &&
+                            ((action == ConfirmActionConfirm && (code == "N" || code.empty())) ||
+                             (action == ConfirmActionUnconfirm && code == "Y"));
+            if (!eligible)
+                continue;
+            ++total;
+            int answer = 0;
+            if (ConfirmOne(action, answer, askOnError, false) && answer == 0) {
+                ++succeeded;
+                continue;
+            }
+            ++failed;
+            std::string key;
+            for (const std::string& value : CurrentKeyValues())
+                key += (key.empty() ? "" : "-") + value;
+            failures += key + ",";
+            if (failed % 5 == 0)
+                failures += "\r\n";
+            if (answer == 10)
+                askOnError = false;
+            if (answer != 0 && answer != mrYes && answer != 10)
+                break;
+        } catch (const Exception&) {
+            ++errors;
+        }
+    }
+    gdHead->UnselectAll();
+    if (!failures.empty() && failures.back() == ',')
+        failures.pop_back();
+    std::string text;
+    if (failed > 0) {
+        GetLangText("TfrmDouble", "sConfirmInfo", text, false,
+                    "共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.失败的单据有:%s");
+        text = Format(text, total, succeeded, errors, failed, failures);
+    } else {
+        GetLangText("TfrmDouble", "sConfirmInfo2", text, false,
+                    "共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.");
+        text = Format(text, total, succeeded, errors, failed);
+    }
+    Variant shown;
+    ConvertUIText(text, shown);
+    header->EnableControls();
+    const std::string summary = VarToStr(shown);
+    Broker->ShowMsg("I", "200010", {summary}, false);
+    RefreshQuery();
+    BatchMode = false;
+}
+
+bool TfrmDouble::WaitsForSignOff() const {
+    if (!FlowStatusField)
+        return false;
+    const std::string status = Trim(FlowStatusField->AsString());
+    return !status.empty() && status != "N";
+}
+
+void TfrmDouble::ConfirmAfterSave() {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    const std::string number = module && module->AutoNumber ? PendingDocNo : std::string();
+    try {
+        DoConfirmAction(ConfirmActionConfirm, false);
+    } catch (const EAbort&) {
+        // The refusal was shown; the document stays saved, unapproved.
+    }
+    // The head shows the document as it is stored now.
+    ApplyCondition(Header(), KeyCondition(number), "");
+}
+
+// ---- copying a document ---------------------------------------------------------------------
+
+void TfrmDouble::mnuCopyClick(TObject*) {
+    CopyDocument();
+}
+
+bool TfrmDouble::IsCopyLeftOut(TField* field, const std::string& keyList) const {
+    const std::string name = UpperCase(field->FieldName());
+    const std::string keys = UpperCase(keyList) + ",";
+    std::string compact;
+    for (char c : keys)
+        if (c != ' ')
+            compact += c;
+    return compact.find(name + ",") == 0 || compact.find("," + name + ",") != std::string::npos ||
+           TdmRadical::IsAuditField(field->FieldName());
+}
+
+void TfrmDouble::GetCopyHeadValue(TField* field, Variant& value) {
+    TdmBase* module = BaseModule();
+    value = module && !IsCopyLeftOut(field, module->KeyFields) ? field->Value() : Unassigned();
+}
+
+void TfrmDouble::GetCopyBodyValue(TField* field, Variant& value) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    value =
+        module && !IsCopyLeftOut(field, module->DetailKeyFields) ? field->Value() : Unassigned();
+}
+
+bool TfrmDouble::LoadCopySource(const Variant& keys, Variant& headValues, Variant& extras,
+                                Variant& bodyRows) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !keys.IsArray() || VarArrayHighBound(keys, 1) < VarArrayLowBound(keys, 1))
+        return false;
+    const std::string table = Trim(Broker->ServerData.Values("M11_TABLE"));
+    const std::vector<std::string> keyNames = KeyNames(module->KeyFields);
+    std::string condition;
+    for (std::size_t i = 0; i < keyNames.size(); ++i) {
+        int index = VarArrayLowBound(keys, 1) + static_cast<int>(i);
+        std::string value = index <= VarArrayHighBound(keys, 1) ? VarToStr(keys[index]) : "";
+        condition += std::string(condition.empty() ? "" : " and ") +
+                     (table.empty() ? "" : table + ".") + keyNames[i] + "=" + QuotedStr(value);
+    }
+    TClientDataSet* header = module->cdsMain;
+    ApplyCondition(header, condition, LastOrder);
+    if (!header->Active() || header->IsEmpty()) {
+        std::string text;
+        GetLangText("TfrmDouble", "sNoOriginInfo", text, false, "来源信息不存在!!");
+        MessageDlg(text, mtError, {mbOK});
+        return false;
+    }
+    TClientDataSet* body = module->cdsBody1;
+    if (!body->Active())
+        body->Open();
+
+    std::vector<Variant> head;
+    for (int i = 0; i < header->FieldCount(); ++i) {
+        Variant value;
+        GetCopyHeadValue(header->Fields().Fields(i), value);
+        head.push_back(value);
+    }
+    CopySourceHeadKeys.clear();
+    for (const std::string& name : keyNames)
+        if (TField* field = header->FindField(name))
+            CopySourceHeadKeys.push_back(field->AsString());
+    CopySourceLoaded();
+
+    std::vector<Variant> rows, lineExtras;
+    CopySourceBodyKeys.clear();
+    const std::vector<std::string> detailKeys = KeyNames(module->DetailKeyFields);
+    body->DisableControls();
+    try {
+        for (body->First(); !body->Eof(); body->Next()) {
+            std::vector<Variant> row;
+            for (int i = 0; i < body->FieldCount(); ++i) {
+                Variant value;
+                GetCopyBodyValue(body->Fields().Fields(i), value);
+                row.push_back(value);
+            }
+            rows.push_back(VarArrayOf(row));
+            Variant extra;
+            GetCopyLineExtra(extra);
+            lineExtras.push_back(extra);
+            std::vector<std::string> lineKeys;
+            for (const std::string& name : detailKeys)
+                if (TField* field = body->FindField(name))
+                    lineKeys.push_back(field->AsString());
+            CopySourceBodyKeys.push_back(lineKeys);
+        }
+    } catch (...) {
+        body->EnableControls();
+        throw;
+    }
+    body->EnableControls();
+    headValues = VarArrayOf(head);
+    bodyRows = rows.empty() ? Unassigned() : VarArrayOf(rows);
+    extras = lineExtras.empty() ? Unassigned() : VarArrayOf(lineExtras);
+    // A new, empty document takes the source's place; while adding already the dialog stays.
+    if (ScreenState == StateInsert)
+        return false;
+    return AddRecord(true);
+}
+
+bool TfrmDouble::RunCopyDialog(TComponent* owner, TDataSet* dataSet, bool allowEmpty,
+                               Variant& extras, Variant& bodyRows, Variant& headValues,
+                               const std::string& fieldList, TDataSource* dataSource) {
+    return ShowCopyDialog(owner, dataSet, dataSource, allowEmpty, extras, bodyRows, headValues,
+                          fieldList);
+}
+
+namespace {
+
+/// Puts a copied value into a field, read-only or not.
+void AssignCopied(TField* field, const Variant& value) {
+    if (value.IsBlank())
+        return;
+    const bool readOnly = field->ReadOnly();
+    field->SetReadOnly(false);
+    try {
+        field->SetValue(value);
+    } catch (...) {
+        field->SetReadOnly(readOnly);
+        throw;
+    }
+    field->SetReadOnly(readOnly);
+}
+
+} // namespace
+
+void TfrmDouble::RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind) {
+    // The user-defined fields are computed anew from the copied values; a rule that cannot be
+    // computed leaves the copied value.
+    try {
+        std::string program;
+        GetProgramID(program);
+        TUDFFields rules;
+        LoadUDFRules(*Broker, UpperCase(program), kind, UDFAllRules, rules);
+        if (!rules.Empty())
+            LoadUDFValues(*Broker, dataSet, rules);
+    } catch (const Exception& error) {
+        WriteAlertLog("Radical", "DoubleCF copy UDF :" + error.Message(), "D");
+    }
+}
+
+void TfrmDouble::CopyDocument() {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module)
+        return;
+    Variant extras, bodyRows, headValues;
+    if (!RunCopyDialog(this, module->cdsMain, false, extras, bodyRows, headValues,
+                       module->KeyFields, module->dsMain))
+        return;
+    TClientDataSet* header = module->cdsMain;
+    if (header->State() != dsInsert) {
+        std::string text;
+        GetLangText("TfrmDouble", "sCancelCopy", text, false,
+                    "cdsMain.State 不正常, 复制行动因此取消!! ");
+        MessageDlg(text, mtWarning, {mbOK});
+        return;
+    }
+    if (headValues.IsArray())
+        for (int i = 0; i < header->FieldCount() && i <= VarArrayHighBound(headValues, 1); ++i)
+            AssignCopied(header->Fields().Fields(i), headValues[i]);
+    RecomputeCopiedUDFs(header, UDFHeaderRules);
+    AfterCopyHead();
+
+    if (!bodyRows.IsArray())
+        return;
+    TClientDataSet* body = module->cdsBody1;
+    const bool marking = module->MarkHeaderOnDetailChange;
+    module->MarkHeaderOnDetailChange = false;
+    try {
+        for (int k = 0; k <= VarArrayHighBound(bodyRows, 1); ++k) {
+            const Variant& row = bodyRows[k];
+            if (!row.IsArray())
+                continue;
+            if (body->State() != dsInsert)
+                body->Append();
+            for (int i = 0; i < body->FieldCount() && i <= VarArrayHighBound(row, 1); ++i)
+                AssignCopied(body->Fields().Fields(i), row[i]);
+            AfterCopyBodyRow();
+            RecomputeCopiedUDFs(body, UDFDetailRules);
+            body->Post();
+            if (extras.IsArray() && k <= VarArrayHighBound(extras, 1) && extras[k].IsArray())
+                ApplyCopyLineExtra(extras[k]);
+        }
+    } catch (...) {
+        module->MarkHeaderOnDetailChange = marking;
+        throw;
+    }
+    module->MarkHeaderOnDetailChange = marking;
 }
 
 // ---- printing -------------------------------------------------------------------------------
@@ -615,8 +1328,6 @@ std::string RequestedActionText(int action) {
         return "-1";
     }
 }
-
-const char* const FlowTransactionManagerProgID = "TxnovaC.Class1";
 
 std::vector<std::string> SplitOn(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -834,12 +1545,10 @@ void TfrmDouble::UpdateFlowButtons() {
     } catch (const Exception&) {
         status.clear();
     }
-    auto named = [this](const char* name) { return FindComponent(name); };
     if (Fits(status, "1456S")) {
         for (TComponent* c : std::initializer_list<TComponent*>{
-                 btnEdit, miEdit, btnDelete, miDelete, named("btnConfirm"), named("miConfirm"),
-                 named("btnUnConfirm"), named("miUnConfirm"), named("btnInvalid"),
-                 named("miInvalid"), miGoConfirm, miGoUnConfirm, miGoInvalid})
+                 btnEdit, miEdit, btnDelete, miDelete, btnConfirm, miConfirm, btnUnConfirm,
+                 miUnConfirm, btnInvalid, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid})
             EnableItem(c, false);
         return;
     }
@@ -847,18 +1556,18 @@ void TfrmDouble::UpdateFlowButtons() {
         struct TFlowCommand {
             int Action;
             TMenuItem* Send;
-            const char* Button;
-            const char* Item;
+            TToolButton* Button;
+            TMenuItem* Item;
         };
-        const TFlowCommand commands[] = {{3, miGoConfirm, "btnConfirm", "miConfirm"},
-                                         {2, miGoUnConfirm, "btnUnConfirm", "miUnConfirm"},
-                                         {1, miGoInvalid, "btnInvalid", "miInvalid"}};
+        const TFlowCommand commands[] = {{3, miGoConfirm, btnConfirm, miConfirm},
+                                         {2, miGoUnConfirm, btnUnConfirm, miUnConfirm},
+                                         {1, miGoInvalid, btnInvalid, miInvalid}};
         for (const TFlowCommand& command : commands) {
             bool send = FlowSendAllowed(command.Action) && NeedsFlowSignOff(command.Action);
             EnableItem(command.Send, send);
-            bool button = IsItemEnabled(named(command.Button)) && !send;
-            EnableItem(named(command.Button), button);
-            EnableItem(named(command.Item), button);
+            bool button = IsItemEnabled(command.Button) && !send;
+            EnableItem(command.Button, button);
+            EnableItem(command.Item, button);
         }
         return;
     }
@@ -987,7 +1696,7 @@ bool TfrmDouble::SendToFlow(bool manual, std::uint8_t action, bool showErrors) {
     Variant result = VarArrayCreate(0, 2);
     bool allowed = false;
     {
-        Variant manager = CreateOleObject(FlowTransactionManagerProgID);
+        Variant manager = CreateOleObject(TxnManagerProgID);
         Screen->SetCursor(crHourGlass);
         struct TRestoreCursor {
             ~TRestoreCursor() { Screen->SetCursor(crDefault); }
@@ -1324,33 +2033,4 @@ void TfrmDouble::mConfirmErpClick(TObject*) {
 void TfrmDouble::mUpdateConfirmClick(TObject*) {
     if (FlowStatusField)
         WriteFlowStatus("0");
-}
-
-// ---- the approval request, as the sign-off send checks it --------------------------------
-
-bool TfrmDouble::BuildConfirmRequest(int action, bool, Variant& serverInfo, Variant& request) {
-    std::string code = ProgramCode();
-    serverInfo = VarArrayOf({"Txnova.TxnManager", code});
-    std::vector<Variant> detail = {"", "N", action == 3 ? "DO" : action == 2 ? "UNDO" : ""};
-    for (const std::string& key : FlowKeyValues())
-        detail.emplace_back(key);
-    detail.emplace_back(Header()->FieldByName("FLAG")->AsInteger());
-    detail.emplace_back("");
-    detail.emplace_back(action == 3 ? FormatDateTime("yyyymmdd", Now()) : std::string());
-    detail.emplace_back(code);
-    request =
-        VarArrayOf({"TXN" + code, Broker->CompanyID, "S", Broker->UserID, "", VarArrayOf(detail),
-                    GetUICodePage(), GetSystemCodePage(), Broker->ProgramFlag, action});
-    return true;
-}
-void TfrmDouble::ShowConfirmResult(const Variant& result, bool succeeded) {
-    if (succeeded)
-        return;
-    Variant desc = result[1];
-    if (VarIsArray(desc)) {
-        std::string kind = VarToStr(desc[0]).substr(0, 1);
-        ShowMsg(kind, VarToStr(desc[1]));
-        if (kind == "E")
-            Abort();
-    }
 }

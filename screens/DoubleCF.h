@@ -6,15 +6,26 @@
 // message centre of the host.
 //
 // Hooks for the heirs: AfterSaveSucceeded and BuildPrintRequest.
+//
+// Approval: approve, unapprove, void and cancel void go to the transaction manager
+// "TxnovaC.Class1" (one document at a time, or a batch over the rows selected in the browse
+// grid with a summary); the stamp on the first page and the commands follow the approval code.
+//
+// Copy: mnuCopy asks for a source document through the copy dialog, reads it with its lines
+// and fills a new document with its values, keys and audit fields left out.
+#include "screens/KtCopy.h"
 #include "screens/SingleCF.h"
 
 #include "platform/rtl/StringList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class TBitmap;
 class TFDBGrid;
+class TImage;
 class TPageControl;
 class TPanel;
 class TPopupMenu;
@@ -28,12 +39,22 @@ inline constexpr int BodyRequiredRefuse = 2;
 /// is then removed from source, so the next call finds the next one. Tags are literal text.
 void ExtractXmlTag(const std::string& name, std::string& source, std::string& text);
 
+/// Action codes of the approval commands.
+inline constexpr int ConfirmActionCancelVoid = 0;
+inline constexpr int ConfirmActionVoid = 1;
+inline constexpr int ConfirmActionUnconfirm = 2;
+inline constexpr int ConfirmActionConfirm = 3;
+
+/// The transaction manager the approval runs through.
+inline constexpr const char* TxnManagerProgID = "TxnovaC.Class1";
+
 /// The window class of the host's main window, which keeps the message centre.
 inline constexpr const char* HostMainWindowClass = "KTR_Marvest_MainMenu";
 
-class TfrmDouble : public TfrmSingle {
+class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     DECLARE_CLASS(TfrmDouble, TfrmSingle)
     explicit TfrmDouble(TComponent* owner);
+    ~TfrmDouble() override;
 
     // ---- designed components ----
     TSplitter* sprBody = nullptr;
@@ -45,6 +66,16 @@ class TfrmDouble : public TfrmSingle {
     TPopupMenu* DropDownPopupMenu = nullptr;
     TMenuItem* KTPager = nullptr;
     TMenuItem* mnuCopy = nullptr;
+    // approval
+    TImage* ImgConfirm = nullptr;
+    TToolButton* btnConfirm = nullptr;
+    TToolButton* btnUnConfirm = nullptr;
+    TToolButton* btnInvalid = nullptr;
+    TMenuItem* miConfirm = nullptr;
+    TMenuItem* miUnConfirm = nullptr;
+    TMenuItem* miInvalid = nullptr;
+    TMenuItem* miBBConfirm = nullptr;
+    TMenuItem* miBBCancelConfirm = nullptr;
 
     // ---- state ----
     std::string ConfirmFieldName;
@@ -59,12 +90,51 @@ class TfrmDouble : public TfrmSingle {
     int BodyRequiredMode = 0;
     /// The refresh re-runs the query from the current document on (else only the document).
     bool RefreshWithQuery = true;
+    /// The body field that receives the approval code when a document is voided.
+    std::string BodyConfirmFieldName;
+    /// The approval action in progress (ConfirmAction*); -1 none.
+    int CurrentAction = -1;
+    /// A batch approval is running.
+    bool BatchMode = false;
+    /// The copy source: its head key texts, each line's detail key texts, the kind of its
+    /// user-defined fields.
+    std::vector<std::string> CopySourceHeadKeys;
+    std::vector<std::vector<std::string>> CopySourceBodyKeys;
+    std::string CopySourceKind = "F01";
 
     // ---- virtual operations ----
     /// The print program's context and keys for the current document.
     virtual void BuildPrintRequest(Variant& context, Variant& keys);
     /// Runs after a successful save, before the screen leaves the edit.
     virtual void AfterSaveSucceeded() {}
+
+    // approval
+    /// Carries out an approval action on the current document; false when it failed.
+    virtual bool DoConfirmAction(int action, bool askDate);
+    virtual bool CanConfirmAction(int action) { return true; }
+    virtual void ConfirmSucceeded(int action, const Variant& request, const Variant& result) {}
+    virtual void ConfirmFailed(int action, const Variant& request, const Variant& result) {}
+    virtual bool RunConfirmTransaction(Variant& request, Variant& result, bool askDate);
+    virtual bool ExecuteConfirmTransaction(Variant& request, Variant& result, bool askDate);
+    virtual bool BuildConfirmRequest(int action, bool askDate, Variant& serverInfo,
+                                     Variant& request);
+    virtual bool ValidateConfirmDate(const std::string& dateText) { return true; }
+    virtual void GetTxnServerInfo(Variant& info);
+    virtual void GetTxnServerProgID(std::string& progID);
+    virtual void GetTxnProgramCode(std::string& code);
+
+    // copy
+    virtual void CopyDocument();
+    virtual bool RunCopyDialog(TComponent* owner, TDataSet* dataSet, bool allowEmpty,
+                               Variant& extras, Variant& bodyRows, Variant& headValues,
+                               const std::string& fieldList, TDataSource* dataSource);
+    virtual void GetCopyHeadValue(TField* field, Variant& value);
+    virtual void GetCopyBodyValue(TField* field, Variant& value);
+    virtual void CopySourceLoaded() {}
+    virtual void AfterCopyHead() {}
+    virtual void AfterCopyBodyRow() {}
+    virtual void GetCopyLineExtra(Variant& value) { value = Unassigned(); }
+    virtual void ApplyCopyLineExtra(const Variant& value) {}
 
     // ---- overrides ----
     void InitDataModule() override;
@@ -81,6 +151,7 @@ class TfrmDouble : public TfrmSingle {
     bool PrintRecords() override;
     void RefreshQuery() override;
     bool CheckRequired(TDataSet* dataSet) override;
+    void SetupScreen() override;
     TField* FindMainField(const std::string& tableName, const std::string& fieldName) override;
 
     // ---- other operations ----
@@ -96,18 +167,30 @@ class TfrmDouble : public TfrmSingle {
     /// The notice about the current document as the message centre takes it.
     std::string BuildNoticeText();
 
+    // approval
+    /// The stamp and the approval commands by the approval code, rights and function mask.
+    void ShowConfirmState();
+    bool ConfirmOne(int action, int& answer, bool askOnError, bool askDate);
+    void ShowConfirmResult(const Variant& result, bool succeeded);
+    int ShowBatchConfirmResult(const Variant& result, bool succeeded);
+    void BatchConfirm(int action);
+    /// The stamp picture shown now (empty when none); for the tests and the renderer.
+    const TBitmap* StampShown() const;
+
+    // copy
+    bool LoadCopySource(const Variant& keys, Variant& headValues, Variant& extras,
+                        Variant& bodyRows) override;
+
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);
     void btnReFreshClick(TObject* sender);
+    void miConfirmClick(TObject* sender);
+    void miUnConfirmClick(TObject* sender);
+    void miInvalidClick(TObject* sender);
+    void miBBConfirmClick(TObject* sender);
+    void miBBCancelConfirmClick(TObject* sender);
+    void mnuCopyClick(TObject* sender);
 
-    // The approval request and result as the sign-off send uses them (the approval commands
-    // build on them).
-    std::uint8_t CurrentAction = 0;
-    virtual bool CanConfirmAction(int) { return true; }
-    virtual bool BuildConfirmRequest(int action, bool askDate, Variant& serverInfo,
-                                     Variant& request);
-    void ShowConfirmResult(const Variant& result, bool succeeded);
-    virtual bool DoConfirmAction(int, bool) { return true; }
     // ---- sign-off workflow ----
     TToolButton* btnSepApprovex = nullptr;
     TToolButton* btnApprovex = nullptr;
@@ -165,6 +248,11 @@ class TfrmDouble : public TfrmSingle {
     void AprovexClick(TObject*) {}
 
 private:
+    std::unique_ptr<TBitmap> confirmStamp_;
+    std::unique_ptr<TBitmap> invalidStamp_;
+    std::unique_ptr<TBitmap> noGoodStamp_;
+    const TBitmap* stampShown_ = nullptr;
+
     void ShowCounts();
     /// Whether the sign-off button may show: the workflow is switched on for this program.
     bool FlowInUse() const;
@@ -183,4 +271,18 @@ private:
     std::string FlowVoucherFormat();
     /// Writes a sign-off status into the head and saves it.
     void WriteFlowStatus(const std::string& status);
+    void LoadStamps();
+    void SetStamp(const TBitmap* stamp);
+    /// The approval commands of one action: button and menu item.
+    void EnableConfirmCommand(int action, bool enabled);
+    bool MayConfirm(int action) const;
+    /// The new document's sign-off status says it goes to sign-off instead of approval.
+    bool WaitsForSignOff() const;
+    /// The approval right after a new document was saved, when its type asks for it.
+    void ConfirmAfterSave();
+    /// Re-reads the documents and comes back to the current one.
+    void RefreshOnDocument();
+    std::vector<std::string> CurrentKeyValues() const;
+    bool IsCopyLeftOut(TField* field, const std::string& keyList) const;
+    void RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind);
 };

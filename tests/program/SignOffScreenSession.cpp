@@ -10,6 +10,7 @@
 #include "outside/txnmanager/TxnManager.h"
 #include "platform/controls/Menus.h"
 #include "platform/datasets/DBClient.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/ComCtrls.h"
@@ -17,7 +18,9 @@
 #include "platform/widgets/StdCtrls.h"
 #include "program/CLNI07CD.h"
 #include "program/CLNI07CF.h"
+#include "runtime/LibStrs.h"
 #include "screens/FAXInfo.h"
+#include "screens/KTConfirmDate.h"
 #include "screens/SetAXINFO.h"
 
 #include <filesystem>
@@ -97,11 +100,20 @@ protected:
         return Text("SELECT " + column + " FROM GMPTA" + where);
     }
 
+    /// The approval-date dialog every send shows, answered with today.
+    void ConfirmTheDate() {
+        driver.OnForm<TKTConfirmDateForm>([](TKTConfirmDateForm& form) {
+            form.edDate01->SetText(FormatDateByStyle(form.DateOrder, form.DateSeparator, Date()));
+            form.btnOK->Click();
+        });
+    }
+
     /// Sends the screen's document for approval to the approver through the send dialog.
     void SendForApproval(TfrmCLNI07& screen, const std::string& approver) {
         ASSERT_TRUE(screen.miGoConfirm->Enabled());
         // The sender's own work center checks the approval.
         RegisterTxnManagerClass({Site().DBName(), "DEMO", screen.Broker->UserID});
+        ConfirmTheDate();
         driver.OnForm<TfrmSetAXINFO>([approver](TfrmSetAXINFO& form) {
             form.ed02->SetText(approver);
             form.btnOK->Click();
@@ -125,6 +137,15 @@ TEST_P(SignOffScreen, AnInspectionIsReturnedWithAnOpinionThenSentAgainAndApprove
     driver.AnswerDialog(mrOk);
     screen.miViewApprovexClick(screen.miViewApprovex);
     EXPECT_THAT(driver.Dialogs().back().Text, HasSubstr("表单未送签或在传送中"));
+
+    // The approval date or the send dialog cancelled: nothing is sent.
+    driver.CloseForm("TKTConfirmDateForm", mrCancel);
+    EXPECT_FALSE(screen.SendToFlow(true, 3, true));
+    ConfirmTheDate();
+    driver.CloseForm("TfrmSetAXINFO", mrCancel);
+    EXPECT_FALSE(screen.SendToFlow(true, 3, true));
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM AXJOBQUE"), "0");
+    EXPECT_EQ(Stored("TA025"), "0");
 
     SendForApproval(screen, "QA01");
     EXPECT_EQ(Stored("TA025"), "S");
@@ -272,6 +293,7 @@ TEST_P(SignOffScreen, ASenderWithoutTheApprovalRightIsRefusedAndNothingIsQueued)
     TfrmCLNI07& screen = Opened("QC01");
     ASSERT_TRUE(screen.miGoConfirm->Enabled()) << "QC01 may send for sign-off";
     RegisterTxnManagerClass({Site().DBName(), "DEMO", "QC01"});
+    ConfirmTheDate();
     driver.AnswerDialog(mrOk); // the transaction manager's refusal
     EXPECT_THROW(screen.SendToFlow(true, 3, true), EAbort);
     EXPECT_EQ(driver.Dialogs().back().Text.substr(0, 7), "E200143");
