@@ -323,6 +323,20 @@ TEST_P(SignOffScreen, TheWebServiceModeShowsTheWorkflowsPageOfTheDocument) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(SignOffScreen, TheStandardSendCarriesThePicturesThePrintProgramDraws) {
+    folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
+                                        "ServerPort=211\n[UserDefine]\nCreateGifBeforeSendAX=Y\n");
+    TfrmCLNI07& screen = Opened("DEMO");
+    ASSERT_NE(screen.CreateGifBeforeSend, "N");
+    SendForApproval(screen, "QA01");
+    EXPECT_EQ(Stored("TA025"), "S");
+    // The pictures were made for the send and are gone from the work folder.
+    std::string folderPath = screen.ProfilePath + "c_temp/DEMO";
+    ASSERT_TRUE(std::filesystem::exists(folderPath)) << folderPath;
+    EXPECT_TRUE(std::filesystem::is_empty(folderPath));
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM AXJOBQUE WHERE AX009 = 'QA01'"), "1");
+}
+
 TEST_P(SignOffScreen, TheSignOffRecordReplyBecomesOneRowPerRecipient) {
     TfrmCLNI07& screen = Opened("DEMO");
     auto recipient = [](const char* id) {
