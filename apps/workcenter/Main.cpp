@@ -1,6 +1,7 @@
 // CorvaneWorkCenter: the host program of the module. Its file name contains "Corvane", which
 // is how a module's screen knows it runs hosted rather than as a program of its own.
 #include "apps/workcenter/WorkCenter.h"
+#include "apps/workcenter/WorkCenterDriver.h"
 #include "apps/workcenter/WorkCenterNotices.h"
 #include "apps/workcenter/WorkCenterOptions.h"
 #include "apps/workcenter/WorkCenterSignOff.h"
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
         if (options.ShowNotices)
             return ShowNotices(options, std::cout, std::cerr);
         if (options.ShowSignOffInbox)
-            return ShowSignOffInbox(options, std::cout, std::cerr);
+            return DisplayAvailable() && !options.Headless
+                       ? ShowSignOffWindow(options, std::cerr)
+                       : ShowSignOffInbox(options, std::cout, std::cerr);
         if (options.ApproveSignOff || options.ReturnSignOff)
             return DecideSignOff(options, std::cout, std::cerr);
         if (options.OpenSignOff) {

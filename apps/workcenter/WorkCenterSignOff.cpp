@@ -1,9 +1,16 @@
 #include "apps/workcenter/WorkCenterSignOff.h"
 
+#include "apps/workcenter/WorkCenterDriver.h"
 #include "outside/host/SignOffEngine.h"
+#include "outside/host/SignOffInboxForm.h"
 #include "outside/host/SignOffQueue.h"
 #include "outside/host/SiteConnections.h"
 #include "outside/txnmanager/TxnManager.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/FileUtils.h"
+
+#include <csignal>
+#include <spawn.h>
 
 namespace {
 
@@ -21,6 +28,26 @@ TSignOffEngine EngineOn(TSqlConnection& connection) {
         connection, [&connection](const TSignOffJob& job, int action, const std::string& user) {
             RunThroughTransactionManager(connection, job, action, user);
         });
+}
+
+/// Starts this work center again on the job's document, read-only, in a window of its own.
+void OpenInOwnWindow(const TWorkCenterOptions& options, int job) {
+    std::vector<std::string> arguments = {
+        GetModuleFileName(), "--user",          options.UserID,
+        "--company",         options.CompanyID, "--database",
+        options.Database,    "--open-signoff",  std::to_string(job)};
+    if (!options.ProgramsFolder.empty()) {
+        arguments.push_back("--programs");
+        arguments.push_back(options.ProgramsFolder);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw Exception("The document of sign-off job " + std::to_string(job) +
+                        " cannot be opened: the work center does not start");
 }
 
 std::string ActionText(const std::string& action) {
@@ -85,4 +112,28 @@ void ResolveSignOffJob(TWorkCenterOptions& options) {
     options.HasCondition = true;
     options.Condition = engine.DocumentCondition(job);
     options.Rights = ReadOnlyRights;
+}
+
+int ShowSignOffWindow(const TWorkCenterOptions& options, std::ostream& log) {
+    try {
+        TSiteConnections connections;
+        TSignOffEngine engine = EngineOn(SiteDatabase(connections, options));
+        RegisterTxnManagerClass({options.Database, options.CompanyID, options.UserID});
+        std::unique_ptr<TAppDriver> driver = CreateWorkCenterDriver(log, false);
+        Application->SetDriver(driver.get());
+        std::signal(SIGCHLD, SIG_IGN); // the document windows end on their own
+        {
+            std::unique_ptr<TfrmSignOffInbox, TFreeObject> form(
+                NewObject<TfrmSignOffInbox>(nullptr));
+            form->Setup(&engine, options.UserID,
+                        [&options](int job) { OpenInOwnWindow(options, job); });
+            form->ShowModal();
+        }
+        Application->SetDriver(nullptr);
+        return 0;
+    } catch (const Exception& error) {
+        Application->SetDriver(nullptr);
+        log << "CorvaneWorkCenter: " << error.Message() << "\n";
+        return 1;
+    }
 }

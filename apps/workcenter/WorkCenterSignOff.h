@@ -9,6 +9,8 @@
 
 /// Writes the user's waiting sign-off jobs to `out`, oldest first; 0, or 1 with the reason.
 int ShowSignOffInbox(const TWorkCenterOptions& options, std::ostream& out, std::ostream& log);
+/// The inbox window, with the Qt renderer: open, approve and return the user's jobs there.
+int ShowSignOffWindow(const TWorkCenterOptions& options, std::ostream& log);
 /// Approves or returns the job the options name; 0, or 1 with the reason in `log`.
 int DecideSignOff(const TWorkCenterOptions& options, std::ostream& out, std::ostream& log);
 /// Marks the user's job options.OpenSignOff being signed and points the options at its

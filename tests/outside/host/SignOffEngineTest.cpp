@@ -4,8 +4,10 @@
 #include "HostSite.h"
 
 #include "outside/host/SignOffEngine.h"
+#include "outside/host/SignOffInboxForm.h"
 #include "outside/host/SignOffQueue.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/testing/ScriptedDriver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -239,6 +241,50 @@ TEST_P(SignOffEngine, AJobWhoseDocumentCannotBeFoundSaysSoAndChangesNothing) {
     // A program without its sign-off status in the server data.
     Site().Connection().Execute("DELETE FROM ADMSD WHERE SD002 = 'FLOW_STATUS'");
     EXPECT_THAT(ErrorOf([&] { engine.Return("QA01", job, "x"); }), HasSubstr("FLOW_STATUS"));
+}
+
+TEST_P(SignOffEngine, TheInboxWindowOpensReturnsAndApprovesTheApproversJobs) {
+    TScriptedDriver driver;
+    TSignOffEngine engine = Engine();
+    int first = Send("QA01");
+    std::vector<int> opened;
+    std::unique_ptr<TfrmSignOffInbox, TFreeObject> inbox(NewObject<TfrmSignOffInbox>(nullptr));
+    inbox->Setup(&engine, "QA01", [&](int job) {
+        engine.Open("QA01", job);
+        opened.push_back(job);
+    });
+    ASSERT_EQ(inbox->Jobs().size(), 1u);
+    EXPECT_EQ(inbox->gdJobs->Cells(0, 1), std::to_string(first));
+    EXPECT_EQ(inbox->gdJobs->Cells(2, 1), "QC01");
+    EXPECT_EQ(inbox->gdJobs->Cells(3, 1), "审核");
+    EXPECT_EQ(inbox->gdJobs->Cells(5, 1), keyText_);
+
+    inbox->btnOpen->Click();
+    EXPECT_EQ(opened, std::vector<int>{first});
+    EXPECT_EQ(Status(), "1");
+
+    // Returned without an opinion: refused with the reason, the job stays.
+    driver.AnswerDialog(mrOk);
+    inbox->btnReturn->Click();
+    EXPECT_THAT(driver.Dialogs().back().Text, HasSubstr("say why"));
+    EXPECT_EQ(inbox->Jobs().size(), 1u);
+    inbox->memOpinion->SetText("记录不全");
+    inbox->btnReturn->Click();
+    EXPECT_EQ(Status(), "2");
+    EXPECT_TRUE(inbox->Jobs().empty());
+    EXPECT_FALSE(inbox->btnApprove->Enabled());
+
+    Send("QA01");
+    inbox->Refill();
+    inbox->btnApprove->Click();
+    EXPECT_EQ(Status(), "3");
+    EXPECT_EQ(runs_.size(), 1u);
+
+    // Another user's window lists nothing of it.
+    std::unique_ptr<TfrmSignOffInbox, TFreeObject> other(NewObject<TfrmSignOffInbox>(nullptr));
+    other->Setup(&engine, "QC02", {});
+    EXPECT_TRUE(other->Jobs().empty());
+    EXPECT_EQ(driver.Problems(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SignOffEngine, testing::ValuesIn(HostEngines), HostEngineName);
