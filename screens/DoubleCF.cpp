@@ -1416,8 +1416,8 @@ void TfrmDouble::LoadFlowSettings() {
     Broker->CallCounter("SimpleSql",
                         VarArrayOf({std::string(" SELECT ") + FlowFieldList +
                                         "  FROM $$ADMMQ AS ADMMQ  LEFT JOIN $$ADMMR AS ADMMR ON "
-                                        "(MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= '" +
-                                        Broker->ProgramID + "' order by MQ002",
+                                        "(MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= " +
+                                        SqlQuoted(Broker->ProgramID) + " order by MQ002",
                                     FlowFieldList, Broker->DBName, "N"}),
                         rows);
     if (!VarIsArray(rows))
@@ -1751,9 +1751,10 @@ bool TfrmDouble::SendToFlow(bool manual, std::uint8_t action, bool showErrors) {
 
     Variant queued;
     Broker->CallCounter("SimpleSql",
-                        VarArrayOf({"select TOP 1 1 AS REC from AXJOBQUE(nolock) where AX001='" +
-                                        Broker->CompanyID + "' and AX002='" + Broker->ProgramID +
-                                        "' and AX003='" + GetKeyText("||") + "' ",
+                        VarArrayOf({"select TOP 1 1 AS REC from AXJOBQUE(nolock) where AX001=" +
+                                        SqlQuoted(Broker->CompanyID) +
+                                        " and AX002=" + SqlQuoted(Broker->ProgramID) +
+                                        " and AX003=" + SqlQuoted(GetKeyText("||")) + " ",
                                     "REC", "", "N"}),
                         queued);
     if (VarIsArray(queued))

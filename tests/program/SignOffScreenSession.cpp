@@ -313,8 +313,8 @@ TEST_P(SignOffScreen, TheWebServiceModeShowsTheWorkflowsPageOfTheDocument) {
     Reopen(screen);
     screen.miViewApprovexClick(screen.miViewApprovex);
     ASSERT_EQ(driver.ShellCalls().size(), 1u);
-    EXPECT_EQ(driver.ShellCalls()[0].File, "IExplore.EXE");
-    const std::string url = driver.ShellCalls()[0].Parameters;
+    // The browser asked for with the page: the desktop opens the page.
+    const std::string url = driver.ShellCalls()[0].File;
     ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
     std::string page = ReadFileText(url.substr(7));
     EXPECT_THAT(page, HasSubstr("温湿度记录不全"));
@@ -335,6 +335,20 @@ TEST_P(SignOffScreen, TheStandardSendCarriesThePicturesThePrintProgramDraws) {
     ASSERT_TRUE(std::filesystem::exists(folderPath)) << folderPath;
     EXPECT_TRUE(std::filesystem::is_empty(folderPath));
     EXPECT_EQ(Text("SELECT COUNT(*) FROM AXJOBQUE WHERE AX009 = 'QA01'"), "1");
+}
+
+TEST_P(SignOffScreen, ADocumentNumberWithAQuoteIsSentAndFoundInTheQueue) {
+    TSqlConnection& site = Site().Connection();
+    TSqlRow row = site.Query("SELECT TA002 FROM GMPTA" + where).Rows.at(0);
+    const std::string number = VarToStr(row[0]), quoted = "Q'" + number.substr(2);
+    site.Execute("UPDATE GMPTZ SET TZ002 = ? WHERE TZ001 = 'QC12' AND TZ002 = ?", {quoted, number});
+    site.Execute("UPDATE GMPTA SET TA002 = ?" + where, {quoted});
+    where.replace(where.find(number), number.size(), "Q''" + number.substr(2));
+    condition.replace(condition.find(number), number.size(), "Q''" + number.substr(2));
+    TfrmCLNI07& screen = Opened("DEMO");
+    SendForApproval(screen, "QA01");
+    EXPECT_EQ(Stored("TA025"), "S") << "the queued job is found by its quoted key";
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA025 = 'S'"), "1");
 }
 
 TEST_P(SignOffScreen, TheSignOffRecordReplyBecomesOneRowPerRecipient) {
