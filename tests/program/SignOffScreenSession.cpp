@@ -351,6 +351,32 @@ TEST_P(SignOffScreen, ADocumentNumberWithAQuoteIsSentAndFoundInTheQueue) {
     EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA025 = 'S'"), "1");
 }
 
+TEST_P(SignOffScreen, ANewDocumentOfSendModeYIsSentAtOnceWithoutTheSendDialog) {
+    Site().Connection().Execute(
+        "UPDATE ADMMQ SET MQ003 = 'Y', MQ004 = 'Y' WHERE MQ001 = 'CLNI07' AND MQ002 = 'QC12'");
+    TfrmCLNI07& screen = Opened("DEMO");
+    screen.KeepOnAdd = false;
+    ASSERT_TRUE(screen.AddRecord(true));
+    screen.Header()->FieldByName("TA001")->SetText("QC12");
+    screen.Header()->FieldByName("TA004")->SetText(
+        Text("SELECT ME001 FROM GMPME JOIN GMPMD ON MD001 = ME003 WHERE MD002 IS NOT NULL "
+             "AND MD003 IS NOT NULL AND MD004 IS NOT NULL AND MD005 IS NOT NULL ORDER BY ME001"));
+    for (const char* count : {"TA018", "TA019", "TA020", "TA021"})
+        screen.Header()->FieldByName(count)->SetText("0");
+    RegisterTxnManagerClass({Site().DBName(), "DEMO", "DEMO"});
+    // Saved: the approval date is asked, and no send dialog shows.
+    ConfirmTheDate();
+    driver.AnswerDialog(mrOk); // I200007: queued
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(driver.Problems(), "");
+    const std::string number = screen.PendingDocNo;
+    ASSERT_FALSE(number.empty());
+    EXPECT_EQ(Text("SELECT TA025 FROM GMPTA WHERE TA001 = 'QC12' AND TA002 = '" + number + "'"),
+              "S");
+    EXPECT_EQ(Text("SELECT AX009 FROM AXJOBQUE WHERE AX003 LIKE 'QC12||" + number + "||%'"), "DEMO")
+        << "without the dialog the sender is the related person";
+}
+
 TEST_P(SignOffScreen, TheSignOffRecordReplyBecomesOneRowPerRecipient) {
     TfrmCLNI07& screen = Opened("DEMO");
     auto recipient = [](const char* id) {
