@@ -1012,7 +1012,12 @@ bool TfrmDouble::IsCopyLeftOut(TField* field, const std::string& keyList) const 
 
 void TfrmDouble::GetCopyHeadValue(TField* field, Variant& value) {
     TdmBase* module = BaseModule();
-    value = module && !IsCopyLeftOut(field, module->KeyFields) ? field->Value() : Unassigned();
+    // A copy is a new document: it is not born approved, nor sent for sign-off.
+    const bool approval = SameText(field->FieldName(), ConfirmFieldName) ||
+                          SameText(field->FieldName(), ConfirmDateFieldName) ||
+                          SameText(field->FieldName(), FlowStatusFieldName);
+    value = module && !approval && !IsCopyLeftOut(field, module->KeyFields) ? field->Value()
+                                                                            : Unassigned();
 }
 
 void TfrmDouble::GetCopyBodyValue(TField* field, Variant& value) {

@@ -369,6 +369,126 @@ TEST_P(InspectionApproval, ANewDocumentOfATypeThatSaysSoIsApprovedWhenSaved) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+// ---- copying a document ----
+
+/// All values of a document's header and lines, to see that nothing of it changed.
+std::string DocumentDump(TSqlConnection& connection, const std::vector<std::string>& key) {
+    std::string dump;
+    for (const char* sql : {"SELECT * FROM GMPTA WHERE TA001 = ? AND TA002 = ? AND TA027 = ?",
+                            "SELECT * FROM GMPTZ WHERE TZ001 = ? AND TZ002 = ? AND TZ003 = ? "
+                            "ORDER BY TZ004"})
+        for (const TSqlRow& row : connection.Query(sql, {key[0], key[1], key[2]}).Rows) {
+            for (const Variant& value : row)
+                dump += VarToStr(value) + "|";
+            dump += "\n";
+        }
+    return dump;
+}
+
+TEST_P(InspectionApproval, ACopyIsANewDocumentWithNewLinesAndTheSourceUntouched) {
+    // An approved routine inspection with three sampling points.
+    TSqlResult sources = Site().Connection().Query(
+        "SELECT TZ001, TZ002, TZ003 FROM GMPTZ JOIN GMPTA ON TA001 = TZ001 AND TA002 = TZ002 "
+        "AND TA027 = TZ003 WHERE TA001 = 'QC11' AND TA012 = 'Y' GROUP BY TZ001, TZ002, TZ003 "
+        "HAVING COUNT(*) >= 3 ORDER BY TZ002, TZ003 LIMIT 1");
+    ASSERT_EQ(sources.Rows.size(), 1u);
+    const std::vector<std::string> source = {
+        VarToStr(sources.Rows[0][0]), VarToStr(sources.Rows[0][1]), VarToStr(sources.Rows[0][2])};
+    Site().Connection().Execute(
+        "DELETE FROM GMPTZ WHERE TZ001 = ? AND TZ002 = ? AND TZ003 = ? AND TZ004 > '0003'",
+        {source[0], source[1], source[2]});
+    const std::string before = DocumentDump(Site().Connection(), source);
+
+    TfrmCLNI07& screen = Started("QC01");
+    screen.KeepOnAdd = false;
+    ASSERT_TRUE(screen.mnuCopy->Enabled());
+    driver.OnForm<TfrmCopy>([&](TfrmCopy& form) {
+        for (int i = 0; i < 3; ++i)
+            form.edSource[i]->SetText(source[i]);
+        form.BBOK->Click();
+        ASSERT_EQ(form.PageControl1->ActivePage(), form.tbsDest);
+        // The new document's key: the type numbers it.
+        screen.Header()->FieldByName("TA001")->SetText("QC11");
+        form.BBOK->Click();
+    });
+    screen.mnuCopy->Click();
+    ASSERT_EQ(screen.ScreenState, StateInsert);
+    TClientDataSet* body = screen.Module()->cdsBody1;
+    EXPECT_EQ(body->RecordCount(), 3);
+    ASSERT_TRUE(screen.SaveRecord());
+
+    const std::vector<std::string> copy = {"QC11", screen.PendingDocNo, "0001"};
+    ASSERT_NE(copy[1], source[1]);
+    EXPECT_EQ(DocumentDump(Site().Connection(), source), before) << "the source is untouched";
+    // The header's values come over; keys, audit fields and the approval do not.
+    for (const char* column :
+         {"TA004", "TA005", "TA018", "TA019", "TA020", "TA021", "TA022", "TA028", "TA032", "UDF01"})
+        EXPECT_EQ(Stored(column, copy), Stored(column, source)) << column;
+    EXPECT_EQ(Stored("CREATOR", copy), "QC01");
+    EXPECT_EQ(Stored("CREATE_DATE", copy).substr(0, 8), FormatDateTime("yyyymmdd", Now()));
+    EXPECT_EQ(Stored("MODIFIER", copy), "");
+    EXPECT_EQ(Stored("TA012", copy), "N") << "a copy is not born approved";
+    EXPECT_EQ(Stored("TA013", copy), "");
+    EXPECT_EQ(Stored("TA024", copy), "0");
+    // Three new lines under the new key, numbered afresh, with the source's values.
+    TSqlResult lines = Site().Connection().Query(
+        "SELECT TZ004, TZ005, TZ006, UDF01, UDF51, CREATOR FROM GMPTZ WHERE TZ001 = ? AND "
+        "TZ002 = ? AND TZ003 = ? ORDER BY TZ004",
+        {copy[0], copy[1], copy[2]});
+    TSqlResult sourceLines = Site().Connection().Query(
+        "SELECT TZ004, TZ005, TZ006, UDF01, UDF51, CREATOR FROM GMPTZ WHERE TZ001 = ? AND "
+        "TZ002 = ? AND TZ003 = ? ORDER BY TZ004",
+        {source[0], source[1], source[2]});
+    ASSERT_EQ(lines.Rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(VarToStr(lines.Rows[i][0]), Format("%.4d", i + 1));
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_EQ(VarToStr(lines.Rows[i][c]), VarToStr(sourceLines.Rows[i][c])) << c;
+        EXPECT_EQ(VarToStr(lines.Rows[i][5]), "QC01");
+    }
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionApproval, AnUnknownSourceOrACancelledCopyCopiesNothing) {
+    TfrmCLNI07& screen = Started("QC01");
+    const int documents = std::stoi(Text("SELECT COUNT(*) FROM GMPTA"));
+    driver
+        .OnForm<TfrmCopy>([&](TfrmCopy& form) {
+            form.edSource[0]->SetText("QC11");
+            form.edSource[1]->SetText("19991231999");
+            form.edSource[2]->SetText("0001");
+            form.BBOK->Click();
+            EXPECT_EQ(form.PageControl1->ActivePage(), form.tbsSource);
+            form.BBCancel->Click();
+        })
+        .AnswerDialog(mrOk);
+    screen.mnuCopy->Click();
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text, "来源信息不存在!!");
+    EXPECT_EQ(screen.ScreenState, StateBrowse);
+
+    // Cancelled on the second page: the screen is adding an empty document.
+    const auto source = Documents("N", 1)[0];
+    driver.OnForm<TfrmCopy>([&](TfrmCopy& form) {
+        for (int i = 0; i < 3; ++i)
+            form.edSource[i]->SetText(source[i]);
+        form.BBOK->Click();
+        form.BBCancel->Click();
+    });
+    screen.mnuCopy->Click();
+    EXPECT_EQ(screen.ScreenState, StateInsert);
+    EXPECT_EQ(screen.Header()->FieldByName("TA004")->AsString(), "");
+    EXPECT_EQ(screen.Module()->cdsBody1->RecordCount(), 0);
+    screen.CancelRecord(false);
+    EXPECT_EQ(std::stoi(Text("SELECT COUNT(*) FROM GMPTA")), documents);
+
+    // Who may not add may not copy.
+    TfrmCLNI07& viewer = Started("VIEW01");
+    EXPECT_FALSE(viewer.mnuCopy->Enabled());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionApproval, testing::ValuesIn(HostEngines),
                          HostEngineName);
 
