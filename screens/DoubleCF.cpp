@@ -113,6 +113,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Method("miBBConfirmClick", &TfrmDouble::miBBConfirmClick);
         c.Method("miBBCancelConfirmClick", &TfrmDouble::miBBCancelConfirmClick);
         c.Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
+        c.Method("P1Click", &TfrmDouble::P1Click);
     });
 }
 REGISTER_CLASS(TfrmDouble)
@@ -243,6 +244,7 @@ void TfrmDouble::UpdateButtons() {
     if (mnuCopy)
         mnuCopy->SetEnabled(ScreenState == StateBrowse && CanAdd && (FunctionMask & 1U) != 0);
     ShowConfirmState();
+    UpdateConfirmBatchItems(false);
     ApplyExPower();
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
@@ -641,6 +643,20 @@ void TfrmDouble::miInvalidClick(TObject*) {
     // Nothing checks the item, so the command voids; a checked item cancels the void.
     DoConfirmAction(miInvalid && miInvalid->Checked() ? ConfirmActionCancelVoid : ConfirmActionVoid,
                     false);
+}
+
+void TfrmDouble::UpdateConfirmBatchItems(bool needSelection) {
+    const bool browsing = ScreenState == StateBrowse && !ConfirmFieldName.empty();
+    const bool selected = !needSelection || (gdHead && gdHead->SelectedCount() > 0);
+    if (miBBConfirm)
+        miBBConfirm->SetEnabled(browsing && selected && MayConfirm(ConfirmActionConfirm));
+    if (miBBCancelConfirm)
+        miBBCancelConfirm->SetEnabled(browsing && selected && MayConfirm(ConfirmActionUnconfirm));
+}
+
+void TfrmDouble::P1Click(TObject*) {
+    UpdateConfirmBatchItems(true);
+    ApplyExPower();
 }
 
 void TfrmDouble::miBBConfirmClick(TObject*) {

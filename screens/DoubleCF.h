@@ -183,6 +183,8 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     void miBBConfirmClick(TObject* sender);
     void miBBCancelConfirmClick(TObject* sender);
     void mnuCopyClick(TObject* sender);
+    /// Opening the batch menu: its approval items need rows selected in the browse grid.
+    void P1Click(TObject* sender);
 
 private:
     std::unique_ptr<TBitmap> confirmStamp_;
@@ -195,6 +197,7 @@ private:
     void SetStamp(const TBitmap* stamp);
     /// The approval commands of one action: button and menu item.
     void EnableConfirmCommand(int action, bool enabled);
+    void UpdateConfirmBatchItems(bool needSelection);
     bool MayConfirm(int action) const;
     /// The new document's sign-off status says it goes to sign-off instead of approval.
     bool WaitsForSignOff() const;

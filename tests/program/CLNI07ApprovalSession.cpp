@@ -218,6 +218,8 @@ TEST_P(InspectionApproval, AUserWithoutTheRightIsRefusedByTheServer) {
     const auto approved = Documents("Y", 1)[0];
     Open(screen, open);
     EXPECT_EQ(Commands(screen), (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(screen.miBBConfirm->Enabled());
+    EXPECT_FALSE(screen.miBBCancelConfirm->Enabled());
     screen.CanConfirm = true;
     screen.CanVoid = true;
     driver.AnswerDialog(mrOk).AnswerDialog(mrOk);
@@ -278,6 +280,11 @@ TEST_P(InspectionApproval, ABatchApprovesWhatItCanAndNamesWhatItCouldNot) {
                           "GMPTA.TA002, GMPTA.TA027");
     TClientDataSet* header = screen.Header();
     ASSERT_GE(header->RecordCount(), 12);
+    // The batch items need a selection when the menu opens.
+    TMenuItem* batchMenu = dynamic_cast<TMenuItem*>(screen.FindComponent("P1"));
+    ASSERT_NE(batchMenu, nullptr);
+    batchMenu->Click();
+    EXPECT_FALSE(screen.miBBConfirm->Enabled());
     std::vector<std::vector<std::string>> keys;
     header->First();
     for (int i = 0; i < 10; ++i, header->Next()) {
@@ -289,6 +296,8 @@ TEST_P(InspectionApproval, ABatchApprovesWhatItCanAndNamesWhatItCouldNot) {
     const std::vector<std::string> notSelected = {header->FieldByName("TA001")->AsString(),
                                                   header->FieldByName("TA002")->AsString(),
                                                   header->FieldByName("TA027")->AsString()};
+    batchMenu->Click();
+    EXPECT_TRUE(screen.miBBConfirm->Enabled());
     ChangedByAnotherUser(keys[3]);
     ChangedByAnotherUser(keys[7]);
     // The first refusal asks whether to go on: "yes to all" asks no more.
