@@ -528,10 +528,21 @@ void TfrmDouble::LoadStamps() {
     noGoodStamp_ = load("NOGOOD");
 }
 
+void TfrmDouble::PlaceStamp() {
+    // With the header on its panel the stamp sits at the panel's top right corner.
+    if (!ImgConfirm || !pnlHead || !pnlHead->Visible())
+        return;
+    if (ImgConfirm->Parent() != pnlHead)
+        ImgConfirm->SetParent(pnlHead);
+    ImgConfirm->SetBounds(pnlHead->Width() - ImgConfirm->Width() - 5, 5, ImgConfirm->Width(),
+                          ImgConfirm->Height());
+}
+
 void TfrmDouble::SetStamp(const TBitmap* stamp) {
     stampShown_ = stamp;
     if (!ImgConfirm)
         return;
+    PlaceStamp();
     if (stamp)
         ImgConfirm->Picture()->Bitmap()->Assign(stamp);
     else

@@ -195,6 +195,7 @@ private:
     void ShowCounts();
     void LoadStamps();
     void SetStamp(const TBitmap* stamp);
+    void PlaceStamp();
     /// The approval commands of one action: button and menu item.
     void EnableConfirmCommand(int action, bool enabled);
     void UpdateConfirmBatchItems(bool needSelection);

@@ -157,6 +157,8 @@ TEST_P(InspectionApproval, ApproveUnapproveVoidAndCancelVoidAStampedDocument) {
     EXPECT_EQ(LogRows(key, "DO", "Y"), 1);
     EXPECT_EQ(screen.Header()->FieldByName("TA012")->AsString(), "Y") << "the screen re-read it";
     EXPECT_TRUE(ShowsStamp(screen, "CONFIRM"));
+    EXPECT_EQ(screen.ImgConfirm->Parent(), screen.pnlHead) << "on the header's panel";
+    EXPECT_EQ(screen.ImgConfirm->Left() + screen.ImgConfirm->Width() + 5, screen.pnlHead->Width());
     EXPECT_EQ(Commands(screen), (std::vector<bool>{false, true, false}));
     EXPECT_FALSE(screen.btnEdit->Enabled()) << "an approved document is not changed";
     EXPECT_FALSE(screen.btnDelete->Enabled());
