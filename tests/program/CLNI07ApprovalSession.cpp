@@ -141,6 +141,12 @@ TEST_P(InspectionApproval, ApproveUnapproveVoidAndCancelVoidAStampedDocument) {
     EXPECT_EQ(Commands(screen), (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(ShowsStamp(screen, ""));
 
+    // Cancelling the date dialog approves nothing.
+    driver.OnForm<TKTConfirmDateForm>([](TKTConfirmDateForm& form) { form.btnCancel->Click(); });
+    screen.btnConfirm->Click();
+    EXPECT_EQ(Stored("TA012", key), "N");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM APRLOG"), "0");
+
     // Approve from the button: the date dialog offers a date, the user types another.
     std::string typed;
     driver.OnForm<TKTConfirmDateForm>([&typed](TKTConfirmDateForm& form) {
