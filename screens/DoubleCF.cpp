@@ -233,6 +233,13 @@ void TfrmDouble::UpdateButtons() {
     TfrmSingle::UpdateButtons();
     if (!BaseModule())
         return;
+    // A copy starts a new document: it needs the add right in browse state.
+    if (mnuCopy)
+        mnuCopy->SetEnabled(ScreenState == StateBrowse && CanAdd && (FunctionMask & 1U) != 0);
+    ShowConfirmState();
+    UpdateConfirmBatchItems(false);
+    ApplyExPower();
+    // An approved or void document stays as it is, whatever the switches say.
     if (IsConfirmedOrVoid())
         for (TComponent* c :
              std::initializer_list<TComponent*>{btnEdit, miEdit, btnDelete, miDelete})
@@ -240,12 +247,6 @@ void TfrmDouble::UpdateButtons() {
                 control->SetEnabled(false);
             else if (auto* item = dynamic_cast<TMenuItem*>(c))
                 item->SetEnabled(false);
-    // A copy starts a new document: it needs the add right in browse state.
-    if (mnuCopy)
-        mnuCopy->SetEnabled(ScreenState == StateBrowse && CanAdd && (FunctionMask & 1U) != 0);
-    ShowConfirmState();
-    UpdateConfirmBatchItems(false);
-    ApplyExPower();
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());

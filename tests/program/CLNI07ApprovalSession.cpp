@@ -271,10 +271,27 @@ TEST_P(InspectionApproval, TheFunctionMaskAndTheCodeGovernTheCommands) {
         EXPECT_TRUE(ShowsStamp(screen, stamp));
     }
     // While editing nothing of the approval is offered.
+    screen.FunctionMask = 511;
     Open(screen, Documents("N", 1)[0]);
     ASSERT_TRUE(screen.EditRecord());
     EXPECT_EQ(Commands(screen), (std::vector<bool>{false, false, false}));
     screen.CancelRecord(false);
+}
+
+// The component switches (EX_POWER) have the last word, but never open an approved document
+// for changes.
+TEST_P(InspectionApproval, TheComponentSwitchesOverrideTheApprovalCommands) {
+    Site().Connection().Execute(
+        "UPDATE KTRMF SET MF005 = 'btnConfirm=N;btnEdit=Y;btnDelete=Y' WHERE MF002 = 'QA01'");
+    TfrmCLNI07& screen = Started("QA01");
+    Open(screen, Documents("N", 1)[0]);
+    EXPECT_TRUE(screen.btnInvalid->Enabled());
+    EXPECT_FALSE(screen.btnConfirm->Enabled());
+    EXPECT_TRUE(screen.miConfirm->Enabled()) << "the switch names the button alone";
+    Open(screen, Documents("Y", 1)[0]);
+    EXPECT_TRUE(screen.btnUnConfirm->Enabled());
+    EXPECT_FALSE(screen.btnEdit->Enabled());
+    EXPECT_FALSE(screen.btnDelete->Enabled());
 }
 
 // Ten selected documents, two of them saved by another user after they were read: eight are
