@@ -1161,7 +1161,14 @@ void TfrmDouble::RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind) {
         std::string program;
         GetProgramID(program);
         TUDFFields rules;
-        LoadUDFRules(*Broker, UpperCase(program), kind, UDFAllRules, rules);
+        // A rule's related field "TABLE.FIELD" is the field of that name of the copy.
+        LoadUDFRules(*Broker, UpperCase(program), kind, UDFAllRules, rules,
+                     [dataSet](const std::string& qualifiedName) {
+                         std::size_t dot = qualifiedName.rfind('.');
+                         return dataSet->FindField(dot == std::string::npos
+                                                       ? qualifiedName
+                                                       : qualifiedName.substr(dot + 1));
+                     });
         if (!rules.Empty())
             LoadUDFValues(*Broker, dataSet, rules);
     } catch (const Exception& error) {

@@ -432,6 +432,16 @@ TEST_P(InspectionApproval, ACopyIsANewDocumentWithNewLinesAndTheSourceUntouched)
         "DELETE FROM GMPTZ WHERE TZ001 = ? AND TZ002 = ? AND TZ003 = ? AND TZ004 > '0003'",
         {source[0], source[1], source[2]});
     const std::string before = DocumentDump(Site().Connection(), source);
+    // User-defined fields of the site: the cleanroom's name on the header, a count on the lines.
+    Site().Connection().Execute("INSERT INTO ADMTK (TK001, TK002, TK003) VALUES ('G1', 'g', 'Y')");
+    Site().Connection().Execute(
+        "INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) "
+        "VALUES ('G1', '0001', 'CLNI07', 'Z01', 'UDF02', 'Y', 1, 'GMPTA.TA004', "
+        "'SELECT ME002 FROM GMPME WHERE ME001 = :1')");
+    Site().Connection().Execute(
+        "INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) "
+        "VALUES ('G1', '0002', 'CLNI07', 'Z01D', 'UDF02', 'Y', 1, '', "
+        "'SELECT COUNT(*) FROM GMPME')");
 
     TfrmCLNI07& screen = Started("QC01");
     screen.KeepOnAdd = false;
@@ -458,6 +468,9 @@ TEST_P(InspectionApproval, ACopyIsANewDocumentWithNewLinesAndTheSourceUntouched)
     for (const char* column :
          {"TA004", "TA005", "TA018", "TA019", "TA020", "TA021", "TA022", "TA028", "TA032", "UDF01"})
         EXPECT_EQ(Stored(column, copy), Stored(column, source)) << column;
+    EXPECT_EQ(Stored("UDF02", copy),
+              Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + Stored("TA004", source) + "'"))
+        << "the user-defined field computed anew";
     EXPECT_EQ(Stored("CREATOR", copy), "QC01");
     EXPECT_EQ(Stored("CREATE_DATE", copy).substr(0, 8), FormatDateTime("yyyymmdd", Now()));
     EXPECT_EQ(Stored("MODIFIER", copy), "");
@@ -466,7 +479,7 @@ TEST_P(InspectionApproval, ACopyIsANewDocumentWithNewLinesAndTheSourceUntouched)
     EXPECT_EQ(Stored("TA024", copy), "0");
     // Three new lines under the new key, numbered afresh, with the source's values.
     TSqlResult lines = Site().Connection().Query(
-        "SELECT TZ004, TZ005, TZ006, UDF01, UDF51, CREATOR FROM GMPTZ WHERE TZ001 = ? AND "
+        "SELECT TZ004, TZ005, TZ006, UDF01, UDF51, CREATOR, UDF02 FROM GMPTZ WHERE TZ001 = ? AND "
         "TZ002 = ? AND TZ003 = ? ORDER BY TZ004",
         {copy[0], copy[1], copy[2]});
     TSqlResult sourceLines = Site().Connection().Query(
@@ -480,6 +493,7 @@ TEST_P(InspectionApproval, ACopyIsANewDocumentWithNewLinesAndTheSourceUntouched)
         for (int c = 1; c <= 4; ++c)
             EXPECT_EQ(VarToStr(lines.Rows[i][c]), VarToStr(sourceLines.Rows[i][c])) << c;
         EXPECT_EQ(VarToStr(lines.Rows[i][5]), "QC01");
+        EXPECT_EQ(VarToStr(lines.Rows[i][6]), Text("SELECT COUNT(*) FROM GMPME"));
     }
     EXPECT_EQ(driver.Problems(), "");
 }
