@@ -297,9 +297,12 @@ TEST_P(InspectionApproval, TheComponentSwitchesOverrideTheApprovalCommands) {
 // Ten selected documents, two of them saved by another user after they were read: eight are
 // approved, the two are refused and named, and nothing of them is written.
 TEST_P(InspectionApproval, ABatchApprovesWhatItCanAndNamesWhatItCouldNot) {
-    // Every routine inspection open for approval.
+    // Every routine inspection open for approval, each dated by its own approval-date field
+    // (SYS025 other than "1").
     Site().Connection().Execute(
-        "UPDATE GMPTA SET TA012 = 'N', TA013 = '' WHERE TA001 = 'QC11' AND TA025 = 'N'");
+        "UPDATE GMPTA SET TA012 = 'N', TA013 = '', TA011 = TA003 WHERE TA001 = 'QC11' AND "
+        "TA025 = 'N'");
+    Site().Connection().Execute("UPDATE SYSPARA SET SP003 = '2' WHERE SP002 = 'SYS025'");
     TfrmCLNI07& screen = Started("QA01");
     screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11' AND GMPTA.TA012 = 'N'",
                           "GMPTA.TA002, GMPTA.TA027");
@@ -334,6 +337,7 @@ TEST_P(InspectionApproval, ABatchApprovesWhatItCanAndNamesWhatItCouldNot) {
         bool refused = i == 3 || i == 7;
         EXPECT_EQ(Stored("TA012", keys[i]), refused ? "N" : "Y");
         EXPECT_EQ(Stored("TA013", keys[i]), refused ? "" : "QA01");
+        EXPECT_EQ(Stored("TA011", keys[i]), Stored("TA003", keys[i])) << "no date asked";
         EXPECT_EQ(LogRows(keys[i], "DO", refused ? "N" : "Y"), 1);
     }
     EXPECT_EQ(Stored("TA012", notSelected), "N");
@@ -397,6 +401,7 @@ TEST_P(InspectionApproval, ANewDocumentOfATypeThatSaysSoIsApprovedWhenSaved) {
     const std::vector<std::string> key = {"QC11", screen.PendingDocNo, "0001"};
     EXPECT_EQ(Stored("TA012", key), "Y");
     EXPECT_EQ(Stored("TA013", key), "QA01");
+    EXPECT_EQ(Stored("TA011", key), FormatDateTime("yyyymmdd", Now())) << "SYS025 1: today";
     EXPECT_EQ(LogRows(key, "DO", "Y"), 1);
     EXPECT_EQ(screen.Header()->FieldByName("TA002")->AsString(), screen.PendingDocNo);
     EXPECT_EQ(screen.Header()->FieldByName("TA012")->AsString(), "Y");
