@@ -1,5 +1,6 @@
 #include "outside/txnmanager/TxnApproval.h"
 
+#include "outside/server/ApprovalFields.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -21,9 +22,17 @@ TDateTime TxnNow() {
     return Clock()();
 }
 
-const TTxnProgram TxnPrograms[] = {
-    {"CLNI07", "CLNI07", "GMPTA", {"TA001", "TA002", "TA027"}, "TA012", "TA013", "TA011"},
-};
+/// Each approved document program is a transaction program of the same code.
+const std::vector<TTxnProgram>& TxnPrograms() {
+    static const std::vector<TTxnProgram> programs = [] {
+        std::vector<TTxnProgram> made;
+        for (const TApprovalFields& fields : ApprovedDocuments())
+            made.push_back({fields.Program, fields.Program, fields.Table, fields.Keys,
+                            fields.CodeField, fields.ApproverField, fields.DateField});
+        return made;
+    }();
+    return programs;
+}
 
 /// A refusal on the way: the message code and its arguments.
 struct ETxnRefused : Exception {
@@ -372,7 +381,7 @@ void SetTxnClock(std::function<TDateTime()> clock) {
 }
 
 const TTxnProgram* FindTxnProgram(const std::string& txnCode) {
-    for (const TTxnProgram& program : TxnPrograms)
+    for (const TTxnProgram& program : TxnPrograms())
         if (program.TxnCode == txnCode)
             return &program;
     return nullptr;
