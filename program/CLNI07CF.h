@@ -53,6 +53,7 @@ class TfrmCLNI07 : public TfrmDouble {
     void UpdateButtons() override;
     /// Takes the document type's approve-after-save and print-after-save settings first.
     bool SaveRecord() override;
+    void GetCopyHeadValue(TField* field, Variant& value) override;
 
     /// Fills the current record from the latest inspection named by CopySource.
     virtual void CopyFromInspection();

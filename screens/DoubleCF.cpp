@@ -125,6 +125,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Method("miBBConfirmClick", &TfrmDouble::miBBConfirmClick);
         c.Method("miBBCancelConfirmClick", &TfrmDouble::miBBCancelConfirmClick);
         c.Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
+        c.Method("P1Click", &TfrmDouble::P1Click);
         c.Field("btnSepApprovex", &TfrmDouble::btnSepApprovex);
         c.Field("btnApprovex", &TfrmDouble::btnApprovex);
         c.Field("popApprovex", &TfrmDouble::popApprovex);
@@ -267,6 +268,13 @@ void TfrmDouble::UpdateButtons() {
     TfrmSingle::UpdateButtons();
     if (!BaseModule())
         return;
+    // A copy starts a new document: it needs the add right in browse state.
+    if (mnuCopy)
+        mnuCopy->SetEnabled(ScreenState == StateBrowse && CanAdd && (FunctionMask & 1U) != 0);
+    ShowConfirmState();
+    UpdateConfirmBatchItems(false);
+    ApplyExPower();
+    // An approved or void document stays as it is, whatever the switches say.
     if (IsConfirmedOrVoid())
         for (TComponent* c :
              std::initializer_list<TComponent*>{btnEdit, miEdit, btnDelete, miDelete})
@@ -274,11 +282,6 @@ void TfrmDouble::UpdateButtons() {
                 control->SetEnabled(false);
             else if (auto* item = dynamic_cast<TMenuItem*>(c))
                 item->SetEnabled(false);
-    // A copy starts a new document: it needs the add right in browse state.
-    if (mnuCopy)
-        mnuCopy->SetEnabled(ScreenState == StateBrowse && CanAdd && (FunctionMask & 1U) != 0);
-    ShowConfirmState();
-    ApplyExPower();
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());
@@ -566,10 +569,21 @@ void TfrmDouble::LoadStamps() {
     noGoodStamp_ = load("NOGOOD");
 }
 
+void TfrmDouble::PlaceStamp() {
+    // With the header on its panel the stamp sits at the panel's top right corner.
+    if (!ImgConfirm || !pnlHead || !pnlHead->Visible())
+        return;
+    if (ImgConfirm->Parent() != pnlHead)
+        ImgConfirm->SetParent(pnlHead);
+    ImgConfirm->SetBounds(pnlHead->Width() - ImgConfirm->Width() - 5, 5, ImgConfirm->Width(),
+                          ImgConfirm->Height());
+}
+
 void TfrmDouble::SetStamp(const TBitmap* stamp) {
     stampShown_ = stamp;
     if (!ImgConfirm)
         return;
+    PlaceStamp();
     if (stamp)
         ImgConfirm->Picture()->Bitmap()->Assign(stamp);
     else
@@ -681,6 +695,20 @@ void TfrmDouble::miInvalidClick(TObject*) {
     // Nothing checks the item, so the command voids; a checked item cancels the void.
     DoConfirmAction(miInvalid && miInvalid->Checked() ? ConfirmActionCancelVoid : ConfirmActionVoid,
                     false);
+}
+
+void TfrmDouble::UpdateConfirmBatchItems(bool needSelection) {
+    const bool browsing = ScreenState == StateBrowse && !ConfirmFieldName.empty();
+    const bool selected = !needSelection || (gdHead && gdHead->SelectedCount() > 0);
+    if (miBBConfirm)
+        miBBConfirm->SetEnabled(browsing && selected && MayConfirm(ConfirmActionConfirm));
+    if (miBBCancelConfirm)
+        miBBCancelConfirm->SetEnabled(browsing && selected && MayConfirm(ConfirmActionUnconfirm));
+}
+
+void TfrmDouble::P1Click(TObject*) {
+    UpdateConfirmBatchItems(true);
+    ApplyExPower();
 }
 
 void TfrmDouble::miBBConfirmClick(TObject*) {
@@ -1052,7 +1080,12 @@ bool TfrmDouble::IsCopyLeftOut(TField* field, const std::string& keyList) const 
 
 void TfrmDouble::GetCopyHeadValue(TField* field, Variant& value) {
     TdmBase* module = BaseModule();
-    value = module && !IsCopyLeftOut(field, module->KeyFields) ? field->Value() : Unassigned();
+    // A copy is a new document: it is not born approved, nor sent for sign-off.
+    const bool approval = SameText(field->FieldName(), ConfirmFieldName) ||
+                          SameText(field->FieldName(), ConfirmDateFieldName) ||
+                          SameText(field->FieldName(), FlowStatusFieldName);
+    value = module && !approval && !IsCopyLeftOut(field, module->KeyFields) ? field->Value()
+                                                                            : Unassigned();
 }
 
 void TfrmDouble::GetCopyBodyValue(TField* field, Variant& value) {
@@ -1168,7 +1201,14 @@ void TfrmDouble::RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind) {
         std::string program;
         GetProgramID(program);
         TUDFFields rules;
-        LoadUDFRules(*Broker, UpperCase(program), kind, UDFAllRules, rules);
+        // A rule's related field "TABLE.FIELD" is the field of that name of the copy.
+        LoadUDFRules(*Broker, UpperCase(program), kind, UDFAllRules, rules,
+                     [dataSet](const std::string& qualifiedName) {
+                         std::size_t dot = qualifiedName.rfind('.');
+                         return dataSet->FindField(dot == std::string::npos
+                                                       ? qualifiedName
+                                                       : qualifiedName.substr(dot + 1));
+                     });
         if (!rules.Empty())
             LoadUDFValues(*Broker, dataSet, rules);
     } catch (const Exception& error) {

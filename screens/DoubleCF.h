@@ -190,6 +190,8 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     void miBBConfirmClick(TObject* sender);
     void miBBCancelConfirmClick(TObject* sender);
     void mnuCopyClick(TObject* sender);
+    /// Opening the batch menu: its approval items need rows selected in the browse grid.
+    void P1Click(TObject* sender);
 
     // ---- sign-off workflow ----
     TToolButton* btnSepApprovex = nullptr;
@@ -273,8 +275,10 @@ private:
     void WriteFlowStatus(const std::string& status);
     void LoadStamps();
     void SetStamp(const TBitmap* stamp);
+    void PlaceStamp();
     /// The approval commands of one action: button and menu item.
     void EnableConfirmCommand(int action, bool enabled);
+    void UpdateConfirmBatchItems(bool needSelection);
     bool MayConfirm(int action) const;
     /// The new document's sign-off status says it goes to sign-off instead of approval.
     bool WaitsForSignOff() const;

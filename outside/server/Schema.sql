@@ -826,7 +826,8 @@ CREATE TABLE NTFMSG (
 
 -- Approval log of the transaction manager: time stamp, user, company, program, action (DO,
 -- UNDO, VOID, UNVOID), document key ("type-number-count"), carried out (Y) or refused (N),
--- the message code of a refusal.
+-- the message code of a refusal, and the row's own id (the time stamp, a sequence number of
+-- the writing process and a random part), so attempts within one millisecond are all kept.
 CREATE TABLE APRLOG (
   AL001 VARCHAR(17) NOT NULL,
   AL002 VARCHAR(10) NOT NULL,
@@ -836,5 +837,6 @@ CREATE TABLE APRLOG (
   AL006 VARCHAR(30) NOT NULL,
   AL007 VARCHAR(1) DEFAULT '',
   AL008 VARCHAR(6) DEFAULT '',
-  PRIMARY KEY (AL001, AL005, AL006)
+  AL009 VARCHAR(32) NOT NULL,
+  PRIMARY KEY (AL009)
 );

@@ -1,17 +1,38 @@
 #include "outside/txnmanager/TxnApproval.h"
 
+#include "outside/server/ApprovalFields.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdio>
+#include <random>
 
 namespace {
 
-const TTxnProgram TxnPrograms[] = {
-    {"CLNI07", "CLNI07", "GMPTA", {"TA001", "TA002", "TA027"}, "TA012", "TA013", "TA011"},
-};
+std::function<TDateTime()>& Clock() {
+    static std::function<TDateTime()> clock = [] { return Now(); };
+    return clock;
+}
+
+TDateTime TxnNow() {
+    return Clock()();
+}
+
+/// Each approved document program is a transaction program of the same code.
+const std::vector<TTxnProgram>& TxnPrograms() {
+    static const std::vector<TTxnProgram> programs = [] {
+        std::vector<TTxnProgram> made;
+        for (const TApprovalFields& fields : ApprovedDocuments())
+            made.push_back({fields.Program, fields.Program, fields.Table, fields.Keys,
+                            fields.CodeField, fields.ApproverField, fields.DateField});
+        return made;
+    }();
+    return programs;
+}
 
 /// A refusal on the way: the message code and its arguments.
 struct ETxnRefused : Exception {
@@ -262,7 +283,7 @@ bool IsValidDateText(const std::string& date) {
 /// The approval date: the one asked for, or today.
 std::string ApprovalDate(const TTxnRequest& request) {
     if (request.Date.empty())
-        return FormatDateTime("yyyymmdd", Now());
+        return FormatDateTime("yyyymmdd", TxnNow());
     if (!IsValidDateText(request.Date))
         throw ETxnRefused(TxnMessage::BadDate, {request.Date});
     return request.Date;
@@ -289,7 +310,7 @@ void Update(TSqlConnection& connection, const TTxnProgram& program, const TTxnRe
     }
     sets += ", MODIFIER = ?, MODI_DATE = ?, FLAG = (FLAG + 1) % 1000";
     params.push_back(request.User);
-    params.push_back(FormatDateTime("yyyymmddhhnnsszzz", Now()));
+    params.push_back(FormatDateTime("yyyymmddhhnnsszzz", TxnNow()));
     for (const std::string& value : request.KeyValues)
         params.push_back(value);
     params.push_back(request.Flag);
@@ -302,13 +323,25 @@ void Update(TSqlConnection& connection, const TTxnProgram& program, const TTxnRe
         throw ETxnRefused(TxnMessage::Changed, {TxnKeyText(request.KeyValues)});
 }
 
+/// A log row's id: its time stamp, then this process's sequence number (rows of one process
+/// stay in order within a millisecond), then a random part (other processes' rows).
+std::string LogId(const std::string& stamp) {
+    static std::atomic<unsigned> sequence{0};
+    static thread_local std::mt19937 random{std::random_device{}()};
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%06u%08x", sequence++ % 1000000u,
+                  static_cast<unsigned>(random()));
+    return stamp + tail;
+}
+
 void WriteLog(TSqlConnection& connection, const TTxnRequest& request, bool done,
               const std::string& messageCode) {
+    std::string stamp = FormatDateTime("yyyymmddhhnnsszzz", TxnNow());
     connection.Execute("INSERT INTO APRLOG (AL001, AL002, AL003, AL004, AL005, AL006, AL007, "
-                       "AL008) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                       {FormatDateTime("yyyymmddhhnnsszzz", Now()), request.User, request.Company,
-                        request.Program, ActionLogName(request.Action),
-                        TxnKeyText(request.KeyValues), std::string(done ? "Y" : "N"), messageCode});
+                       "AL008, AL009) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {stamp, request.User, request.Company, request.Program,
+                        ActionLogName(request.Action), TxnKeyText(request.KeyValues),
+                        std::string(done ? "Y" : "N"), messageCode, LogId(stamp)});
 }
 
 void CheckLogin(const TTxnRequest& request, const TTxnLogin& login) {
@@ -343,8 +376,12 @@ TTxnOutcome Refusal(const TTxnRequest& request, const std::string& code,
 
 } // namespace
 
+void SetTxnClock(std::function<TDateTime()> clock) {
+    Clock() = clock ? std::move(clock) : [] { return Now(); };
+}
+
 const TTxnProgram* FindTxnProgram(const std::string& txnCode) {
-    for (const TTxnProgram& program : TxnPrograms)
+    for (const TTxnProgram& program : TxnPrograms())
         if (program.TxnCode == txnCode)
             return &program;
     return nullptr;

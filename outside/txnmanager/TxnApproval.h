@@ -17,6 +17,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/sql/SqlConnection.h"
 
+#include "platform/rtl/DateUtils.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,10 @@ TTxnOutcome TxnBadRequestOutcome(const std::string& why);
 /// but a check is logged. Never raises for a refusal: the outcome says why.
 TTxnOutcome RunTxnApproval(TSqlConnection& connection, const TTxnRequest& request,
                            const TTxnLogin& login, bool checkOnly);
+
+/// The clock of the approval dates, modification stamps and log rows; an empty one restores
+/// the system clock. Lets a check run several attempts within one millisecond.
+void SetTxnClock(std::function<TDateTime()> clock);
 
 /// The document's key as the log and the messages show it: the key values joined by "-".
 std::string TxnKeyText(const std::vector<std::string>& keyValues);

@@ -141,6 +141,12 @@ TEST_P(InspectionApproval, ApproveUnapproveVoidAndCancelVoidAStampedDocument) {
     EXPECT_EQ(Commands(screen), (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(ShowsStamp(screen, ""));
 
+    // Cancelling the date dialog approves nothing.
+    driver.OnForm<TKTConfirmDateForm>([](TKTConfirmDateForm& form) { form.btnCancel->Click(); });
+    screen.btnConfirm->Click();
+    EXPECT_EQ(Stored("TA012", key), "N");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM APRLOG"), "0");
+
     // Approve from the button: the date dialog offers a date, the user types another.
     std::string typed;
     driver.OnForm<TKTConfirmDateForm>([&typed](TKTConfirmDateForm& form) {
@@ -157,6 +163,8 @@ TEST_P(InspectionApproval, ApproveUnapproveVoidAndCancelVoidAStampedDocument) {
     EXPECT_EQ(LogRows(key, "DO", "Y"), 1);
     EXPECT_EQ(screen.Header()->FieldByName("TA012")->AsString(), "Y") << "the screen re-read it";
     EXPECT_TRUE(ShowsStamp(screen, "CONFIRM"));
+    EXPECT_EQ(screen.ImgConfirm->Parent(), screen.pnlHead) << "on the header's panel";
+    EXPECT_EQ(screen.ImgConfirm->Left() + screen.ImgConfirm->Width() + 5, screen.pnlHead->Width());
     EXPECT_EQ(Commands(screen), (std::vector<bool>{false, true, false}));
     EXPECT_FALSE(screen.btnEdit->Enabled()) << "an approved document is not changed";
     EXPECT_FALSE(screen.btnDelete->Enabled());
@@ -218,6 +226,8 @@ TEST_P(InspectionApproval, AUserWithoutTheRightIsRefusedByTheServer) {
     const auto approved = Documents("Y", 1)[0];
     Open(screen, open);
     EXPECT_EQ(Commands(screen), (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(screen.miBBConfirm->Enabled());
+    EXPECT_FALSE(screen.miBBCancelConfirm->Enabled());
     screen.CanConfirm = true;
     screen.CanVoid = true;
     driver.AnswerDialog(mrOk).AnswerDialog(mrOk);
@@ -261,23 +271,48 @@ TEST_P(InspectionApproval, TheFunctionMaskAndTheCodeGovernTheCommands) {
         EXPECT_TRUE(ShowsStamp(screen, stamp));
     }
     // While editing nothing of the approval is offered.
+    screen.FunctionMask = 511;
     Open(screen, Documents("N", 1)[0]);
     ASSERT_TRUE(screen.EditRecord());
     EXPECT_EQ(Commands(screen), (std::vector<bool>{false, false, false}));
     screen.CancelRecord(false);
 }
 
+// The component switches (EX_POWER) have the last word, but never open an approved document
+// for changes.
+TEST_P(InspectionApproval, TheComponentSwitchesOverrideTheApprovalCommands) {
+    Site().Connection().Execute(
+        "UPDATE KTRMF SET MF005 = 'btnConfirm=N;btnEdit=Y;btnDelete=Y' WHERE MF002 = 'QA01'");
+    TfrmCLNI07& screen = Started("QA01");
+    Open(screen, Documents("N", 1)[0]);
+    EXPECT_TRUE(screen.btnInvalid->Enabled());
+    EXPECT_FALSE(screen.btnConfirm->Enabled());
+    EXPECT_TRUE(screen.miConfirm->Enabled()) << "the switch names the button alone";
+    Open(screen, Documents("Y", 1)[0]);
+    EXPECT_TRUE(screen.btnUnConfirm->Enabled());
+    EXPECT_FALSE(screen.btnEdit->Enabled());
+    EXPECT_FALSE(screen.btnDelete->Enabled());
+}
+
 // Ten selected documents, two of them saved by another user after they were read: eight are
 // approved, the two are refused and named, and nothing of them is written.
 TEST_P(InspectionApproval, ABatchApprovesWhatItCanAndNamesWhatItCouldNot) {
-    // Every routine inspection open for approval.
+    // Every routine inspection open for approval, each dated by its own approval-date field
+    // (SYS025 other than "1").
     Site().Connection().Execute(
-        "UPDATE GMPTA SET TA012 = 'N', TA013 = '' WHERE TA001 = 'QC11' AND TA025 = 'N'");
+        "UPDATE GMPTA SET TA012 = 'N', TA013 = '', TA011 = TA003 WHERE TA001 = 'QC11' AND "
+        "TA025 = 'N'");
+    Site().Connection().Execute("UPDATE SYSPARA SET SP003 = '2' WHERE SP002 = 'SYS025'");
     TfrmCLNI07& screen = Started("QA01");
     screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11' AND GMPTA.TA012 = 'N'",
                           "GMPTA.TA002, GMPTA.TA027");
     TClientDataSet* header = screen.Header();
     ASSERT_GE(header->RecordCount(), 12);
+    // The batch items need a selection when the menu opens.
+    TMenuItem* batchMenu = dynamic_cast<TMenuItem*>(screen.FindComponent("P1"));
+    ASSERT_NE(batchMenu, nullptr);
+    batchMenu->Click();
+    EXPECT_FALSE(screen.miBBConfirm->Enabled());
     std::vector<std::vector<std::string>> keys;
     header->First();
     for (int i = 0; i < 10; ++i, header->Next()) {
@@ -289,6 +324,8 @@ TEST_P(InspectionApproval, ABatchApprovesWhatItCanAndNamesWhatItCouldNot) {
     const std::vector<std::string> notSelected = {header->FieldByName("TA001")->AsString(),
                                                   header->FieldByName("TA002")->AsString(),
                                                   header->FieldByName("TA027")->AsString()};
+    batchMenu->Click();
+    EXPECT_TRUE(screen.miBBConfirm->Enabled());
     ChangedByAnotherUser(keys[3]);
     ChangedByAnotherUser(keys[7]);
     // The first refusal asks whether to go on: "yes to all" asks no more.
@@ -300,6 +337,7 @@ TEST_P(InspectionApproval, ABatchApprovesWhatItCanAndNamesWhatItCouldNot) {
         bool refused = i == 3 || i == 7;
         EXPECT_EQ(Stored("TA012", keys[i]), refused ? "N" : "Y");
         EXPECT_EQ(Stored("TA013", keys[i]), refused ? "" : "QA01");
+        EXPECT_EQ(Stored("TA011", keys[i]), Stored("TA003", keys[i])) << "no date asked";
         EXPECT_EQ(LogRows(keys[i], "DO", refused ? "N" : "Y"), 1);
     }
     EXPECT_EQ(Stored("TA012", notSelected), "N");
@@ -363,9 +401,144 @@ TEST_P(InspectionApproval, ANewDocumentOfATypeThatSaysSoIsApprovedWhenSaved) {
     const std::vector<std::string> key = {"QC11", screen.PendingDocNo, "0001"};
     EXPECT_EQ(Stored("TA012", key), "Y");
     EXPECT_EQ(Stored("TA013", key), "QA01");
+    EXPECT_EQ(Stored("TA011", key), FormatDateTime("yyyymmdd", Now())) << "SYS025 1: today";
     EXPECT_EQ(LogRows(key, "DO", "Y"), 1);
     EXPECT_EQ(screen.Header()->FieldByName("TA002")->AsString(), screen.PendingDocNo);
     EXPECT_EQ(screen.Header()->FieldByName("TA012")->AsString(), "Y");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// ---- copying a document ----
+
+/// All values of a document's header and lines, to see that nothing of it changed.
+std::string DocumentDump(TSqlConnection& connection, const std::vector<std::string>& key) {
+    std::string dump;
+    for (const char* sql : {"SELECT * FROM GMPTA WHERE TA001 = ? AND TA002 = ? AND TA027 = ?",
+                            "SELECT * FROM GMPTZ WHERE TZ001 = ? AND TZ002 = ? AND TZ003 = ? "
+                            "ORDER BY TZ004"})
+        for (const TSqlRow& row : connection.Query(sql, {key[0], key[1], key[2]}).Rows) {
+            for (const Variant& value : row)
+                dump += VarToStr(value) + "|";
+            dump += "\n";
+        }
+    return dump;
+}
+
+TEST_P(InspectionApproval, ACopyIsANewDocumentWithNewLinesAndTheSourceUntouched) {
+    // An approved routine inspection with three sampling points.
+    TSqlResult sources = Site().Connection().Query(
+        "SELECT TZ001, TZ002, TZ003 FROM GMPTZ JOIN GMPTA ON TA001 = TZ001 AND TA002 = TZ002 "
+        "AND TA027 = TZ003 WHERE TA001 = 'QC11' AND TA012 = 'Y' GROUP BY TZ001, TZ002, TZ003 "
+        "HAVING COUNT(*) >= 3 ORDER BY TZ002, TZ003 LIMIT 1");
+    ASSERT_EQ(sources.Rows.size(), 1u);
+    const std::vector<std::string> source = {
+        VarToStr(sources.Rows[0][0]), VarToStr(sources.Rows[0][1]), VarToStr(sources.Rows[0][2])};
+    Site().Connection().Execute(
+        "DELETE FROM GMPTZ WHERE TZ001 = ? AND TZ002 = ? AND TZ003 = ? AND TZ004 > '0003'",
+        {source[0], source[1], source[2]});
+    const std::string before = DocumentDump(Site().Connection(), source);
+    // User-defined fields of the site: the cleanroom's name on the header, a count on the lines.
+    Site().Connection().Execute("INSERT INTO ADMTK (TK001, TK002, TK003) VALUES ('G1', 'g', 'Y')");
+    Site().Connection().Execute(
+        "INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) "
+        "VALUES ('G1', '0001', 'CLNI07', 'Z01', 'UDF02', 'Y', 1, 'GMPTA.TA004', "
+        "'SELECT ME002 FROM GMPME WHERE ME001 = :1')");
+    Site().Connection().Execute(
+        "INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) "
+        "VALUES ('G1', '0002', 'CLNI07', 'Z01D', 'UDF02', 'Y', 1, '', "
+        "'SELECT COUNT(*) FROM GMPME')");
+
+    TfrmCLNI07& screen = Started("QC01");
+    screen.KeepOnAdd = false;
+    ASSERT_TRUE(screen.mnuCopy->Enabled());
+    driver.OnForm<TfrmCopy>([&](TfrmCopy& form) {
+        for (int i = 0; i < 3; ++i)
+            form.edSource[i]->SetText(source[i]);
+        form.BBOK->Click();
+        ASSERT_EQ(form.PageControl1->ActivePage(), form.tbsDest);
+        // The new document's key: the type numbers it.
+        screen.Header()->FieldByName("TA001")->SetText("QC11");
+        form.BBOK->Click();
+    });
+    screen.mnuCopy->Click();
+    ASSERT_EQ(screen.ScreenState, StateInsert);
+    TClientDataSet* body = screen.Module()->cdsBody1;
+    EXPECT_EQ(body->RecordCount(), 3);
+    ASSERT_TRUE(screen.SaveRecord());
+
+    const std::vector<std::string> copy = {"QC11", screen.PendingDocNo, "0001"};
+    ASSERT_NE(copy[1], source[1]);
+    EXPECT_EQ(DocumentDump(Site().Connection(), source), before) << "the source is untouched";
+    // The header's values come over; keys, audit fields and the approval do not.
+    for (const char* column :
+         {"TA004", "TA005", "TA018", "TA019", "TA020", "TA021", "TA022", "TA028", "TA032", "UDF01"})
+        EXPECT_EQ(Stored(column, copy), Stored(column, source)) << column;
+    EXPECT_EQ(Stored("UDF02", copy),
+              Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + Stored("TA004", source) + "'"))
+        << "the user-defined field computed anew";
+    EXPECT_EQ(Stored("CREATOR", copy), "QC01");
+    EXPECT_EQ(Stored("CREATE_DATE", copy).substr(0, 8), FormatDateTime("yyyymmdd", Now()));
+    EXPECT_EQ(Stored("MODIFIER", copy), "");
+    EXPECT_EQ(Stored("TA012", copy), "N") << "a copy is not born approved";
+    EXPECT_EQ(Stored("TA013", copy), "");
+    EXPECT_EQ(Stored("TA024", copy), "0");
+    // Three new lines under the new key, numbered afresh, with the source's values.
+    TSqlResult lines = Site().Connection().Query(
+        "SELECT TZ004, TZ005, TZ006, UDF01, UDF51, CREATOR, UDF02 FROM GMPTZ WHERE TZ001 = ? AND "
+        "TZ002 = ? AND TZ003 = ? ORDER BY TZ004",
+        {copy[0], copy[1], copy[2]});
+    TSqlResult sourceLines = Site().Connection().Query(
+        "SELECT TZ004, TZ005, TZ006, UDF01, UDF51, CREATOR FROM GMPTZ WHERE TZ001 = ? AND "
+        "TZ002 = ? AND TZ003 = ? ORDER BY TZ004",
+        {source[0], source[1], source[2]});
+    ASSERT_EQ(lines.Rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(VarToStr(lines.Rows[i][0]), Format("%.4d", i + 1));
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_EQ(VarToStr(lines.Rows[i][c]), VarToStr(sourceLines.Rows[i][c])) << c;
+        EXPECT_EQ(VarToStr(lines.Rows[i][5]), "QC01");
+        EXPECT_EQ(VarToStr(lines.Rows[i][6]), Text("SELECT COUNT(*) FROM GMPME"));
+    }
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionApproval, AnUnknownSourceOrACancelledCopyCopiesNothing) {
+    TfrmCLNI07& screen = Started("QC01");
+    const int documents = std::stoi(Text("SELECT COUNT(*) FROM GMPTA"));
+    driver
+        .OnForm<TfrmCopy>([&](TfrmCopy& form) {
+            form.edSource[0]->SetText("QC11");
+            form.edSource[1]->SetText("19991231999");
+            form.edSource[2]->SetText("0001");
+            form.BBOK->Click();
+            EXPECT_EQ(form.PageControl1->ActivePage(), form.tbsSource);
+            form.BBCancel->Click();
+        })
+        .AnswerDialog(mrOk);
+    screen.mnuCopy->Click();
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text, "来源信息不存在!!");
+    EXPECT_EQ(screen.ScreenState, StateBrowse);
+
+    // Cancelled on the second page: the screen is adding an empty document.
+    const auto source = Documents("N", 1)[0];
+    driver.OnForm<TfrmCopy>([&](TfrmCopy& form) {
+        for (int i = 0; i < 3; ++i)
+            form.edSource[i]->SetText(source[i]);
+        form.BBOK->Click();
+        form.BBCancel->Click();
+    });
+    screen.mnuCopy->Click();
+    EXPECT_EQ(screen.ScreenState, StateInsert);
+    EXPECT_EQ(screen.Header()->FieldByName("TA004")->AsString(), "");
+    EXPECT_EQ(screen.Module()->cdsBody1->RecordCount(), 0);
+    screen.CancelRecord(false);
+    EXPECT_EQ(std::stoi(Text("SELECT COUNT(*) FROM GMPTA")), documents);
+
+    // Who may not add may not copy.
+    TfrmCLNI07& viewer = Started("VIEW01");
+    EXPECT_FALSE(viewer.mnuCopy->Enabled());
     EXPECT_EQ(driver.Problems(), "");
 }
 

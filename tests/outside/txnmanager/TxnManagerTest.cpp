@@ -93,7 +93,7 @@ protected:
     std::vector<std::vector<std::string>> Log(const TDoc& doc) {
         TSqlResult rows = Site().Connection().Query(
             "SELECT AL002, AL003, AL004, AL005, AL007, AL008 FROM APRLOG WHERE AL006 = ? "
-            "ORDER BY AL001",
+            "ORDER BY AL001, AL009",
             {doc.Key()});
         std::vector<std::vector<std::string>> texts;
         for (const TSqlRow& row : rows.Rows) {
@@ -341,6 +341,34 @@ TEST_P(TxnManager, TheRegisteredClassWorksOnTheHostsDatabase) {
     manager.Call("CloseCOM");
     UnregisterOleClass(TxnManagerClassName);
     EXPECT_EQ(Row(doc)[0], "Y");
+}
+
+// Attempts on one document within one millisecond are each a row of their own, and the
+// log row of one never makes another's approval fail.
+TEST_P(TxnManager, LogsEveryAttemptWithinOneMillisecond) {
+    TDateTime fixed = EncodeDateTime(2024, 11, 15, 10, 30, 0, 123);
+    SetTxnClock([fixed] { return fixed; });
+    struct TRestoreClock {
+        ~TRestoreClock() { SetTxnClock(nullptr); }
+    } restore;
+    TDoc doc = Document("N");
+    EXPECT_FALSE(Run(Request("QA01", doc, "UNDO")));
+    ASSERT_TRUE(Run(Request("QA01", doc, "DO")));
+    Reread(doc);
+    ASSERT_TRUE(Run(Request("QA01", doc, "UNDO")));
+    Reread(doc);
+    EXPECT_FALSE(Run(Request("QA01", doc, "UNDO")));
+    EXPECT_EQ(Log(doc), (std::vector<std::vector<std::string>>{
+                            {"QA01", "DEMO", "CLNI07", "UNDO", "N", TxnMessage::WrongState},
+                            {"QA01", "DEMO", "CLNI07", "DO", "Y", ""},
+                            {"QA01", "DEMO", "CLNI07", "UNDO", "Y", ""},
+                            {"QA01", "DEMO", "CLNI07", "UNDO", "N", TxnMessage::WrongState}}));
+    EXPECT_EQ(Site()
+                  .Connection()
+                  .Query("SELECT COUNT(DISTINCT AL001) FROM APRLOG WHERE AL006 = ?", {doc.Key()})
+                  .Rows.at(0)[0]
+                  .AsInteger(),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TxnManager, testing::ValuesIn(HostEngines), HostEngineName);
