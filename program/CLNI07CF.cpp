@@ -127,6 +127,21 @@ void TfrmCLNI07::InitFieldDisplay() {
     SetFlowStatusField("TA025");
 }
 
+void TfrmCLNI07::GetCopyHeadValue(TField* field, Variant& value) {
+    TfrmDouble::GetCopyHeadValue(field, value);
+    // The approver and the times printed belong to the source document alone.
+    if (SameText(field->FieldName(), "TA013") || SameText(field->FieldName(), "TA024"))
+        value = Unassigned();
+}
+
+bool TfrmCLNI07::SaveRecord() {
+    if (TdmCLNI07* module = Module()) {
+        AutoConfirmOnSave = module->AutoConfirmOnSave ? 1 : 0;
+        PrintAfterSave = module->PrintAfterSave ? 1 : 0;
+    }
+    return TfrmDouble::SaveRecord();
+}
+
 void TfrmCLNI07::UpdateButtons() {
     TfrmDouble::UpdateButtons();
     if (BtnCopy)

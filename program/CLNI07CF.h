@@ -51,6 +51,9 @@ class TfrmCLNI07 : public TfrmDouble {
     void InitFieldDisplay() override;
     void SetupScreen() override;
     void UpdateButtons() override;
+    /// Takes the document type's approve-after-save and print-after-save settings first.
+    bool SaveRecord() override;
+    void GetCopyHeadValue(TField* field, Variant& value) override;
 
     /// Fills the current record from the latest inspection named by CopySource.
     virtual void CopyFromInspection();

@@ -159,6 +159,8 @@ class TfrmBase : public TfrmRadical {
 
     // ---- other operations ----
     void SetState(std::uint8_t state);
+    /// EX_POWER's switches over the commands' enabling; run after every change of it.
+    void ApplyExPower();
     bool CheckRequiredFields(TDataSet* dataSet, const std::string& list);
     /// "ReadOnly" or "Disabled" for every field of the list and the controls bound to it.
     void SetFieldsAccess(const std::string& list, const std::string& mode);
@@ -194,7 +196,6 @@ private:
     std::unique_ptr<TMT_Doc> layoutDoc_;
 
     void EnableCommand(TComponent* command, bool enabled);
-    void ApplyExPower();
     void BringFieldIntoView(TDataSet* dataSet, TField* field);
     void AfterMove();
 };

@@ -1,20 +1,38 @@
 #include "screens/DoubleCF.h"
 
+#include "screens/ConfirmStamps.h"
+#include "screens/KTConfirmDate.h"
 #include "screens/QBEForm.h"
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 #include "data/DoubleCD.h"
 #include "data/KnlBase.h"
+#include "personal/libUDF.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Messages.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
+#include "platform/graphics/Bitmaps.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ExtCtrls.h"
+#include "screens/FAXInfo.h"
+#include "screens/SetAXINFO.h"
+
+#include "personal/MT_Doc.h"
+#include "personal/UserDefINI.h"
+#include "platform/controls/AppDriver.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/FileUtils.h"
 #include "runtime/AlertLog.h"
 #include "runtime/PropHelpers.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -92,11 +110,46 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("mnuCopy", &TfrmDouble::mnuCopy);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
+        c.Field("ImgConfirm", &TfrmDouble::ImgConfirm);
+        c.Field("btnConfirm", &TfrmDouble::btnConfirm);
+        c.Field("btnUnConfirm", &TfrmDouble::btnUnConfirm);
+        c.Field("btnInvalid", &TfrmDouble::btnInvalid);
+        c.Field("miConfirm", &TfrmDouble::miConfirm);
+        c.Field("miUnConfirm", &TfrmDouble::miUnConfirm);
+        c.Field("miInvalid", &TfrmDouble::miInvalid);
+        c.Field("miBBConfirm", &TfrmDouble::miBBConfirm);
+        c.Field("miBBCancelConfirm", &TfrmDouble::miBBCancelConfirm);
+        c.Method("miConfirmClick", &TfrmDouble::miConfirmClick);
+        c.Method("miUnConfirmClick", &TfrmDouble::miUnConfirmClick);
+        c.Method("miInvalidClick", &TfrmDouble::miInvalidClick);
+        c.Method("miBBConfirmClick", &TfrmDouble::miBBConfirmClick);
+        c.Method("miBBCancelConfirmClick", &TfrmDouble::miBBCancelConfirmClick);
+        c.Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
+        c.Method("P1Click", &TfrmDouble::P1Click);
+        c.Field("btnSepApprovex", &TfrmDouble::btnSepApprovex);
+        c.Field("btnApprovex", &TfrmDouble::btnApprovex);
+        c.Field("popApprovex", &TfrmDouble::popApprovex);
+        c.Field("miGoConfirm", &TfrmDouble::miGoConfirm);
+        c.Field("miGoUnConfirm", &TfrmDouble::miGoUnConfirm);
+        c.Field("miGoInvalid", &TfrmDouble::miGoInvalid);
+        c.Field("miViewApprovex", &TfrmDouble::miViewApprovex);
+        c.Field("mConfirmErp", &TfrmDouble::mConfirmErp);
+        c.Field("mUpdateConfirm", &TfrmDouble::mUpdateConfirm);
+        c.Method("btnApprovexClick", &TfrmDouble::btnApprovexClick);
+        c.Method("miGoConfirmClick", &TfrmDouble::miGoConfirmClick);
+        c.Method("miGoUnConfirmClick", &TfrmDouble::miGoUnConfirmClick);
+        c.Method("miGoInvalidClick", &TfrmDouble::miGoInvalidClick);
+        c.Method("miViewApprovexClick", &TfrmDouble::miViewApprovexClick);
+        c.Method("mConfirmErpClick", &TfrmDouble::mConfirmErpClick);
+        c.Method("mUpdateConfirmClick", &TfrmDouble::mUpdateConfirmClick);
+        c.Method("AprovexClick", &TfrmDouble::AprovexClick);
     });
 }
 REGISTER_CLASS(TfrmDouble)
 
 TfrmDouble::TfrmDouble(TComponent* owner) : TfrmSingle(owner) {}
+
+TfrmDouble::~TfrmDouble() = default;
 
 // ---- set-up ---------------------------------------------------------------------------------
 
@@ -136,6 +189,12 @@ void TfrmDouble::InitFieldDisplay() {
     default:
         BodyRequiredMode = 0;
     }
+    if (btnApprovex) {
+        btnApprovex->SetVisible(FlowInUse());
+        if (btnSepApprovex)
+            btnSepApprovex->SetVisible(btnApprovex->Visible());
+    }
+    LoadFlowSettings();
 }
 
 void TfrmDouble::InitQueryDialog() {
@@ -209,6 +268,13 @@ void TfrmDouble::UpdateButtons() {
     TfrmSingle::UpdateButtons();
     if (!BaseModule())
         return;
+    // A copy starts a new document: it needs the add right in browse state.
+    if (mnuCopy)
+        mnuCopy->SetEnabled(ScreenState == StateBrowse && CanAdd && (FunctionMask & 1U) != 0);
+    ShowConfirmState();
+    UpdateConfirmBatchItems(false);
+    ApplyExPower();
+    // An approved or void document stays as it is, whatever the switches say.
     if (IsConfirmedOrVoid())
         for (TComponent* c :
              std::initializer_list<TComponent*>{btnEdit, miEdit, btnDelete, miDelete})
@@ -216,13 +282,10 @@ void TfrmDouble::UpdateButtons() {
                 control->SetEnabled(false);
             else if (auto* item = dynamic_cast<TMenuItem*>(c))
                 item->SetEnabled(false);
-    if (mnuCopy) {
-        mnuCopy->SetVisible(false);
-        mnuCopy->SetEnabled(btnFirst && btnFirst->Enabled());
-    }
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());
+    UpdateFlowButtons();
 }
 
 // ---- record operations ----------------------------------------------------------------------
@@ -417,6 +480,13 @@ bool TfrmDouble::SaveRecord() {
                         {numbered ? numbered->DisplayLabel() : module->NumberingField, newNumber});
                 }
             }
+            // A new document whose approval goes through sign-off is sent at once when the
+            // send mode says so ("y" leaves it to the user); otherwise it may be approved.
+            if (adding && NeedsFlowSignOff(3) && (FlowSendMode == "Y" || FlowSendMode == "C"))
+                SendToFlow(false, 3, false);
+            else if (adding && AutoConfirmOnSave == 1 && MayConfirm(ConfirmActionConfirm) &&
+                     !WaitsForSignOff())
+                ConfirmAfterSave();
             if (adding && PrintAfterSave == 1) {
                 PrintPreview = false;
                 PrintRecords();
@@ -470,6 +540,729 @@ void TfrmDouble::RefreshQuery() {
 
 void TfrmDouble::btnReFreshClick(TObject*) {
     RefreshQuery();
+}
+
+// ---- approval -------------------------------------------------------------------------------
+
+void TfrmDouble::SetupScreen() {
+    TfrmSingle::SetupScreen();
+    BatchMode = false;
+    CopySourceKind = "F01";
+    LoadStamps();
+    // The batch approval works on the rows selected in the browse grid.
+    if (gdHead) {
+        TDataGridOptions options = gdHead->Options();
+        options.Include(dgMultiSelect);
+        gdHead->SetOptions(options);
+    }
+}
+
+void TfrmDouble::LoadStamps() {
+    const std::string suffix = GetUICodePage() == "437" ? "_ENG" : "";
+    auto load = [&suffix](const char* name) {
+        auto bitmap = std::make_unique<TBitmap>();
+        LoadStampBitmap(name + suffix, *bitmap);
+        return bitmap;
+    };
+    confirmStamp_ = load("CONFIRM");
+    invalidStamp_ = load("INVALID");
+    noGoodStamp_ = load("NOGOOD");
+}
+
+void TfrmDouble::PlaceStamp() {
+    // With the header on its panel the stamp sits at the panel's top right corner.
+    if (!ImgConfirm || !pnlHead || !pnlHead->Visible())
+        return;
+    if (ImgConfirm->Parent() != pnlHead)
+        ImgConfirm->SetParent(pnlHead);
+    ImgConfirm->SetBounds(pnlHead->Width() - ImgConfirm->Width() - 5, 5, ImgConfirm->Width(),
+                          ImgConfirm->Height());
+}
+
+void TfrmDouble::SetStamp(const TBitmap* stamp) {
+    stampShown_ = stamp;
+    if (!ImgConfirm)
+        return;
+    PlaceStamp();
+    if (stamp)
+        ImgConfirm->Picture()->Bitmap()->Assign(stamp);
+    else
+        ImgConfirm->Picture()->Bitmap()->SetSize(0, 0);
+    ImgConfirm->Invalidate();
+}
+
+const TBitmap* TfrmDouble::StampShown() const {
+    return stampShown_;
+}
+
+bool TfrmDouble::MayConfirm(int action) const {
+    auto masked = [this](int bit) { return (FunctionMask & (1U << bit)) != 0; };
+    switch (action) {
+    case ConfirmActionConfirm:
+        return CanConfirm && masked(5);
+    case ConfirmActionUnconfirm:
+        return CanUnconfirm && masked(6);
+    default:
+        return CanVoid && masked(7);
+    }
+}
+
+void TfrmDouble::EnableConfirmCommand(int action, bool enabled) {
+    TToolButton* button = action == ConfirmActionConfirm     ? btnConfirm
+                          : action == ConfirmActionUnconfirm ? btnUnConfirm
+                                                             : btnInvalid;
+    TMenuItem* item = action == ConfirmActionConfirm     ? miConfirm
+                      : action == ConfirmActionUnconfirm ? miUnConfirm
+                                                         : miInvalid;
+    if (button)
+        button->SetEnabled(enabled);
+    if (item)
+        item->SetEnabled(enabled);
+}
+
+void TfrmDouble::ShowConfirmState() {
+    for (int action : {ConfirmActionConfirm, ConfirmActionUnconfirm, ConfirmActionVoid})
+        EnableConfirmCommand(action, false);
+    if (btnInvalid)
+        btnInvalid->SetDown(false);
+    if (miInvalid)
+        miInvalid->SetChecked(false);
+    // The sign-off commands, when the screen has them.
+    auto* goInvalid = dynamic_cast<TMenuItem*>(FindComponent("miGoInvalid"));
+    if (goInvalid) {
+        goInvalid->SetChecked(false);
+        goInvalid->SetEnabled(false);
+    }
+    SetStamp(nullptr);
+    TClientDataSet* header = Header();
+    if (!header || !header->Active() || header->IsEmpty() || ScreenState != StateBrowse ||
+        !ConfirmField)
+        return;
+    auto* confirmErp = dynamic_cast<TMenuItem*>(FindComponent("mConfirmErp"));
+    auto* updateConfirm = dynamic_cast<TMenuItem*>(FindComponent("mUpdateConfirm"));
+    const std::string code = Trim(ConfirmField->AsString());
+    const bool withStatus = FlowStatusField != nullptr;
+    const std::string status = withStatus ? Trim(FlowStatusField->AsString()) : "";
+    if (withStatus && confirmErp) {
+        confirmErp->SetEnabled(false);
+        if (updateConfirm)
+            updateConfirm->SetEnabled(false);
+        Variant caption;
+        ConvertUIText(std::string(code != "Y" ? "审核'已核准'单据" : "取消审核'未处理'单据"),
+                      caption);
+        confirmErp->SetCaption(VarToStr(caption));
+    }
+    if (code.empty() || code == "N") {
+        EnableConfirmCommand(ConfirmActionConfirm, MayConfirm(ConfirmActionConfirm));
+        EnableConfirmCommand(ConfirmActionVoid, MayConfirm(ConfirmActionVoid));
+        if (withStatus && confirmErp) {
+            bool approvedBySignOff = status == "3";
+            confirmErp->SetEnabled(approvedBySignOff && MayConfirm(ConfirmActionConfirm));
+            if (updateConfirm)
+                updateConfirm->SetEnabled(approvedBySignOff);
+        }
+    } else if (code == "Y") {
+        SetStamp(confirmStamp_.get());
+        EnableConfirmCommand(ConfirmActionUnconfirm, MayConfirm(ConfirmActionUnconfirm));
+        if (withStatus && confirmErp)
+            confirmErp->SetEnabled(status == "0");
+    } else if (code == "U") {
+        SetStamp(noGoodStamp_.get());
+        EnableConfirmCommand(ConfirmActionConfirm, MayConfirm(ConfirmActionConfirm));
+        EnableConfirmCommand(ConfirmActionUnconfirm, MayConfirm(ConfirmActionUnconfirm));
+        if (withStatus && confirmErp) {
+            if (updateConfirm && status != "0")
+                updateConfirm->SetEnabled(true);
+            confirmErp->SetEnabled(btnConfirm && btnConfirm->Enabled());
+        }
+    } else if (code == "V") {
+        SetStamp(invalidStamp_.get());
+    }
+}
+
+void TfrmDouble::miConfirmClick(TObject*) {
+    DoConfirmAction(ConfirmActionConfirm, true);
+}
+
+void TfrmDouble::miUnConfirmClick(TObject*) {
+    DoConfirmAction(ConfirmActionUnconfirm, false);
+}
+
+void TfrmDouble::miInvalidClick(TObject*) {
+    const int answer = ShowMsg("C", "200002");
+    if (answer != mrOk && answer != mrYes)
+        return;
+    // Nothing checks the item, so the command voids; a checked item cancels the void.
+    DoConfirmAction(miInvalid && miInvalid->Checked() ? ConfirmActionCancelVoid : ConfirmActionVoid,
+                    false);
+}
+
+void TfrmDouble::UpdateConfirmBatchItems(bool needSelection) {
+    const bool browsing = ScreenState == StateBrowse && !ConfirmFieldName.empty();
+    const bool selected = !needSelection || (gdHead && gdHead->SelectedCount() > 0);
+    if (miBBConfirm)
+        miBBConfirm->SetEnabled(browsing && selected && MayConfirm(ConfirmActionConfirm));
+    if (miBBCancelConfirm)
+        miBBCancelConfirm->SetEnabled(browsing && selected && MayConfirm(ConfirmActionUnconfirm));
+}
+
+void TfrmDouble::P1Click(TObject*) {
+    UpdateConfirmBatchItems(true);
+    ApplyExPower();
+}
+
+void TfrmDouble::miBBConfirmClick(TObject*) {
+    BatchConfirm(ConfirmActionConfirm);
+}
+
+void TfrmDouble::miBBCancelConfirmClick(TObject*) {
+    BatchConfirm(ConfirmActionUnconfirm);
+}
+
+std::vector<std::string> TfrmDouble::CurrentKeyValues() const {
+    std::vector<std::string> values;
+    TdmBase* module = BaseModule();
+    if (!module)
+        return values;
+    for (const std::string& name : KeyNames(module->KeyFields))
+        if (TField* field = module->cdsMain->FindField(name))
+            values.push_back(field->AsString());
+    return values;
+}
+
+void TfrmDouble::RefreshOnDocument() {
+    TdmBase* module = BaseModule();
+    if (!module)
+        return;
+    std::vector<std::string> keys = CurrentKeyValues();
+    RefreshQuery();
+    TClientDataSet* header = module->cdsMain;
+    if (!header->Active() || keys.empty())
+        return;
+    std::vector<Variant> values(keys.begin(), keys.end());
+    std::string names;
+    for (const std::string& name : KeyNames(module->KeyFields))
+        names += (names.empty() ? "" : ";") + name;
+    header->Locate(names, values.size() == 1 ? values[0] : VarArrayOf(values), {});
+}
+
+bool TfrmDouble::DoConfirmAction(int action, bool askDate) {
+    CurrentAction = action;
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module || !module->CheckDataRights() || !CanConfirmAction(action))
+        return true;
+    const bool afterAdding = ScreenState == StateInsert;
+    Variant request, result;
+    bool done = RunConfirmTransaction(request, result, askDate);
+    if (done) {
+        ConfirmSucceeded(action, request, result);
+        if (!afterAdding)
+            RefreshOnDocument();
+        if (action == ConfirmActionConfirm)
+            ShowConfirmResult(result, true);
+    } else {
+        ConfirmFailed(action, request, result);
+        try {
+            ShowConfirmResult(result, false);
+        } catch (const EAbort&) {
+            RefreshOnDocument();
+            ApplyRights();
+            throw;
+        }
+        RefreshOnDocument();
+    }
+    ApplyRights();
+    return done;
+}
+
+bool TfrmDouble::RunConfirmTransaction(Variant& request, Variant& result, bool askDate) {
+    request = Unassigned();
+    result = Unassigned();
+    return ExecuteConfirmTransaction(request, result, askDate);
+}
+
+bool TfrmDouble::ExecuteConfirmTransaction(Variant& request, Variant& result, bool askDate) {
+    Variant serverInfo;
+    if (!BuildConfirmRequest(CurrentAction, askDate, serverInfo, request))
+        return false;
+    Variant manager = CreateOleObject(TxnManagerProgID);
+    bool done = false;
+    Screen->SetCursor(crHourGlass);
+    try {
+        Variant info = VarArrayOf({VarToStr(serverInfo[0]), VarToStr(serverInfo[1])});
+        done = manager.Call("DoIt2", ByRef{request}, info).AsBoolean();
+    } catch (...) {
+        Screen->SetCursor(crDefault);
+        throw;
+    }
+    Screen->SetCursor(crDefault);
+    result = VarArrayCreate(0, 2);
+    if (done) {
+        result[2] = manager.GetProperty("ReturnSeq");
+    } else {
+        result[0] = manager.GetProperty("ErrorCode");
+        result[1] = manager.GetProperty("ResultDesc");
+        result[2] = manager.GetProperty("ErrorDescript");
+    }
+    manager.Call("CloseCOM");
+    return done;
+}
+
+void TfrmDouble::GetTxnServerProgID(std::string& progID) {
+    progID = "Txnova.TxnManager";
+}
+
+void TfrmDouble::GetTxnProgramCode(std::string& code) {
+    GetProgramID(code);
+}
+
+void TfrmDouble::GetTxnServerInfo(Variant& info) {
+    std::string progID, code;
+    GetTxnServerProgID(progID);
+    GetTxnProgramCode(code);
+    // The program definition's texts replace the defaults one by one.
+    const std::string joined = Broker->GetProgramTexts();
+    const std::size_t semicolon = joined.find(';');
+    const std::vector<std::string> texts = {
+        joined.substr(0, semicolon),
+        semicolon == std::string::npos ? std::string() : joined.substr(semicolon + 1)};
+    if (!texts.empty() && !Trim(texts[0]).empty())
+        progID = Trim(texts[0]);
+    if (texts.size() > 1 && !Trim(texts[1]).empty())
+        code = Trim(texts[1]);
+    info = VarArrayOf({progID, code});
+}
+
+bool TfrmDouble::BuildConfirmRequest(int action, bool askDate, Variant& serverInfo,
+                                     Variant& request) {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return false;
+    std::vector<Variant> detail = {"", "N",
+                                   action == ConfirmActionConfirm     ? "DO"
+                                   : action == ConfirmActionUnconfirm ? "UNDO"
+                                                                      : ""};
+    // Right after a new document was saved, its number is the one the server gave.
+    const bool newNumber =
+        ScreenState == StateInsert && module->AutoNumber && !PendingDocNo.empty();
+    for (const std::string& name : KeyNames(module->KeyFields)) {
+        TField* field = module->cdsMain->FindField(name);
+        detail.emplace_back(newNumber && SameText(name, module->NumberingField) ? PendingDocNo
+                            : field                                             ? field->AsString()
+                                                                                : std::string());
+    }
+    TField* flag = module->cdsMain->FindField("FLAG");
+    detail.emplace_back(flag && !flag->IsNull() ? flag->AsInteger() : 0);
+    detail.emplace_back("");
+    GetTxnServerInfo(serverInfo);
+
+    std::string date;
+    TField* dateField =
+        ConfirmDateFieldName.empty() ? nullptr : module->cdsMain->FindField(ConfirmDateFieldName);
+    if (!askDate && action == ConfirmActionConfirm) {
+        if (Trim(Broker->GetSysParam("SYS025")) == "1")
+            date = FormatDateTime("yyyymmdd", Now());
+        else if (dateField)
+            date = Trim(dateField->AsString());
+    }
+    if (askDate) {
+        if (!dateField) {
+            MessageDlg("There is no ConfirmDate !", mtError, {mbOK});
+            return false;
+        }
+        std::string chosen;
+        if (!AskConfirmDate(this, Trim(Broker->GetSysParam("SYS025")), dateField->AsString(),
+                            dateField->DisplayLabel(), chosen))
+            return false;
+        if (!ValidateConfirmDate(chosen))
+            return false;
+        date = chosen;
+    }
+    detail.emplace_back(date);
+    std::string program;
+    GetProgramID(program);
+    detail.emplace_back(program);
+
+    // Void and cancel void name their action in the last element; approve and unapprove say
+    // it by "DO" and "UNDO".
+    Variant actionCode = action == ConfirmActionVoid || action == ConfirmActionCancelVoid
+                             ? Variant(action)
+                             : Variant();
+    request = VarArrayOf({"TXN" + VarToStr(serverInfo[1]), Broker->CompanyID, "S", Broker->UserID,
+                          "", VarArrayOf(detail), GetUICodePage(), GetSystemCodePage(),
+                          Broker->ProgramFlag, actionCode});
+    return true;
+}
+
+namespace {
+
+/// The server message of a failure: [kind, code, [arguments]]; false when it has no such shape.
+bool ServerMessageOf(const Variant& result, std::string& kind, std::string& code,
+                     std::vector<std::string>& args) {
+    if (!result.IsArray() || VarArrayHighBound(result, 1) < 2)
+        return false;
+    const Variant& desc = result[1];
+    if (!desc.IsArray() || VarArrayHighBound(desc, 1) < 2 || !desc[2].IsArray())
+        return false;
+    kind = VarToStr(desc[0]).substr(0, 1);
+    code = VarToStr(desc[1]);
+    const Variant& values = desc[2];
+    for (int i = VarArrayLowBound(values, 1); i <= VarArrayHighBound(values, 1) && args.size() < 10;
+         ++i)
+        args.push_back(VarToStr(values[i]));
+    return true;
+}
+
+/// The arguments as ShowMsg takes them; they refer to the texts, which must outlive them.
+std::vector<FormatArg> MessageArgs(const std::vector<std::string>& texts) {
+    return std::vector<FormatArg>(texts.begin(), texts.end());
+}
+
+std::string ResultText(const Variant& result) {
+    return result.IsArray() && VarArrayHighBound(result, 1) >= 2 && result[2].IsString()
+               ? VarToStr(result[2])
+               : std::string();
+}
+
+} // namespace
+
+void TfrmDouble::ShowConfirmResult(const Variant& result, bool succeeded) {
+    if (succeeded) {
+        if (std::string text = ResultText(result); !text.empty())
+            MessageDlg(text, mtInformation, {mbOK});
+        return;
+    }
+    std::string kind, code;
+    std::vector<std::string> args;
+    if (ServerMessageOf(result, kind, code, args)) {
+        Broker->ShowMsg(kind, code, MessageArgs(args), false);
+        if (kind == "E")
+            Abort();
+        return;
+    }
+    if (std::string text = ResultText(result); !text.empty())
+        MessageDlg(text, mtError, {mbOK});
+}
+
+int TfrmDouble::ShowBatchConfirmResult(const Variant& result, bool succeeded) {
+    if (succeeded) {
+        if (std::string text = ResultText(result); !text.empty())
+            MessageDlg(text, mtInformation, {mbOK});
+        return 0;
+    }
+    std::string kind, code;
+    std::vector<std::string> args;
+    if (ServerMessageOf(result, kind, code, args)) {
+        if (BatchMode && kind == "E")
+            return Broker->ShowMsg("T", code, MessageArgs(args), false);
+        return 0;
+    }
+    if (std::string text = ResultText(result); !text.empty())
+        MessageDlg(text, mtError, {mbOK});
+    return 0;
+}
+
+bool TfrmDouble::ConfirmOne(int action, int& answer, bool askOnError, bool askDate) {
+    CurrentAction = action;
+    Variant request, result;
+    if (RunConfirmTransaction(request, result, askDate)) {
+        ConfirmSucceeded(action, request, result);
+        if (action == ConfirmActionConfirm && askOnError)
+            answer = ShowBatchConfirmResult(result, true);
+        return true;
+    }
+    ConfirmFailed(action, request, result);
+    if (askOnError)
+        answer = ShowBatchConfirmResult(result, false);
+    return false;
+}
+
+void TfrmDouble::BatchConfirm(int action) {
+    TClientDataSet* header = Header();
+    if (!header || !gdHead || gdHead->SelectedCount() == 0)
+        return;
+    BatchMode = true;
+    header->DisableControls();
+    int total = 0, succeeded = 0, errors = 0, failed = 0;
+    bool askOnError = true;
+    std::string failures;
+    std::vector<TBookmark> marks;
+    for (int i = 0; i < gdHead->SelectedCount(); ++i)
+        marks.push_back(gdHead->SelectedBookmark(i));
+    for (const TBookmark& mark : marks) {
+        try {
+            header->GotoBookmark(mark);
+            const std::string code = ConfirmField ? Trim(ConfirmField->AsString()) : "";
+            const std::string status = FlowStatusField ? Trim(FlowStatusField->AsString()) : "N";
+            bool eligible = (FlowStatusFieldName.empty() || status == "N") &&
+                            ((action == ConfirmActionConfirm && (code == "N" || code.empty())) ||
+                             (action == ConfirmActionUnconfirm && code == "Y"));
+            if (!eligible)
+                continue;
+            ++total;
+            int answer = 0;
+            if (ConfirmOne(action, answer, askOnError, false) && answer == 0) {
+                ++succeeded;
+                continue;
+            }
+            ++failed;
+            std::string key;
+            for (const std::string& value : CurrentKeyValues())
+                key += (key.empty() ? "" : "-") + value;
+            failures += key + ",";
+            if (failed % 5 == 0)
+                failures += "\r\n";
+            if (answer == 10)
+                askOnError = false;
+            if (answer != 0 && answer != mrYes && answer != 10)
+                break;
+        } catch (const Exception&) {
+            ++errors;
+        }
+    }
+    gdHead->UnselectAll();
+    if (!failures.empty() && failures.back() == ',')
+        failures.pop_back();
+    std::string text;
+    if (failed > 0) {
+        GetLangText("TfrmDouble", "sConfirmInfo", text, false,
+                    "共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.失败的单据有:%s");
+        text = Format(text, total, succeeded, errors, failed, failures);
+    } else {
+        GetLangText("TfrmDouble", "sConfirmInfo2", text, false,
+                    "共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.");
+        text = Format(text, total, succeeded, errors, failed);
+    }
+    Variant shown;
+    ConvertUIText(text, shown);
+    header->EnableControls();
+    const std::string summary = VarToStr(shown);
+    Broker->ShowMsg("I", "200010", {summary}, false);
+    RefreshQuery();
+    BatchMode = false;
+}
+
+bool TfrmDouble::WaitsForSignOff() const {
+    if (!FlowStatusField)
+        return false;
+    const std::string status = Trim(FlowStatusField->AsString());
+    return !status.empty() && status != "N";
+}
+
+void TfrmDouble::ConfirmAfterSave() {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    const std::string number = module && module->AutoNumber ? PendingDocNo : std::string();
+    try {
+        DoConfirmAction(ConfirmActionConfirm, false);
+    } catch (const EAbort&) {
+        // The refusal was shown; the document stays saved, unapproved.
+    }
+    // The head shows the document as it is stored now.
+    ApplyCondition(Header(), KeyCondition(number), "");
+}
+
+// ---- copying a document ---------------------------------------------------------------------
+
+void TfrmDouble::mnuCopyClick(TObject*) {
+    CopyDocument();
+}
+
+bool TfrmDouble::IsCopyLeftOut(TField* field, const std::string& keyList) const {
+    const std::string name = UpperCase(field->FieldName());
+    const std::string keys = UpperCase(keyList) + ",";
+    std::string compact;
+    for (char c : keys)
+        if (c != ' ')
+            compact += c;
+    return compact.find(name + ",") == 0 || compact.find("," + name + ",") != std::string::npos ||
+           TdmRadical::IsAuditField(field->FieldName());
+}
+
+void TfrmDouble::GetCopyHeadValue(TField* field, Variant& value) {
+    TdmBase* module = BaseModule();
+    // A copy is a new document: it is not born approved, nor sent for sign-off.
+    const bool approval = SameText(field->FieldName(), ConfirmFieldName) ||
+                          SameText(field->FieldName(), ConfirmDateFieldName) ||
+                          SameText(field->FieldName(), FlowStatusFieldName);
+    value = module && !approval && !IsCopyLeftOut(field, module->KeyFields) ? field->Value()
+                                                                            : Unassigned();
+}
+
+void TfrmDouble::GetCopyBodyValue(TField* field, Variant& value) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    value =
+        module && !IsCopyLeftOut(field, module->DetailKeyFields) ? field->Value() : Unassigned();
+}
+
+bool TfrmDouble::LoadCopySource(const Variant& keys, Variant& headValues, Variant& extras,
+                                Variant& bodyRows) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !keys.IsArray() || VarArrayHighBound(keys, 1) < VarArrayLowBound(keys, 1))
+        return false;
+    const std::string table = Trim(Broker->ServerData.Values("M11_TABLE"));
+    const std::vector<std::string> keyNames = KeyNames(module->KeyFields);
+    std::string condition;
+    for (std::size_t i = 0; i < keyNames.size(); ++i) {
+        int index = VarArrayLowBound(keys, 1) + static_cast<int>(i);
+        std::string value = index <= VarArrayHighBound(keys, 1) ? VarToStr(keys[index]) : "";
+        condition += std::string(condition.empty() ? "" : " and ") +
+                     (table.empty() ? "" : table + ".") + keyNames[i] + "=" + QuotedStr(value);
+    }
+    TClientDataSet* header = module->cdsMain;
+    ApplyCondition(header, condition, LastOrder);
+    if (!header->Active() || header->IsEmpty()) {
+        std::string text;
+        GetLangText("TfrmDouble", "sNoOriginInfo", text, false, "来源信息不存在!!");
+        MessageDlg(text, mtError, {mbOK});
+        return false;
+    }
+    TClientDataSet* body = module->cdsBody1;
+    if (!body->Active())
+        body->Open();
+
+    std::vector<Variant> head;
+    for (int i = 0; i < header->FieldCount(); ++i) {
+        Variant value;
+        GetCopyHeadValue(header->Fields().Fields(i), value);
+        head.push_back(value);
+    }
+    CopySourceHeadKeys.clear();
+    for (const std::string& name : keyNames)
+        if (TField* field = header->FindField(name))
+            CopySourceHeadKeys.push_back(field->AsString());
+    CopySourceLoaded();
+
+    std::vector<Variant> rows, lineExtras;
+    CopySourceBodyKeys.clear();
+    const std::vector<std::string> detailKeys = KeyNames(module->DetailKeyFields);
+    body->DisableControls();
+    try {
+        for (body->First(); !body->Eof(); body->Next()) {
+            std::vector<Variant> row;
+            for (int i = 0; i < body->FieldCount(); ++i) {
+                Variant value;
+                GetCopyBodyValue(body->Fields().Fields(i), value);
+                row.push_back(value);
+            }
+            rows.push_back(VarArrayOf(row));
+            Variant extra;
+            GetCopyLineExtra(extra);
+            lineExtras.push_back(extra);
+            std::vector<std::string> lineKeys;
+            for (const std::string& name : detailKeys)
+                if (TField* field = body->FindField(name))
+                    lineKeys.push_back(field->AsString());
+            CopySourceBodyKeys.push_back(lineKeys);
+        }
+    } catch (...) {
+        body->EnableControls();
+        throw;
+    }
+    body->EnableControls();
+    headValues = VarArrayOf(head);
+    bodyRows = rows.empty() ? Unassigned() : VarArrayOf(rows);
+    extras = lineExtras.empty() ? Unassigned() : VarArrayOf(lineExtras);
+    // A new, empty document takes the source's place; while adding already the dialog stays.
+    if (ScreenState == StateInsert)
+        return false;
+    return AddRecord(true);
+}
+
+bool TfrmDouble::RunCopyDialog(TComponent* owner, TDataSet* dataSet, bool allowEmpty,
+                               Variant& extras, Variant& bodyRows, Variant& headValues,
+                               const std::string& fieldList, TDataSource* dataSource) {
+    return ShowCopyDialog(owner, dataSet, dataSource, allowEmpty, extras, bodyRows, headValues,
+                          fieldList);
+}
+
+namespace {
+
+/// Puts a copied value into a field, read-only or not.
+void AssignCopied(TField* field, const Variant& value) {
+    if (value.IsBlank())
+        return;
+    const bool readOnly = field->ReadOnly();
+    field->SetReadOnly(false);
+    try {
+        field->SetValue(value);
+    } catch (...) {
+        field->SetReadOnly(readOnly);
+        throw;
+    }
+    field->SetReadOnly(readOnly);
+}
+
+} // namespace
+
+void TfrmDouble::RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind) {
+    // The user-defined fields are computed anew from the copied values; a rule that cannot be
+    // computed leaves the copied value.
+    try {
+        std::string program;
+        GetProgramID(program);
+        TUDFFields rules;
+        // A rule's related field "TABLE.FIELD" is the field of that name of the copy.
+        LoadUDFRules(*Broker, UpperCase(program), kind, UDFAllRules, rules,
+                     [dataSet](const std::string& qualifiedName) {
+                         std::size_t dot = qualifiedName.rfind('.');
+                         return dataSet->FindField(dot == std::string::npos
+                                                       ? qualifiedName
+                                                       : qualifiedName.substr(dot + 1));
+                     });
+        if (!rules.Empty())
+            LoadUDFValues(*Broker, dataSet, rules);
+    } catch (const Exception& error) {
+        WriteAlertLog("Radical", "DoubleCF copy UDF :" + error.Message(), "D");
+    }
+}
+
+void TfrmDouble::CopyDocument() {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module)
+        return;
+    Variant extras, bodyRows, headValues;
+    if (!RunCopyDialog(this, module->cdsMain, false, extras, bodyRows, headValues,
+                       module->KeyFields, module->dsMain))
+        return;
+    TClientDataSet* header = module->cdsMain;
+    if (header->State() != dsInsert) {
+        std::string text;
+        GetLangText("TfrmDouble", "sCancelCopy", text, false,
+                    "cdsMain.State 不正常, 复制行动因此取消!! ");
+        MessageDlg(text, mtWarning, {mbOK});
+        return;
+    }
+    if (headValues.IsArray())
+        for (int i = 0; i < header->FieldCount() && i <= VarArrayHighBound(headValues, 1); ++i)
+            AssignCopied(header->Fields().Fields(i), headValues[i]);
+    RecomputeCopiedUDFs(header, UDFHeaderRules);
+    AfterCopyHead();
+
+    if (!bodyRows.IsArray())
+        return;
+    TClientDataSet* body = module->cdsBody1;
+    const bool marking = module->MarkHeaderOnDetailChange;
+    module->MarkHeaderOnDetailChange = false;
+    try {
+        for (int k = 0; k <= VarArrayHighBound(bodyRows, 1); ++k) {
+            const Variant& row = bodyRows[k];
+            if (!row.IsArray())
+                continue;
+            if (body->State() != dsInsert)
+                body->Append();
+            for (int i = 0; i < body->FieldCount() && i <= VarArrayHighBound(row, 1); ++i)
+                AssignCopied(body->Fields().Fields(i), row[i]);
+            AfterCopyBodyRow();
+            RecomputeCopiedUDFs(body, UDFDetailRules);
+            body->Post();
+            if (extras.IsArray() && k <= VarArrayHighBound(extras, 1) && extras[k].IsArray())
+                ApplyCopyLineExtra(extras[k]);
+        }
+    } catch (...) {
+        module->MarkHeaderOnDetailChange = marking;
+        throw;
+    }
+    module->MarkHeaderOnDetailChange = marking;
 }
 
 // ---- printing -------------------------------------------------------------------------------
@@ -535,4 +1328,750 @@ void TfrmDouble::KTPagerClick(TObject*) {
     SendMessage(target, WM_COPYDATA, static_cast<WPARAM>(Handle()),
                 reinterpret_cast<LPARAM>(&data));
     SetWindowState(wsMinimized);
+}
+
+// ---- sign-off workflow ----------------------------------------------------------------------
+
+namespace {
+
+constexpr char FlowSettingSeparator = '\x03';
+/// The document types of the settings entry that stands for every type.
+const char* const AnyDocType = "****";
+/// The address this client gives the workflow as its own.
+const char* const FlowSenderAddress = "127.0.0.1";
+
+const char* const FlowFieldList = "MQ002,MQ003,MQ004,MR003,MR004,MR005,MR007,MQ006,MQ007,MQ008";
+
+bool Fits(const std::string& status, const char* list) {
+    return status.size() == 1 && std::string(list).find(status) != std::string::npos;
+}
+
+std::string ArrayText(const Variant& array, int index) {
+    if (!VarIsArray(array) || index < VarArrayLowBound(array, 1) ||
+        index > VarArrayHighBound(array, 1))
+        return {};
+    return VarToStr(array[index]);
+}
+
+/// "0" approve, "1" unapprove, "2" void, "3" cancel void; "-1" otherwise.
+std::string RequestedActionText(int action) {
+    switch (action) {
+    case 3:
+        return "0";
+    case 2:
+        return "1";
+    case 1:
+        return "2";
+    case 0:
+        return "3";
+    default:
+        return "-1";
+    }
+}
+
+std::vector<std::string> SplitOn(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+/// The files of a folder whose names begin with `prefix` and end with `suffix` (the pattern
+/// prefix*suffix, suffix compared ignoring case), in the order the listing gives.
+std::vector<std::string> FilesLike(const std::string& folder, const std::string& prefix,
+                                   const std::string& suffix) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.size() >= prefix.size() + suffix.size() &&
+            name.compare(0, prefix.size(), prefix) == 0 &&
+            SameText(name.substr(name.size() - suffix.size()), suffix))
+            files.push_back(entry.path().string());
+    }
+    return files;
+}
+
+/// Quoted for SQL text: single quotes, inner quotes doubled.
+std::string SqlQuoted(const std::string& text) {
+    return QuotedStr(text);
+}
+
+void EnableItem(TComponent* component, bool enabled) {
+    if (component)
+        SetPropValue(component, "Enabled", Variant(enabled));
+}
+
+bool IsItemEnabled(TComponent* component) {
+    if (!component)
+        return false;
+    Variant enabled = GetPropValue(component, "Enabled");
+    return !enabled.IsBlank() && enabled.AsBoolean();
+}
+
+} // namespace
+
+void ExtractXmlTag(const std::string& name, std::string& source, std::string& text) {
+    const std::string open = "<" + name + ">", close = "</" + name + ">";
+    text.clear();
+    std::size_t start = source.find(open);
+    std::size_t end = source.find(close);
+    if (start == std::string::npos || end == std::string::npos || end < start + open.size())
+        return;
+    text = source.substr(start + open.size(), end - start - open.size());
+    std::size_t whole = source.find(open + text + close);
+    if (whole != std::string::npos)
+        source.erase(whole, open.size() + text.size() + close.size());
+}
+
+std::string TfrmDouble::ProgramCode() {
+    std::string code;
+    GetProgramID(code);
+    return code;
+}
+
+std::string TfrmDouble::FlowVoucherFormat() {
+    std::vector<std::string> keys = FlowKeyValues();
+    return TUserDefIni().GetDefaultVoucherFormat(PrintProgram, keys.empty() ? "" : keys[0]);
+}
+
+bool TfrmDouble::FlowInUse() const {
+    const bool flow = Broker->GetSysParam("SYS060") == "Y";
+    if (flow && Broker->GetSysParam("SYS174") == "Y")
+        return FlowStatusField != nullptr;
+    return !Broker->ProgramDef[5].empty() && !Broker->ProgramDef[6].empty() && FlowStatusField &&
+           flow;
+}
+
+void TfrmDouble::LoadFlowSettings() {
+    if (Broker->GetSysParam("SYS174") == "Y") {
+        LoadFlowServiceSettings();
+        return;
+    }
+    FlowDocTypes.Clear();
+    FlowSettings.Clear();
+    Variant rows;
+    Broker->CallCounter("SimpleSql",
+                        VarArrayOf({std::string(" SELECT ") + FlowFieldList +
+                                        "  FROM $$ADMMQ AS ADMMQ  LEFT JOIN $$ADMMR AS ADMMR ON "
+                                        "(MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= " +
+                                        SqlQuoted(Broker->ProgramID) + " order by MQ002",
+                                    FlowFieldList, Broker->DBName, "N"}),
+                        rows);
+    if (!VarIsArray(rows))
+        return;
+    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
+        FlowDocTypes.Add(ArrayText(rows[i], 0));
+        std::string setting;
+        for (int column = 1; column <= 9; ++column)
+            setting += (column > 1 ? std::string(1, FlowSettingSeparator) : "") +
+                       ArrayText(rows[i], column);
+        FlowSettings.Add(setting);
+    }
+}
+
+void TfrmDouble::LoadFlowServiceSettings() {
+    FlowDocTypes.Clear();
+    FlowSettings.Clear();
+    Variant rows;
+    Broker->CallCounter(
+        "SimpleSql",
+        VarArrayOf({" SELECT MC002, MC006, '' AAA, '' MD003, '' MD005, '' MD004,'' BBB, MC007, "
+                    "MC008, 'N' CCC  FROM $$AXSMC  WHERE MC001 = " +
+                        SqlQuoted(Broker->ProgramID) + " ORDER BY MC002 ",
+                    "MC002,MC006,AAA,MD003,MD005,MD004,BBB,MC007,MC008,CCC", Broker->DBName, "N"}),
+        rows);
+    if (!VarIsArray(rows))
+        return;
+    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
+        FlowDocTypes.Add(ArrayText(rows[i], 0));
+        std::string setting;
+        for (int column = 1; column <= 9; ++column)
+            setting += (column > 1 ? std::string(1, FlowSettingSeparator) : "") +
+                       ArrayText(rows[i], column);
+        FlowSettings.Add(setting);
+    }
+}
+
+std::vector<std::string> TfrmDouble::FlowKeyValues() const {
+    std::vector<std::string> values;
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return values;
+    std::size_t count = KeyNames(module->KeyFields).size();
+    for (std::size_t i = 0; i < count && i < module->KeyValues.size(); ++i)
+        values.push_back(module->KeyValues[i]);
+    return values;
+}
+
+bool TfrmDouble::NeedsFlowSignOff(int action) {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return false;
+    module->RememberKeyValues();
+    if (!btnApprovex || !btnApprovex->Visible() || FlowDocTypes.Count() == 0)
+        return false;
+    const std::string docType = module->KeyValues[0];
+    int entry = -1;
+    if (Broker->GetSysParam("SYS060") == "Y" && Broker->GetSysParam("SYS174") == "Y") {
+        entry = FlowDocTypes.IndexOf(AnyDocType);
+        if (entry < 0)
+            entry = FlowDocTypes.IndexOf(docType);
+    } else {
+        // The settings query orders the types, so the list is searched by halves.
+        auto find = [this](const std::string& type) {
+            int low = 0, high = FlowDocTypes.Count() - 1;
+            while (low <= high) {
+                int middle = (low + high) / 2;
+                int order = FlowDocTypes.Strings(middle).compare(type);
+                if (order == 0)
+                    return middle;
+                if (order < 0)
+                    low = middle + 1;
+                else
+                    high = middle - 1;
+            }
+            return -1;
+        };
+        entry = find(docType);
+        if (entry < 0)
+            entry = find(AnyDocType);
+    }
+    if (entry < 0)
+        return false;
+    std::vector<std::string> texts = SplitOn(FlowSettings.Strings(entry), FlowSettingSeparator);
+    texts.resize(9);
+    std::string code, status;
+    try {
+        code = ConfirmField ? Trim(ConfirmField->AsString()) : "";
+        status = FlowStatusField ? Trim(FlowStatusField->AsString()) : "";
+    } catch (const Exception&) {
+        code.clear();
+        status.clear();
+    }
+    FlowSendMode.clear();
+    switch (action) {
+    case 3:
+        if ((texts[0] == "Y" || texts[0] == "C" || texts[0] == "y") && Fits(status, "02N") &&
+            code == "N") {
+            FlowSendMode = texts[0];
+            return true;
+        }
+        return false;
+    case 2:
+        return texts[6] == "Y" && Fits(status, "03N") && code == "Y";
+    case 1:
+        return texts[7] == "Y" && Fits(status, "02N") && code == "N";
+    case 0:
+        return texts[8] == "Y" && Fits(status, "0N") && code == "V";
+    default:
+        return false;
+    }
+}
+
+void TfrmDouble::UpdateFlowButtons() {
+    if (!BaseModule() || !btnApprovex)
+        return;
+    btnApprovex->SetEnabled(btnApprovex->Visible() && btnFirst && btnFirst->Enabled());
+    if (!btnApprovex->Visible() || !FlowStatusField)
+        return;
+    EnableItem(miViewApprovex, true);
+    std::string status;
+    try {
+        if (FlowStatusField->DataSet()->Active())
+            status = Trim(FlowStatusField->AsString());
+    } catch (const Exception&) {
+        status.clear();
+    }
+    if (Fits(status, "1456S")) {
+        for (TComponent* c : std::initializer_list<TComponent*>{
+                 btnEdit, miEdit, btnDelete, miDelete, btnConfirm, miConfirm, btnUnConfirm,
+                 miUnConfirm, btnInvalid, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid})
+            EnableItem(c, false);
+        return;
+    }
+    if (Fits(status, "023")) {
+        struct TFlowCommand {
+            int Action;
+            TMenuItem* Send;
+            TToolButton* Button;
+            TMenuItem* Item;
+        };
+        const TFlowCommand commands[] = {{3, miGoConfirm, btnConfirm, miConfirm},
+                                         {2, miGoUnConfirm, btnUnConfirm, miUnConfirm},
+                                         {1, miGoInvalid, btnInvalid, miInvalid}};
+        for (const TFlowCommand& command : commands) {
+            bool send = FlowSendAllowed(command.Action) && NeedsFlowSignOff(command.Action);
+            EnableItem(command.Send, send);
+            bool button = IsItemEnabled(command.Button) && !send;
+            EnableItem(command.Button, button);
+            EnableItem(command.Item, button);
+        }
+        return;
+    }
+    for (TMenuItem* item : {miGoConfirm, miGoUnConfirm, miGoInvalid, miViewApprovex})
+        EnableItem(item, false);
+}
+
+bool TfrmDouble::FlowSendAllowed(int action) const {
+    TClientDataSet* header = Header();
+    if (!header || !header->Active() || header->IsEmpty() || ScreenState != StateBrowse ||
+        !ConfirmField || !CanSignOff)
+        return false;
+    // The approval code decides as for the direct commands, the right is the sign-off one.
+    const std::string code = Trim(ConfirmField->AsString());
+    switch (action) {
+    case 3:
+        return (code.empty() || code == "N" || code == "U") && (FunctionMask & 32);
+    case 2:
+        return (code == "Y" || code == "U") && (FunctionMask & 64);
+    case 1:
+        return (code.empty() || code == "N") && (FunctionMask & 128);
+    default:
+        return false;
+    }
+}
+
+bool TfrmDouble::IsInFlowQueue() {
+    Variant answer;
+    return Broker->CheckValue("AXJOBQUE", "02",
+                              VarArrayOf({Broker->CompanyID, Broker->ProgramID, GetKeyText("||")}),
+                              answer);
+}
+
+bool TfrmDouble::NeedFlowSendInfo() {
+    return !(FlowSendMode == "Y" && ScreenState == StateInsert);
+}
+
+void TfrmDouble::WalkFlowFields(const Variant& rows, std::string& fieldValues,
+                                std::string& mapping) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    const std::string headTable = Broker->ServerData.Values("M11_TABLE");
+    const std::string bodyTable = Broker->ServerData.Values("D11_TABLE");
+    fieldValues.clear();
+    mapping.clear();
+    const int count = VarArrayHighBound(rows, 1) - VarArrayLowBound(rows, 1) + 1;
+    Variant kept = VarArrayCreate(0, 1, 0, std::max(count, 1) - 1);
+    for (int i = 0; i < count; ++i) {
+        const Variant& row = rows[VarArrayLowBound(rows, 1) + i];
+        if (row.IsBlank() || !VarIsArray(row))
+            break;
+        const std::string fieldName = ArrayText(row, 3), table = ArrayText(row, 4);
+        const std::string flowName = ArrayText(row, 5);
+        TField* field = nullptr;
+        std::string entry;
+        if (!table.empty() && SameText(table, headTable)) {
+            field = module ? module->cdsMain->FindField(fieldName) : nullptr;
+            entry = "M;" + fieldName;
+        } else if (!table.empty() && SameText(table, bodyTable)) {
+            field = module ? module->cdsBody1->FindField(fieldName) : nullptr;
+            entry = "D;" + fieldName;
+        }
+        if (field) {
+            const std::string type = IsNumericField(field) ? "N" : "C";
+            auto* single = dynamic_cast<TdmSingle*>(module);
+            const bool numbered = ScreenState == StateInsert && single && single->AutoNumber &&
+                                  SameText(fieldName, module->NumberingField) &&
+                                  !PendingDocNo.empty();
+            const std::string value = numbered ? PendingDocNo : field->AsString();
+            fieldValues += flowName + "," + type + "," + value + ";";
+            entry += "," + type + "," + flowName;
+            kept.Array().At(0, i) = Variant(fieldName);
+            kept.Array().At(1, i) = numbered ? Variant(value) : field->Value();
+        }
+        if (!entry.empty())
+            mapping += entry + "||";
+    }
+    if (mapping.size() >= 2)
+        mapping.erase(mapping.size() - 2);
+    ReturnData = kept;
+}
+
+bool TfrmDouble::SendToFlow(bool manual, std::uint8_t action, bool showErrors) {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return false;
+    CurrentAction = action;
+    if (Broker->GetSysParam("SYS060") == "Y") {
+        if (IsInFlowQueue()) {
+            ShowMsg("E", "200130");
+            return false;
+        }
+        const bool configured = Broker->GetSysParam("SYS174") == "Y" ||
+                                (!Broker->ProgramDef[5].empty() && !Broker->ProgramDef[6].empty());
+        if (!configured || !NeedsFlowSignOff(action) || !module->CheckDataRights())
+            return false;
+    }
+    if (!CanConfirmAction(action))
+        return false;
+    module->RememberKeyValues();
+    std::vector<std::string> keys = FlowKeyValues();
+
+    Variant rows;
+    if (!Broker->QueryData("ADMMQ", "02", VarArrayOf({ProgramCode(), keys.empty() ? "" : keys[0]}),
+                           rows))
+        return false;
+    if (rows.IsBlank() || !VarIsArray(rows)) {
+        if (showErrors)
+            ShowMsg("E", "200132");
+        return false;
+    }
+    std::string fieldValues, mapping;
+    WalkFlowFields(rows, fieldValues, mapping);
+    const Variant& firstRow = rows[VarArrayLowBound(rows, 1)];
+    if (!manual && !(ArrayText(firstRow, 0) == "Y" && ScreenState == StateInsert))
+        return false;
+
+    std::string condition;
+    if (!module->GetKeyCondition(condition))
+        return false;
+    const std::string requested = RequestedActionText(action);
+
+    // The approval as the server would check it, with the approval date asked for.
+    Variant serverInfo, request;
+    if (!BuildConfirmRequest(action, true, serverInfo, request))
+        return false;
+    Variant result = VarArrayCreate(0, 2);
+    bool allowed = false;
+    {
+        Variant manager = CreateOleObject(TxnManagerProgID);
+        Screen->SetCursor(crHourGlass);
+        struct TRestoreCursor {
+            ~TRestoreCursor() { Screen->SetCursor(crDefault); }
+        } restore;
+        allowed = manager
+                      .Call("DoCheck", ByRef{request},
+                            VarArrayOf({VarToStr(serverInfo[0]), VarToStr(serverInfo[1])}))
+                      .AsBoolean();
+        if (allowed) {
+            result[2] = manager.Call("ReturnSeq");
+        } else {
+            result[0] = manager.Call("ErrorCode");
+            result[1] = manager.Call("ResultDesc");
+            result[2] = manager.Call("ErrorDescript");
+        }
+        manager.Call("CloseCOM");
+    }
+    ShowConfirmResult(result, allowed); // a refusal of kind "E" aborts the send here
+
+    Variant sendInfo = VarArrayOf({1, Broker->UserID});
+    if (NeedFlowSendInfo() && !AskFlowSendInfo(this, sendInfo))
+        return false;
+
+    const std::string voucherFormat = FlowVoucherFormat();
+    const std::string tableText =
+        Broker->ServerData.Values("M11_TABLE") + ";" + Broker->ServerData.Values("M11_KEY") + "||" +
+        Broker->ServerData.Values("D11_TABLE") + ";" + Broker->ServerData.Values("D11_KEY");
+    const bool images = CreateGifBeforeSend != "N" && Broker->GetSysParam("SYS174") != "Y";
+    std::vector<Variant> job = {ArrayText(firstRow, 1),
+                                condition,
+                                fieldValues,
+                                requested,
+                                PrintProgram,
+                                FlowStatusField ? FlowStatusField->AsString() : std::string(),
+                                GetKeyText("||"),
+                                serverInfo[0],
+                                serverInfo[1],
+                                sendInfo[0],
+                                sendInfo[1],
+                                voucherFormat};
+    if (images) {
+        Variant bytes;
+        std::string sizes;
+        MakeFlowImages(bytes, sizes);
+        job.push_back(bytes);
+        job.push_back(sizes);
+    }
+    job.push_back(tableText);
+    job.push_back(mapping);
+    if (!Broker->SendNotice(1, VarArrayOf(job)))
+        return false;
+
+    Variant queued;
+    Broker->CallCounter("SimpleSql",
+                        VarArrayOf({"select TOP 1 1 AS REC from AXJOBQUE(nolock) where AX001=" +
+                                        SqlQuoted(Broker->CompanyID) +
+                                        " and AX002=" + SqlQuoted(Broker->ProgramID) +
+                                        " and AX003=" + SqlQuoted(GetKeyText("||")) + " ",
+                                    "REC", "", "N"}),
+                        queued);
+    if (VarIsArray(queued))
+        WriteFlowStatus("S");
+    return true;
+}
+
+void TfrmDouble::WriteFlowStatus(const std::string& status) {
+    TdmBase* module = BaseModule();
+    if (!module || !FlowStatusField)
+        return;
+    TDataSet* dataSet = FlowStatusField->DataSet();
+    dataSet->Edit();
+    AssignFieldText(FlowStatusField, status, false);
+    dataSet->Post();
+    UpdateButtons();
+    module->ApplyDataSet(module->cdsMain);
+}
+
+void TfrmDouble::MakeFlowImages(Variant& bytes, std::string& sizes) {
+    std::string error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Variant imageSet;
+            std::string stream;
+            RenderFlowImages(Broker->CompanyID, GetKeyText("||"), FlowVoucherFormat(), PrintProgram,
+                             imageSet);
+            CollectFlowImages(imageSet, sizes, true, stream);
+            StreamToByteArray(stream, bytes);
+            return;
+        } catch (const Exception& failure) {
+            error = failure.Message();
+        }
+    }
+    WriteAlertLog(ProgramCode(), FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + " " + error, "D");
+    Variant shown;
+    ConvertUIText(
+        std::string("送签生成图片失败，请检查相关设置，\r并把log文件发给研发相关人员进行分析！"),
+        shown);
+    MessageDlg(VarToStr(shown), mtInformation, {mbOK});
+    Abort();
+}
+
+void TfrmDouble::RenderFlowImages(const std::string& companyID, const std::string& keyText,
+                                  const std::string& voucherFormat, const std::string& printProgram,
+                                  Variant& imageSet) {
+    const bool jpg = Broker->ProgramDef[5].find("§") != std::string::npos;
+    const std::string extension = jpg ? ".JPG" : ".GIF";
+    std::string baseName = StringReplace(keyText, "||", "-", rfReplaceAll);
+    baseName = StringReplace(baseName, "*", " ", rfReplaceAll);
+    std::string folder = ProfilePath;
+    if (folder.empty() || folder.back() != '/')
+        folder += "/";
+    folder += "c_temp";
+    const std::string companyFolder = folder + "/" + companyID;
+    ForceDirectories(companyFolder);
+
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    std::size_t keyCount = module ? KeyNames(module->KeyFields).size() : 0;
+    std::vector<Variant> keys;
+    for (const std::string& value :
+         SplitOn(StringReplace(keyText, "||", "\x01", rfReplaceAll), '\x01'))
+        if (keys.size() < keyCount)
+            keys.emplace_back(value);
+    for (const std::string& stale : FilesLike(companyFolder, baseName, extension))
+        DeleteFile(stale);
+
+    Variant request = VarArrayOf(
+        {VarArrayOf(keys), jpg ? 1 : 2, companyFolder + "/" + baseName, 96, voucherFormat});
+    Variant context = VarArrayOf({Broker->UserID, Broker->CompanyID, printProgram});
+    Variant task;
+    Variant options = VarArrayOf({11, 0, request});
+    Variant mode = 0;
+    Variant result;
+    Broker->Manager.Call("ExecWork", ByRef{context}, task, ByRef{options}, mode, ByRef{result});
+    if (result.IsDispatch())
+        result.Call("Quit");
+    imageSet = VarArrayOf({baseName, companyFolder + "/"});
+}
+
+void TfrmDouble::CollectFlowImages(const Variant& imageSet, std::string& sizes, bool deleteAfter,
+                                   std::string& stream) {
+    const bool jpg = Broker->ProgramDef[5].find("§") != std::string::npos;
+    std::vector<std::string> files = FilesLike(
+        VarToStr(imageSet[1]), StringReplace(VarToStr(imageSet[0]), "*", " ", rfReplaceAll),
+        jpg ? ".JPG" : ".GIF");
+    stream.clear();
+    AppendFilesToStream(files, stream, sizes);
+    if (deleteAfter)
+        for (const std::string& file : files)
+            DeleteFile(file);
+}
+
+void TfrmDouble::AppendFilesToStream(const std::vector<std::string>& files, std::string& stream,
+                                     std::string& sizes) {
+    sizes.clear();
+    for (const std::string& file : files) {
+        std::string bytes = ReadFileText(file);
+        stream += bytes;
+        sizes += (sizes.empty() ? "" : ";") + std::to_string(bytes.size());
+    }
+}
+
+void TfrmDouble::StreamToByteArray(const std::string& stream, Variant& bytes) {
+    bytes = VarArrayCreate(0, static_cast<int>(stream.size()) - 1);
+    for (std::size_t i = 0; i < stream.size(); ++i)
+        bytes[static_cast<int>(i)] = static_cast<int>(static_cast<std::uint8_t>(stream[i]));
+}
+
+bool TfrmDouble::ParseFlowApproveInfo(const std::string& text, Variant& rows) {
+    rows = Unassigned();
+    std::string source = text, retVal, approveInfo, retInfo, errNum, errDis;
+    ExtractXmlTag("RetVal", source, retVal);
+    ExtractXmlTag("ApproveInfo", retVal, approveInfo);
+    ExtractXmlTag("RetInfo", retVal, retInfo);
+    ExtractXmlTag("ErrNum", retInfo, errNum);
+    ExtractXmlTag("ErrDis", retInfo, errDis);
+    if (errNum != "0") {
+        std::string format;
+        GetLangText("TfrmDouble", "sApvxErrorInfo", format, false,
+                    "取签核信息失败 !\n\r错误代号: %s\n\r错误消息: %s");
+        Variant shown;
+        ConvertUIText(Format(format, errNum, errDis), shown);
+        CodeMessageDlg(VarToStr(shown), mtError, {mbOK});
+        return false;
+    }
+    std::vector<Variant> found;
+    std::string passList, pass;
+    ExtractXmlTag("PassNoInfoList", approveInfo, passList);
+    for (ExtractXmlTag("PassNoInfo", passList, pass); !pass.empty();
+         ExtractXmlTag("PassNoInfo", passList, pass)) {
+        std::string passNo, branchList, branch;
+        ExtractXmlTag("PassNo", pass, passNo);
+        ExtractXmlTag("BranchInfoList", pass, branchList);
+        for (ExtractXmlTag("BranchInfo", branchList, branch); !branch.empty();
+             ExtractXmlTag("BranchInfo", branchList, branch)) {
+            std::string branchNo, role;
+            ExtractXmlTag("BranchNo", branch, branchNo);
+            ExtractXmlTag("FlowRole", branch, role);
+            while (branch.find("<RecPersonId>") != std::string::npos) {
+                std::vector<Variant> row = {passNo, branchNo, role};
+                for (const char* tag : {"RecTime", "ApproveTime", "ApproveRet", "RecPersonId",
+                                        "RecPersonName", "ApprovePersonId", "ApprovePersonName"}) {
+                    std::string value;
+                    ExtractXmlTag(tag, branch, value);
+                    row.emplace_back(value);
+                }
+                found.push_back(VarArrayOf(row));
+            }
+        }
+    }
+    found.emplace_back(); // the reply's rows end with one empty element
+    rows = VarArrayOf(found);
+    return true;
+}
+
+// ---- sign-off commands ----------------------------------------------------------------------
+
+void TfrmDouble::btnApprovexClick(TObject* sender) {
+    if (miGoConfirm && miGoConfirm->Enabled()) {
+        miGoConfirmClick(sender);
+        return;
+    }
+    if (popApprovex && btnApprovex) {
+        TPoint at = btnApprovex->ClientToScreen({0, btnApprovex->Height()});
+        popApprovex->Popup(at.X, at.Y);
+    }
+}
+
+void TfrmDouble::miGoConfirmClick(TObject*) {
+    SendToFlow(true, 3, true);
+}
+
+void TfrmDouble::miGoUnConfirmClick(TObject*) {
+    SendToFlow(true, 2, true);
+}
+
+void TfrmDouble::miGoInvalidClick(TObject*) {
+    SendToFlow(true, 1, true);
+}
+
+void TfrmDouble::miViewApprovexClick(TObject*) {
+    const std::string status = FlowStatusField ? Trim(FlowStatusField->AsString()) : "";
+    if (status == "0" || status == "S" || status == "N") {
+        std::string text;
+        GetLangText("TfrmDouble", "sNoApvxInfo", text, false, "表单未送签或在传送中，无签核信息 !");
+        Variant shown;
+        ConvertUIText(text, shown);
+        CodeMessageDlg(VarToStr(shown), mtError, {mbOK});
+        return;
+    }
+    if (Broker->GetSysParam("SYS174") == "Y") {
+        ViewFlowOpinion();
+        return;
+    }
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return;
+    std::vector<std::string> keys = KeyNames(module->KeyFields);
+    TField* typeField = keys.empty() ? nullptr : module->cdsMain->FindField(keys[0]);
+    Variant settings;
+    std::string condition;
+    if (!Broker->CheckValue("ADMMQ", "02",
+                            VarArrayOf({ProgramCode(), typeField ? typeField->AsString() : ""}),
+                            settings) ||
+        !module->GetKeyCondition(condition))
+        return;
+    Variant reply;
+    Broker->CallCounter("GetAXApprove",
+                        VarArrayOf({Broker->UserID, ArrayText(settings, 1), condition, "936"}),
+                        reply);
+    Variant rows;
+    if (ParseFlowApproveInfo(VarToStr(reply), rows) && !rows.IsBlank())
+        ShowFlowStatus(this, rows);
+}
+
+void TfrmDouble::ViewFlowOpinion() {
+    auto* module = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!module)
+        return;
+    std::vector<std::string> names = SplitOn(module->KeyFields, ',');
+    std::vector<std::string> values(5);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        TField* field =
+            Trim(names[i]).empty() ? nullptr : module->cdsMain->FindField(Trim(names[i]));
+        std::string value = field ? field->AsString() : "";
+        if (i < 5)
+            values[i] = value;
+        else
+            values[4] += "||" + value;
+    }
+    Variant answer;
+    Broker->CallCounter(
+        "SimpleSql",
+        VarArrayOf(
+            {" SELECT ME007 FROM $$AXSME WHERE ME001 = " + SqlQuoted(Broker->ProgramID) +
+                 " AND ME002 = " + SqlQuoted(values[0]) + " AND ME003 = " + SqlQuoted(values[1]) +
+                 " AND ME004 = " + SqlQuoted(values[2]) + " AND ME005 = " + SqlQuoted(values[3]) +
+                 " AND ME006 = " + SqlQuoted(values[4]),
+             "ME007", Broker->DBName, "N"}),
+        answer);
+    const std::string kept = VarIsArray(answer) ? ArrayText(answer[0], 0) : "";
+    const std::string formID =
+        ReadXMLValue(kept, "//Response/ResponseContent/ContentText/Form/TargetFormID", "", "");
+    const std::string sheetNo =
+        ReadXMLValue(kept, "//Response/ResponseContent/ContentText/Form/TargetSheetNo", "", "");
+    Variant connection;
+    Broker->CallCounter("SimpleSql",
+                        VarArrayOf({" SELECT MB008, MB009, MB010, MB011 FROM KTRMB WHERE MB001 = " +
+                                        SqlQuoted(Broker->CompanyID),
+                                    "MB008,MB009,MB010,MB011", Broker->DBName, "N"}),
+                        connection);
+    const Variant site = VarIsArray(connection) ? connection[0] : Variant();
+    const std::string request =
+        "<Request><RequestMethod>GetApproveOpinion</RequestMethod><LogOnInfo><SenderIP>" +
+        std::string(FlowSenderAddress) + "</SenderIP><ReceiverIP>" + ArrayText(site, 3) +
+        "</ReceiverIP>" + "<AXSiteName>" + ArrayText(site, 2) + "</AXSiteName>" + "<AXLogonID>" +
+        Broker->UserID + "</AXLogonID>" + "<SystemID>Velmora</SystemID >" + "</LogOnInfo>" +
+        "<RequestContent>" + "<ContentText>" + "<Form>" + "<TargetFormID>" + formID +
+        "</TargetFormID>" + "<TargetSheetNo>" + sheetNo + "</TargetSheetNo>" + "</Form>" +
+        "</ContentText>" + "</RequestContent>" + "</Request>";
+    Variant reply;
+    Broker->CallCounter("CallWebService",
+                        VarArrayOf({ArrayText(site, 0), ArrayText(site, 1), request, "N"}), reply);
+    const std::string url =
+        ReadXMLValue("<?xml version=\"1.0\" encoding=\"GB2312\"?>" + VarToStr(reply),
+                     "//Response/ResponseContent/ContentText/URL", "", "");
+    ShellExecute(Handle(), "open", "IExplore.EXE", url, "", SW_SHOWNORMAL);
+}
+
+void TfrmDouble::mConfirmErpClick(TObject*) {
+    if (!ConfirmField)
+        return;
+    DoConfirmAction(Trim(ConfirmField->AsString()) != "Y" ? 3 : 2, false);
+}
+
+void TfrmDouble::mUpdateConfirmClick(TObject*) {
+    if (FlowStatusField)
+        WriteFlowStatus("0");
 }

@@ -6,11 +6,26 @@
 // message centre of the host.
 //
 // Hooks for the heirs: AfterSaveSucceeded and BuildPrintRequest.
+//
+// Approval: approve, unapprove, void and cancel void go to the transaction manager
+// "TxnovaC.Class1" (one document at a time, or a batch over the rows selected in the browse
+// grid with a summary); the stamp on the first page and the commands follow the approval code.
+//
+// Copy: mnuCopy asks for a source document through the copy dialog, reads it with its lines
+// and fills a new document with its values, keys and audit fields left out.
+#include "screens/KtCopy.h"
 #include "screens/SingleCF.h"
 
-#include <string>
+#include "platform/rtl/StringList.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBitmap;
 class TFDBGrid;
+class TImage;
 class TPageControl;
 class TPanel;
 class TPopupMenu;
@@ -20,12 +35,26 @@ class TSplitter;
 inline constexpr int BodyRequiredAsk = 1;
 inline constexpr int BodyRequiredRefuse = 2;
 
+/// The text between the first <name> and </name> of source (empty when missing); that element
+/// is then removed from source, so the next call finds the next one. Tags are literal text.
+void ExtractXmlTag(const std::string& name, std::string& source, std::string& text);
+
+/// Action codes of the approval commands.
+inline constexpr int ConfirmActionCancelVoid = 0;
+inline constexpr int ConfirmActionVoid = 1;
+inline constexpr int ConfirmActionUnconfirm = 2;
+inline constexpr int ConfirmActionConfirm = 3;
+
+/// The transaction manager the approval runs through.
+inline constexpr const char* TxnManagerProgID = "TxnovaC.Class1";
+
 /// The window class of the host's main window, which keeps the message centre.
 inline constexpr const char* HostMainWindowClass = "KTR_Marvest_MainMenu";
 
-class TfrmDouble : public TfrmSingle {
+class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     DECLARE_CLASS(TfrmDouble, TfrmSingle)
     explicit TfrmDouble(TComponent* owner);
+    ~TfrmDouble() override;
 
     // ---- designed components ----
     TSplitter* sprBody = nullptr;
@@ -37,6 +66,16 @@ class TfrmDouble : public TfrmSingle {
     TPopupMenu* DropDownPopupMenu = nullptr;
     TMenuItem* KTPager = nullptr;
     TMenuItem* mnuCopy = nullptr;
+    // approval
+    TImage* ImgConfirm = nullptr;
+    TToolButton* btnConfirm = nullptr;
+    TToolButton* btnUnConfirm = nullptr;
+    TToolButton* btnInvalid = nullptr;
+    TMenuItem* miConfirm = nullptr;
+    TMenuItem* miUnConfirm = nullptr;
+    TMenuItem* miInvalid = nullptr;
+    TMenuItem* miBBConfirm = nullptr;
+    TMenuItem* miBBCancelConfirm = nullptr;
 
     // ---- state ----
     std::string ConfirmFieldName;
@@ -51,12 +90,51 @@ class TfrmDouble : public TfrmSingle {
     int BodyRequiredMode = 0;
     /// The refresh re-runs the query from the current document on (else only the document).
     bool RefreshWithQuery = true;
+    /// The body field that receives the approval code when a document is voided.
+    std::string BodyConfirmFieldName;
+    /// The approval action in progress (ConfirmAction*); -1 none.
+    int CurrentAction = -1;
+    /// A batch approval is running.
+    bool BatchMode = false;
+    /// The copy source: its head key texts, each line's detail key texts, the kind of its
+    /// user-defined fields.
+    std::vector<std::string> CopySourceHeadKeys;
+    std::vector<std::vector<std::string>> CopySourceBodyKeys;
+    std::string CopySourceKind = "F01";
 
     // ---- virtual operations ----
     /// The print program's context and keys for the current document.
     virtual void BuildPrintRequest(Variant& context, Variant& keys);
     /// Runs after a successful save, before the screen leaves the edit.
     virtual void AfterSaveSucceeded() {}
+
+    // approval
+    /// Carries out an approval action on the current document; false when it failed.
+    virtual bool DoConfirmAction(int action, bool askDate);
+    virtual bool CanConfirmAction(int action) { return true; }
+    virtual void ConfirmSucceeded(int action, const Variant& request, const Variant& result) {}
+    virtual void ConfirmFailed(int action, const Variant& request, const Variant& result) {}
+    virtual bool RunConfirmTransaction(Variant& request, Variant& result, bool askDate);
+    virtual bool ExecuteConfirmTransaction(Variant& request, Variant& result, bool askDate);
+    virtual bool BuildConfirmRequest(int action, bool askDate, Variant& serverInfo,
+                                     Variant& request);
+    virtual bool ValidateConfirmDate(const std::string& dateText) { return true; }
+    virtual void GetTxnServerInfo(Variant& info);
+    virtual void GetTxnServerProgID(std::string& progID);
+    virtual void GetTxnProgramCode(std::string& code);
+
+    // copy
+    virtual void CopyDocument();
+    virtual bool RunCopyDialog(TComponent* owner, TDataSet* dataSet, bool allowEmpty,
+                               Variant& extras, Variant& bodyRows, Variant& headValues,
+                               const std::string& fieldList, TDataSource* dataSource);
+    virtual void GetCopyHeadValue(TField* field, Variant& value);
+    virtual void GetCopyBodyValue(TField* field, Variant& value);
+    virtual void CopySourceLoaded() {}
+    virtual void AfterCopyHead() {}
+    virtual void AfterCopyBodyRow() {}
+    virtual void GetCopyLineExtra(Variant& value) { value = Unassigned(); }
+    virtual void ApplyCopyLineExtra(const Variant& value) {}
 
     // ---- overrides ----
     void InitDataModule() override;
@@ -73,6 +151,7 @@ class TfrmDouble : public TfrmSingle {
     bool PrintRecords() override;
     void RefreshQuery() override;
     bool CheckRequired(TDataSet* dataSet) override;
+    void SetupScreen() override;
     TField* FindMainField(const std::string& tableName, const std::string& fieldName) override;
 
     // ---- other operations ----
@@ -88,10 +167,126 @@ class TfrmDouble : public TfrmSingle {
     /// The notice about the current document as the message centre takes it.
     std::string BuildNoticeText();
 
+    // approval
+    /// The stamp and the approval commands by the approval code, rights and function mask.
+    void ShowConfirmState();
+    bool ConfirmOne(int action, int& answer, bool askOnError, bool askDate);
+    void ShowConfirmResult(const Variant& result, bool succeeded);
+    int ShowBatchConfirmResult(const Variant& result, bool succeeded);
+    void BatchConfirm(int action);
+    /// The stamp picture shown now (empty when none); for the tests and the renderer.
+    const TBitmap* StampShown() const;
+
+    // copy
+    bool LoadCopySource(const Variant& keys, Variant& headValues, Variant& extras,
+                        Variant& bodyRows) override;
+
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);
     void btnReFreshClick(TObject* sender);
+    void miConfirmClick(TObject* sender);
+    void miUnConfirmClick(TObject* sender);
+    void miInvalidClick(TObject* sender);
+    void miBBConfirmClick(TObject* sender);
+    void miBBCancelConfirmClick(TObject* sender);
+    void mnuCopyClick(TObject* sender);
+    /// Opening the batch menu: its approval items need rows selected in the browse grid.
+    void P1Click(TObject* sender);
+
+    // ---- sign-off workflow ----
+    TToolButton* btnSepApprovex = nullptr;
+    TToolButton* btnApprovex = nullptr;
+    TPopupMenu* popApprovex = nullptr;
+    TMenuItem* miGoConfirm = nullptr;
+    TMenuItem* miGoUnConfirm = nullptr;
+    TMenuItem* miGoInvalid = nullptr;
+    TMenuItem* miViewApprovex = nullptr;
+    TMenuItem* mConfirmErp = nullptr;
+    TMenuItem* mUpdateConfirm = nullptr;
+
+    /// The program's sign-off settings: a document type ("****" every type) per entry, and
+    /// beside it nine texts joined by #3 (send mode, five kept texts, unapproval, voiding and
+    /// cancelling a void need sign-off).
+    TStringList FlowDocTypes;
+    TStringList FlowSettings;
+    /// The send mode of the current document, set by NeedsFlowSignOff(3): "Y", "C" or "y".
+    std::string FlowSendMode = "N";
+
+    virtual void LoadFlowSettings();
+    virtual void LoadFlowServiceSettings();
+    /// The web-service mode's sign-off record: the workflow's page of the document.
+    virtual void ViewFlowOpinion();
+    /// The send dialog is shown unless the mode is "Y" and the screen is adding.
+    virtual bool NeedFlowSendInfo();
+    /// Command states by the sign-off status.
+    virtual void UpdateFlowButtons();
+
+    /// The action (3 approve, 2 unapprove, 1 void, 0 cancel void) of the current document
+    /// goes through the sign-off workflow.
+    bool NeedsFlowSignOff(int action);
+    /// Queues the current document's sign-off job for the action; true when it was queued.
+    bool SendToFlow(bool manual, std::uint8_t action, bool showErrors);
+    /// The current document already waits in the sign-off queue.
+    bool IsInFlowQueue();
+    /// The status rows of a sign-off record reply; false (and a message) for an error reply.
+    bool ParseFlowApproveInfo(const std::string& text, Variant& rows);
+    /// The images of the document the print program renders for the workflow.
+    void RenderFlowImages(const std::string& companyID, const std::string& keyText,
+                          const std::string& voucherFormat, const std::string& printProgram,
+                          Variant& imageSet);
+    void CollectFlowImages(const Variant& imageSet, std::string& sizes, bool deleteAfter,
+                           std::string& stream);
+    static void AppendFilesToStream(const std::vector<std::string>& files, std::string& stream,
+                                    std::string& sizes);
+    static void StreamToByteArray(const std::string& stream, Variant& bytes);
+
+    void btnApprovexClick(TObject* sender);
+    void miGoConfirmClick(TObject* sender);
+    void miGoUnConfirmClick(TObject* sender);
+    void miGoInvalidClick(TObject* sender);
+    void miViewApprovexClick(TObject* sender);
+    void mConfirmErpClick(TObject* sender);
+    void mUpdateConfirmClick(TObject* sender);
+    void AprovexClick(TObject*) {}
 
 private:
+    std::unique_ptr<TBitmap> confirmStamp_;
+    std::unique_ptr<TBitmap> invalidStamp_;
+    std::unique_ptr<TBitmap> noGoodStamp_;
+    const TBitmap* stampShown_ = nullptr;
+
     void ShowCounts();
+    /// Whether the sign-off button may show: the workflow is switched on for this program.
+    bool FlowInUse() const;
+    /// The send item of the action may be enabled: the approval code fits it, the user may
+    /// send for sign-off and the function mask allows the action.
+    bool FlowSendAllowed(int action) const;
+    /// The key values of the current document (as RememberKeyValues keeps them).
+    std::vector<std::string> FlowKeyValues() const;
+    /// Walks the sign-off field rows into the field-value and field-mapping texts.
+    void WalkFlowFields(const Variant& rows, std::string& fieldValues, std::string& mapping);
+    /// The images of the document as bytes and sizes; raises when they cannot be made.
+    void MakeFlowImages(Variant& bytes, std::string& sizes);
+    /// The program code of the screen (GetProgramID).
+    std::string ProgramCode();
+    /// The user's default voucher format of the document ("<New>" when none).
+    std::string FlowVoucherFormat();
+    /// Writes a sign-off status into the head and saves it.
+    void WriteFlowStatus(const std::string& status);
+    void LoadStamps();
+    void SetStamp(const TBitmap* stamp);
+    void PlaceStamp();
+    /// The approval commands of one action: button and menu item.
+    void EnableConfirmCommand(int action, bool enabled);
+    void UpdateConfirmBatchItems(bool needSelection);
+    bool MayConfirm(int action) const;
+    /// The new document's sign-off status says it goes to sign-off instead of approval.
+    bool WaitsForSignOff() const;
+    /// The approval right after a new document was saved, when its type asks for it.
+    void ConfirmAfterSave();
+    /// Re-reads the documents and comes back to the current one.
+    void RefreshOnDocument();
+    std::vector<std::string> CurrentKeyValues() const;
+    bool IsCopyLeftOut(TField* field, const std::string& keyList) const;
+    void RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind);
 };

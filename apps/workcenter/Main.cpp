@@ -1,8 +1,10 @@
 // CorvaneWorkCenter: the host program of the module. Its file name contains "Corvane", which
 // is how a module's screen knows it runs hosted rather than as a program of its own.
 #include "apps/workcenter/WorkCenter.h"
+#include "apps/workcenter/WorkCenterDriver.h"
 #include "apps/workcenter/WorkCenterNotices.h"
 #include "apps/workcenter/WorkCenterOptions.h"
+#include "apps/workcenter/WorkCenterSignOff.h"
 
 #include <exception>
 #include <iostream>
@@ -18,6 +20,20 @@ int main(int argc, char** argv) {
             return ShowWaitingMessages(options.UserID, std::cout, std::cerr);
         if (options.ShowNotices)
             return ShowNotices(options, std::cout, std::cerr);
+        if (options.ShowSignOffInbox)
+            return DisplayAvailable() && !options.Headless
+                       ? ShowSignOffWindow(options, std::cerr)
+                       : ShowSignOffInbox(options, std::cout, std::cerr);
+        if (options.ApproveSignOff || options.ReturnSignOff)
+            return DecideSignOff(options, std::cout, std::cerr);
+        if (options.OpenSignOff) {
+            try {
+                ResolveSignOffJob(options);
+            } catch (const Exception& error) {
+                std::cerr << "CorvaneWorkCenter: " << error.Message() << "\n";
+                return 1;
+            }
+        }
         if (options.OpenNotice) {
             try {
                 ResolveNotice(options);

@@ -8,6 +8,7 @@
 #include "outside/excel/ExcelApplication.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
+#include "outside/txnmanager/TxnManager.h"
 #include "outside/vault/DocumentVault.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/FileUtils.h"
@@ -143,6 +144,7 @@ void TWorkCenter::StartHost() {
     RegisterPagerClass();
     RegisterExcelApplicationClass();
     RegisterDocumentVaultClass(options_.CompanyID);
+    RegisterTxnManagerClass({options_.Database, options_.CompanyID, options_.UserID});
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
         AllocateHWnd([this](TMessage& message) { LogFrameMessage(message); }, FrameWindowClass);
@@ -158,6 +160,7 @@ void TWorkCenter::StopHost() {
     UnregisterOleClass(AppServerClassName);
     UnregisterOleClass(LookupServerClassName);
     UnregisterOleClass(PagerClassName);
+    UnregisterOleClass(TxnManagerClassName);
     if (driver_)
         Application->SetDriver(nullptr);
     driver_.reset();

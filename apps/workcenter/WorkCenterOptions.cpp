@@ -74,6 +74,10 @@ TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
             options.ShowNotices = true;
             continue;
         }
+        if (argument == "--signoff") {
+            options.ShowSignOffInbox = true;
+            continue;
+        }
         if (argument.rfind("--", 0) != 0) {
             if (!options.ProgramCode.empty())
                 throw EUsageError("Only one program can be started, not also \"" + argument + "\"");
@@ -115,14 +119,28 @@ TWorkCenterOptions ParseCommandLine(int argc, const char* const* argv) {
             options.NoticeReceivers = ReceiversOf(value);
         else if (name == "--open-notice")
             options.OpenNotice = ParseInteger(name, value, 1, 2147483647);
+        else if (name == "--open-signoff")
+            options.OpenSignOff = ParseInteger(name, value, 1, 2147483647);
+        else if (name == "--approve-signoff")
+            options.ApproveSignOff = ParseInteger(name, value, 1, 2147483647);
+        else if (name == "--return-signoff")
+            options.ReturnSignOff = ParseInteger(name, value, 1, 2147483647);
+        else if (name == "--opinion")
+            options.Opinion = value;
         else
             throw EUsageError("Unknown option " + name + " (see --help)");
     }
     if (options.OpenNotice && !options.ProgramCode.empty())
         throw EUsageError("--open-notice starts the notice's program, not also " +
                           options.ProgramCode);
+    if ((options.OpenSignOff || options.ApproveSignOff || options.ReturnSignOff) &&
+        !options.ProgramCode.empty())
+        throw EUsageError("A sign-off job names its own program, not also " + options.ProgramCode);
+    if (options.ReturnSignOff && options.Opinion.empty())
+        throw EUsageError("--return-signoff needs the --opinion that says why");
     if (options.ProgramCode.empty() && !options.Help && !options.ShowMessages &&
-        !options.ShowNotices && !options.OpenNotice)
+        !options.ShowNotices && !options.OpenNotice && !options.ShowSignOffInbox &&
+        !options.OpenSignOff && !options.ApproveSignOff && !options.ReturnSignOff)
         throw EUsageError("Which program? Name its code, such as CLNI07 (see --help)");
     return options;
 }
@@ -132,6 +150,12 @@ std::string UsageText() {
            "       CorvaneWorkCenter [--user CODE] --messages\n"
            "       CorvaneWorkCenter [--user CODE] --database NAME --notices\n"
            "       CorvaneWorkCenter [--user CODE] --database NAME --open-notice N\n"
+           "       CorvaneWorkCenter [--user CODE] --database NAME --signoff\n"
+           "       CorvaneWorkCenter [--user CODE] --database NAME --open-signoff N\n"
+           "       CorvaneWorkCenter [--user CODE] --database NAME --approve-signoff N "
+           "[--opinion TEXT]\n"
+           "       CorvaneWorkCenter [--user CODE] --database NAME --return-signoff N "
+           "--opinion TEXT\n"
            "\n"
            "Starts the program PROGRAM (a program code such as CLNI07) from its module\n"
            "lib<PROGRAM>C.so in the programs folder, shows its screen and, when the screen is\n"
@@ -153,6 +177,12 @@ std::string UsageText() {
            "  --messages         show the user's waiting pager messages and empty the queue\n"
            "  --notices          list the user's notices of the message centre (* unread)\n"
            "  --open-notice N    open notice N: start its program with its query condition\n"
+           "  --signoff          the sign-off jobs waiting for the user: the inbox window,\n"
+           "                     or the list on standard output without windows\n"
+           "  --open-signoff N   open the document of sign-off job N, read-only\n"
+           "  --approve-signoff N  approve sign-off job N (its action is carried out)\n"
+           "  --return-signoff N   return sign-off job N to its sender with --opinion\n"
+           "  --opinion TEXT     the approver's opinion\n"
            "  --notify USERS     who receives the notices the screens send (user codes\n"
            "                     separated by commas; default: the user)\n"
            "  --programs FOLDER  the programs folder (default: " +

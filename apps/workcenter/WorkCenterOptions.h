@@ -42,6 +42,14 @@ struct TWorkCenterOptions {
     bool ShowNotices = false;
     /// The notice to open (its program with its condition); 0: none.
     int OpenNotice = 0;
+    /// Lists the sign-off jobs waiting for the user, instead of a program.
+    bool ShowSignOffInbox = false;
+    /// The user's sign-off job to open (its document, read-only); 0: none.
+    int OpenSignOff = 0;
+    /// The user's sign-off job to approve or to return with the opinion; 0: none.
+    int ApproveSignOff = 0;
+    int ReturnSignOff = 0;
+    std::string Opinion;
 };
 
 /// Reads the arguments after the program name; raises EUsageError for a bad command line.

@@ -117,9 +117,19 @@ void TAppServerSession::AddProviders() {
     if (numbering_.Table.empty()) // a program without documents
         return;
     TProviderDef main = MainProviderDef(serverData_);
+    if (const TApprovalFields* approval = ApprovalFieldsOfTable(main.TableName))
+        approvalGuard_ = std::make_unique<TApprovalGuard>(*connection_, *approval);
     main.BeforeInsert = [this](const TPacketLayout& fields, std::vector<Variant>& values) {
+        if (approvalGuard_)
+            approvalGuard_->CheckInsert(fields, values);
         NumberNewHeader(fields, values);
     };
+    if (approvalGuard_)
+        main.BeforeUpdate = [this](const TPacketLayout& fields,
+                                   const std::vector<Variant>& oldValues,
+                                   const std::vector<Variant>& newValues) {
+            approvalGuard_->CheckUpdate(fields, oldValues, newValues);
+        };
     providers_->AddProvider(std::move(main));
 
     TColourRules rules;

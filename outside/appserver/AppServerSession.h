@@ -2,6 +2,7 @@
 // One client session of the application server: the login it was opened with, its own
 // connection to the site's database, the program's providers and the state later calls
 // depend on (record limit, automatic numbering, the number the last save gave).
+#include "outside/appserver/ApprovalGuard.h"
 #include "outside/appserver/ColourRules.h"
 #include "outside/appserver/DialectConnection.h"
 #include "outside/appserver/SavedPlans.h"
@@ -102,6 +103,7 @@ private:
     TNumbering numbering_;
     std::unique_ptr<TSessionGuard> guard_;
     std::unique_ptr<TSavedPlans> plans_;
+    std::unique_ptr<TApprovalGuard> approvalGuard_; ///< of a program whose documents are approved
     std::unique_ptr<TProviderServer> providers_;
     bool numbered_ = false;
     std::string seqNo_;

@@ -151,8 +151,10 @@ Variant THostManager::ExecWork(DispatchArgs& args) {
             args[4] = printed;
         return Variant(0);
     }
-    if (kind == ExecWorkRenderImages)
-        Unavailable("the print program renders no flow images");
+    if (kind == ExecWorkRenderImages) {
+        RenderImages(context, Element(options, 2, "ExecWork's image options are [11, 0, request]"));
+        return Variant(0);
+    }
     if (UpperCase(Trim(VarToStr(context[2]))) == MessageCentreProgramCode && services_.PostNotice)
         return Variant(services_.PostNotice(context, task));
     if (!services_.StartProgram)
@@ -189,6 +191,37 @@ Variant THostManager::Print(const Variant& context, const Variant& keys) {
         Unavailable("the print program " + program + " printed nothing: " + error.Message());
     }
     return Variant(true);
+}
+
+// The image request of the sign-off workflow: [key values, 1 JPEG or 2 GIF, file base, dots
+// per inch, voucher format].
+void THostManager::RenderImages(const Variant& context, const Variant& request) {
+    std::string program = UpperCase(Trim(VarToStr(context[2])));
+    if (program != InspectionPrintProgram)
+        Unavailable("there is no print program \"" + program + "\"");
+    if (services_.DBName.empty())
+        Unavailable("this host has logged into no database, so it has nothing to draw");
+    Element(request, 3, "the image request is [keys, 1 or 2, file base, dots per inch, format]");
+    std::vector<std::string> key = PrintRequestOf(VarArrayOf({false, request[0]})).Keys.at(0);
+    int kind = request[1].AsInteger();
+    if (kind != 1 && kind != 2)
+        Unavailable("the image kind is 1 (JPEG) or 2 (GIF), not " + std::to_string(kind));
+    // The pictures go into a folder that exists, under a plain name: never a path that climbs.
+    std::string base = VarToStr(request[2]);
+    if (!IsAbsolutePath(base) || base.find("/../") != std::string::npos ||
+        ExtractFileName(base).empty() || !DirectoryExists(ExtractFilePath(base)))
+        Unavailable("the pictures' file base \"" + base + "\" is no name in an existing folder");
+    try {
+        std::vector<TInspectionRecord> records =
+            ReadInspectionRecords(connections_->Connection(services_.DBName), {key});
+        RenderInspectionImages(records, PrintLanguageOf(services_.UICodePage), base,
+                               kind == 1 ? TImageFormat::Jpeg : TImageFormat::Gif,
+                               request[3].AsInteger());
+    } catch (const EOleException&) {
+        throw;
+    } catch (const Exception& error) {
+        Unavailable("the print program " + program + " drew no pictures: " + error.Message());
+    }
 }
 
 Variant THostManager::CallHelp(const DispatchArgs& args) {

@@ -82,6 +82,8 @@ private:
     Variant ExecWork(DispatchArgs& args);
     /// ExecWork [6, 0, keys]: runs the print program of the context; answers True printed.
     Variant Print(const Variant& context, const Variant& keys);
+    /// Draws the pictures of a document for the sign-off workflow (ExecWork [11, 0, request]).
+    void RenderImages(const Variant& context, const Variant& request);
     Variant CallHelp(const DispatchArgs& args);
     std::string MessageFromTable(const std::string& kind, const std::string& code);
     /// The object, made on first use and kept for the manager's life.

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cups/cups.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
 #include <memory>
 #include <pango/pangocairo.h>
 
@@ -477,6 +479,122 @@ void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPri
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw Exception("The print file " + pdfFile + " cannot be written: " +
                         cairo_status_to_string(cairo_surface_status(surface.get())));
+}
+
+namespace {
+
+/// The page drawn on white at the resolution, as 8-bit RGB rows.
+std::vector<unsigned char> PagePixels(const TInspectionRecord& record, TPrintLanguage language,
+                                      int dpi, int& width, int& height) {
+    const double scale = dpi / 72.0;
+    width = static_cast<int>(PageWidth * scale + 0.5);
+    height = static_cast<int>(PageHeight * scale + 0.5);
+    CairoPtr<cairo_surface_t> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw Exception(std::string("The record's picture cannot be drawn: ") +
+                        cairo_status_to_string(cairo_surface_status(surface.get())));
+    CairoPtr<cairo_t> cr(cairo_create(surface.get()));
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_set_source_rgb(cr.get(), 0, 0, 0); // the page draws in the source colour
+    cairo_scale(cr.get(), scale, scale);
+    RecordPage(cr.get(), LabelsOf(language)).Draw(record);
+    cr.reset();
+    cairo_surface_flush(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            unsigned char* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            out[0] = (pixel >> 16) & 0xFF;
+            out[1] = (pixel >> 8) & 0xFF;
+            out[2] = pixel & 0xFF;
+        }
+    return rgb;
+}
+
+void WriteJpeg(const std::string& file, const std::vector<unsigned char>& rgb, int width,
+               int height) {
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out)
+        throw Exception("The picture " + file + " cannot be written");
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(&rgb[info.next_scanline * width * 3]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    bool written = std::fflush(out) == 0;
+    written = std::fclose(out) == 0 && written;
+    if (!written)
+        throw Exception("The picture " + file + " cannot be written");
+}
+
+/// A GIF in 256 greys: the record is black text on white, so no colour is lost that matters.
+void WriteGreyGif(const std::string& file, const std::vector<unsigned char>& rgb, int width,
+                  int height) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(file.c_str(), false, &error);
+    if (!gif)
+        throw Exception("The picture " + file + " cannot be written: " + GifErrorString(error));
+    GifColorType greys[256];
+    for (int i = 0; i < 256; ++i)
+        greys[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i),
+                    static_cast<GifByteType>(i)};
+    ColorMapObject* map = GifMakeMapObject(256, greys);
+    bool written = map && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK &&
+                   EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int y = 0; written && y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            line[x] = static_cast<GifPixelType>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
+        }
+        written = EGifPutLine(gif, line.data(), width) == GIF_OK;
+    }
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK)
+        written = false;
+    if (!written)
+        throw Exception("The picture " + file + " cannot be written: " + GifErrorString(error));
+}
+
+} // namespace
+
+std::vector<std::string> RenderInspectionImages(const std::vector<TInspectionRecord>& records,
+                                                TPrintLanguage language, const std::string& base,
+                                                TImageFormat format, int dpi) {
+    if (dpi < 24 || dpi > 600)
+        throw Exception("A record's picture is drawn at 24 to 600 dots per inch, not " +
+                        std::to_string(dpi));
+    std::vector<std::string> files;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const std::string file = base + (i == 0 ? "" : "-" + std::to_string(i + 1)) +
+                                 (format == TImageFormat::Jpeg ? ".JPG" : ".GIF");
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgb = PagePixels(records[i], language, dpi, width, height);
+        if (format == TImageFormat::Jpeg)
+            WriteJpeg(file, rgb, width, height);
+        else
+            WriteGreyGif(file, rgb, width, height);
+        files.push_back(file);
+    }
+    return files;
 }
 
 TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest& asked,

@@ -61,6 +61,15 @@ ReadInspectionRecords(TSqlConnection& connection,
 /// Writes the records, one page each, into a PDF file.
 void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPrintLanguage language,
                              const std::string& pdfFile);
+/// The picture formats of the records' images for the sign-off workflow.
+enum class TImageFormat { Jpeg = 1, Gif = 2 };
+/// Draws each record as a picture at the resolution (dots per inch): the file base + ".JPG"
+/// (a grey GIF base + ".GIF"), the second and later records base + "-2", "-3" ... Answers the
+/// files written; raises with the reason when one cannot be written.
+std::vector<std::string> RenderInspectionImages(const std::vector<TInspectionRecord>& records,
+                                                TPrintLanguage language, const std::string& base,
+                                                TImageFormat format, int dpi);
+
 /// Runs the print program for a request; raises with the reason when nothing was printed.
 TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest& request,
                                  const TPrintDevices& devices);

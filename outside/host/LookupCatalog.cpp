@@ -102,11 +102,12 @@ const TLookupCode LookupCodes[] = {
      {"MQ001 = ?", "MQ002 = COALESCE((SELECT X.MQ002 FROM ADMMQ X WHERE X.MQ001 = ADMMQ.MQ001 "
                    "AND X.MQ002 = ?), '****')"},
      "MQ002"},
-    // A document waiting in the sign-off queue (company, program, key text).
+    // A document waiting in the sign-off queue (company, program, key text); a job the
+    // approver has decided no longer waits.
     {"AXJOBQUE",
      "02",
      "SELECT AX001, AX002, AX003, AX004, AX005, AX006, AX007 FROM AXJOBQUE",
-     "",
+     "AX006 = 'W'",
      {"AX001 = ?", "AX002 = ?", "AX003 = ?"},
      "AX007"},
     // Users in use: code, name, group, department.

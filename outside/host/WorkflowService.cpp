@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int JobKeyCondition = 3;
-constexpr int JobFormCode = 5;
-
 using TXmlDoc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 /// The text at an XPath of the document; empty when absent.
@@ -33,6 +30,18 @@ std::string TextAt(xmlDoc* doc, const char* path) {
     return Trim(text);
 }
 
+std::string StepName(const std::string& step) {
+    if (step == "SEND")
+        return "sent for sign-off";
+    if (step == "OPEN")
+        return "being signed";
+    if (step == "APPROVE")
+        return "approved";
+    if (step == "RETURN")
+        return "returned";
+    return step;
+}
+
 std::string ErrorReply(const std::string& message) {
     return "<Response><RetInfo><ErrNum>1</ErrNum><ErrDis>" + XmlEscaped(message) +
            "</ErrDis></RetInfo></Response>";
@@ -48,27 +57,24 @@ std::string SafeFileName(const std::string& text) {
 
 std::string OpinionPage(TSqlConnection& connection, const std::string& company,
                         const std::string& formID, const std::string& sheetNo) {
-    TSqlResult queued = connection.Query(
-        "SELECT AX002, AX004, AX006, AX007, AX008 FROM AXJOBQUE WHERE AX001 = ? ORDER BY AX007",
-        {company});
+    TSqlResult steps = connection.Query(
+        "SELECT AL008, AL009, AL010, AL011, AL012 FROM AXJOBLOG WHERE AL003 = ? AND AL006 = ? "
+        "AND AL005 = ? ORDER BY AL001",
+        {company, formID, sheetNo});
     std::string rows;
-    for (const TSqlRow& row : queued.Rows) {
-        std::string job = VarToStr(row[4]);
-        if (JobElement(job, JobFormCode) != formID || JobElement(job, JobKeyCondition) != sheetNo)
-            continue;
-        rows += "<tr><td>" + XmlEscaped(VarToStr(row[0])) + "</td><td>" +
-                XmlEscaped(VarToStr(row[1])) + "</td><td>" + XmlEscaped(VarToStr(row[3])) +
-                "</td><td>" +
-                (VarToStr(row[2]) == "W" ? "waiting for sign-off" : XmlEscaped(VarToStr(row[2]))) +
+    for (const TSqlRow& row : steps.Rows)
+        rows += "<tr><td>" + XmlEscaped(StepName(VarToStr(row[0]))) + "</td><td>" +
+                XmlEscaped(VarToStr(row[1])) + "</td><td>" +
+                XmlEscaped(ReadableStamp(VarToStr(row[2]))) + "</td><td>" +
+                XmlEscaped(VarToStr(row[3])) + "</td><td>" + XmlEscaped(VarToStr(row[4])) +
                 "</td></tr>\n";
-    }
     if (rows.empty())
-        rows = "<tr><td colspan=\"4\">No sign-off job for this document.</td></tr>\n";
+        rows = "<tr><td colspan=\"5\">No sign-off job for this document.</td></tr>\n";
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign-off " +
            XmlEscaped(formID) + " " + XmlEscaped(sheetNo) +
            "</title></head><body>\n<h1>Sign-off of " + XmlEscaped(sheetNo) +
-           "</h1>\n<table border=\"1\"><tr><th>Program</th><th>Sent by</th>"
-           "<th>Sent at</th><th>State</th></tr>\n" +
+           "</h1>\n<table border=\"1\"><tr><th>Step</th><th>By</th><th>At</th>"
+           "<th>Status</th><th>Opinion</th></tr>\n" +
            rows + "</table></body></html>\n";
 }
 

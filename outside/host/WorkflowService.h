@@ -1,10 +1,11 @@
 #pragma once
-// The workflow web service as this site answers it ("CallWebService" of the counter). The site
-// has no workflow engine of its own: a document sent for sign-off waits in the queue
-// (AXJOBQUE), so the service answers "GetApproveOpinion" with a page that shows the queued
-// jobs of the form and sheet asked about, written to a file, and the file's URL in the reply
-// format the module reads (//Response/ResponseContent/ContentText/URL). Any other request is
-// answered with an error reply (RetInfo ErrNum 1).
+// The workflow web service as this site answers it ("CallWebService" of the counter): it
+// answers "GetApproveOpinion" for a form and sheet (the sign-off form code and the document's
+// key text, as the queue kept them for the screens in AXSME) with a page that shows every
+// sign-off step of the document with its status and opinion (AXJOBLOG), written to a file,
+// and the file's URL in the reply format the module reads
+// (//Response/ResponseContent/ContentText/URL). Any other request is answered with an error
+// reply (RetInfo ErrNum 1).
 #include "platform/sql/SqlConnection.h"
 
 #include <string>

@@ -394,9 +394,11 @@ private:
         TDemoTable& programs =
             Table("ADMMB", {"MB001", "MB002", "MB003", "MB004", "MB005", "MB006", "MB007", "MB008",
                             "MB009", "MB010", "MB011", "MB012", "MB013"});
+        // The two program texts name the transaction server and the transaction program the
+        // program's approvals run through.
         AddRow(programs, MasterAudit(),
-               {ProgramCode, "洁净室检验记录", PrintProgramCode, "洁净室检验", "GMP", "", "", "",
-                "N", "", "Cleanroom Inspection Record", "潔淨室檢驗記錄", "GMP"});
+               {ProgramCode, "洁净室检验记录", PrintProgramCode, "Txnova.TxnManager", ProgramCode,
+                "", "", "", "N", "", "Cleanroom Inspection Record", "潔淨室檢驗記錄", "GMP"});
         AddRow(programs, MasterAudit(),
                {PrintProgramCode, "洁净室检验记录打印", "", "", "", "", "", "", "N", "",
                 "Cleanroom Inspection Record Print", "潔淨室檢驗記錄列印", "GMP"});
@@ -425,6 +427,8 @@ private:
             {"D11_KEY", "TZ001,TZ002,TZ003,TZ004"},
             {"D11_SELECT", "SELECT GMPTZ.* FROM GMPTZ GMPTZ"},
             {"MAX_RECORD", "100"},
+            // The sign-off status field the workflow engine moves.
+            {"FLOW_STATUS", "TA025"},
         };
         for (const auto& entry : entries)
             AddRow(serverData, MasterAudit(), {ProgramCode, entry[0], entry[1]});

@@ -314,7 +314,8 @@ CREATE TABLE ADMMR (
 );
 
 -- Sign-off queue: company, program, document key text ("||"-joined), user, operation code
--- (SP7, SP8), status, time queued, the job as the client sent it.
+-- (SP7, SP8), state (W waiting, A approved, R returned), time queued, the job as the client
+-- sent it, the approver the job names, the job's number in the approvers' inboxes.
 CREATE TABLE AXJOBQUE (
   COMPANY VARCHAR(10) DEFAULT '',
   CREATOR VARCHAR(10) DEFAULT '',
@@ -331,7 +332,31 @@ CREATE TABLE AXJOBQUE (
   AX006 VARCHAR(1) DEFAULT '',
   AX007 VARCHAR(17) DEFAULT '',
   AX008 TEXT DEFAULT '',
+  AX009 VARCHAR(10) DEFAULT '',
+  AX010 INTEGER DEFAULT 0,
   PRIMARY KEY (AX001, AX002, AX003)
+);
+
+-- Every step of the sign-off workflow: step number, job number, company, program, document
+-- key text, sign-off form code, the document's key condition, step (SEND, OPEN, APPROVE,
+-- RETURN), user, time, the sign-off status written to the document, opinion, requested
+-- action ("0" approve, "1" unapprove, "2" void, "3" cancel void), the approver of the job.
+CREATE TABLE AXJOBLOG (
+  AL001 INTEGER NOT NULL,
+  AL002 INTEGER DEFAULT 0,
+  AL003 VARCHAR(10) DEFAULT '',
+  AL004 VARCHAR(10) DEFAULT '',
+  AL005 VARCHAR(255) DEFAULT '',
+  AL006 VARCHAR(20) DEFAULT '',
+  AL007 TEXT DEFAULT '',
+  AL008 VARCHAR(10) DEFAULT '',
+  AL009 VARCHAR(10) DEFAULT '',
+  AL010 VARCHAR(17) DEFAULT '',
+  AL011 VARCHAR(1) DEFAULT '',
+  AL012 TEXT DEFAULT '',
+  AL013 VARCHAR(2) DEFAULT '',
+  AL014 VARCHAR(10) DEFAULT '',
+  PRIMARY KEY (AL001)
 );
 
 -- Sign-off settings of the web-service mode: program, document type, form code, two
@@ -797,4 +822,21 @@ CREATE TABLE NTFMSG (
   NM008 TEXT DEFAULT '',
   NM009 VARCHAR(1) DEFAULT 'N',
   PRIMARY KEY (NM001)
+);
+
+-- Approval log of the transaction manager: time stamp, user, company, program, action (DO,
+-- UNDO, VOID, UNVOID), document key ("type-number-count"), carried out (Y) or refused (N),
+-- the message code of a refusal, and the row's own id (the time stamp, a sequence number of
+-- the writing process and a random part), so attempts within one millisecond are all kept.
+CREATE TABLE APRLOG (
+  AL001 VARCHAR(17) NOT NULL,
+  AL002 VARCHAR(10) NOT NULL,
+  AL003 VARCHAR(10) DEFAULT '',
+  AL004 VARCHAR(10) DEFAULT '',
+  AL005 VARCHAR(6) NOT NULL,
+  AL006 VARCHAR(30) NOT NULL,
+  AL007 VARCHAR(1) DEFAULT '',
+  AL008 VARCHAR(6) DEFAULT '',
+  AL009 VARCHAR(32) NOT NULL,
+  PRIMARY KEY (AL009)
 );

@@ -2,6 +2,9 @@
 
 #include "platform/controls/Forms.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 [[noreturn]] void NoDriver(const std::string& what) {
@@ -66,6 +69,13 @@ int GetSystemMetrics(int index) {
 
 int ShellExecute(HWND, const std::string& verb, const std::string& file,
                  const std::string& parameters, const std::string& directory, int showCommand) {
+    // The system browser started with a page: here the desktop opens the page itself.
+    std::string name = file.substr(
+        file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == "iexplore.exe" && !parameters.empty())
+        return Application->Driver().ShellExecute(verb, parameters, "", directory, showCommand);
     return Application->Driver().ShellExecute(verb, file, parameters, directory, showCommand);
 }
 

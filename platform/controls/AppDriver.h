@@ -90,7 +90,8 @@ public:
 int GetSystemMetrics(int index);
 /// The metrics of a plain 1280x1024 screen, for drivers without a real display.
 int DefaultSystemMetric(int index);
-/// Opens a file or URL through the application driver; more than 32 on success.
+/// Opens a file or URL through the application driver; more than 32 on success. The system
+/// browser "IExplore.EXE" with a page as its parameter opens the page.
 int ShellExecute(HWND window, const std::string& verb, const std::string& file,
                  const std::string& parameters, const std::string& directory, int showCommand);
 /// A beep through the application driver.

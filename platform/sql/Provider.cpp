@@ -741,6 +741,8 @@ bool TSqlProvider::ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketE
     error.RecordId = row.RecordId;
     if (row.Status == dlInserted && !PrepareInsert(plan, row, error))
         return false;
+    if (row.Status == dlModified && !PrepareUpdate(plan, row, error))
+        return false;
     bool ok = true;
     auto applyNested = [&] {
         const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
@@ -789,6 +791,24 @@ bool TSqlProvider::PrepareInsert(const TApplyPlan& plan, TDeltaRow& row, TPacket
         return false;
     }
     row.NewValues = VarArrayOf(std::move(values));
+    return true;
+}
+
+bool TSqlProvider::PrepareUpdate(const TApplyPlan& plan, const TDeltaRow& row,
+                                 TPacketError& error) {
+    const auto& beforeUpdate = plan.Shape->Def->BeforeUpdate;
+    if (!beforeUpdate)
+        return true;
+    try {
+        beforeUpdate(*plan.Layout, PacketItems(row.OldValues, "old values"),
+                     PacketItems(row.NewValues, "new values"));
+    } catch (const Exception& refusal) {
+        error.ErrorCode = recRefused;
+        error.Message = refusal.Message();
+        error.Context = "Updating " + plan.Shape->Def->TableName;
+        error.CurrentValues = Variant::Null();
+        return false;
+    }
     return true;
 }
 

@@ -21,7 +21,8 @@
 // Every value is bound as a parameter.
 //
 // The server may fill values of a row about to be inserted (BeforeInsert, a number it gives,
-// say); the nested rows inserted with it then take their link fields from it as written.
+// say); the nested rows inserted with it then take their link fields from it as written. It
+// may refuse a change of a row (BeforeUpdate, fields only it writes, say).
 #include "platform/data/DataPacket.h"
 #include "platform/sql/SqlConnection.h"
 
@@ -61,6 +62,12 @@ struct TProviderDef {
     /// the row's values in their order; the row is written with the values it leaves. An
     /// Exception it raises refuses the row (recRefused).
     std::function<void(const TPacketLayout& fields, std::vector<Variant>& values)> BeforeInsert;
+    /// Runs in the apply transaction before a changed row is written, with the client's
+    /// fields, the row's values as read and its changed values (Empty: unchanged). An
+    /// Exception it raises refuses the row (recRefused).
+    std::function<void(const TPacketLayout& fields, const std::vector<Variant>& oldValues,
+                       const std::vector<Variant>& newValues)>
+        BeforeUpdate;
 };
 
 /// What the server a provider works for adds to reading a client's texts and to answering
@@ -171,6 +178,8 @@ private:
     bool ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketError& error);
     /// Lets BeforeInsert fill the values of an inserted row; false when it refused the row.
     bool PrepareInsert(const TApplyPlan& plan, TDeltaRow& row, TPacketError& error);
+    /// Lets BeforeUpdate see a changed row; false when it refused the row.
+    bool PrepareUpdate(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error);
     /// Gives an inserted nested row (of the master's DataSet field `field`) the master's
     /// values of their link.
     void TakeLinkValues(const TApplyPlan& master, std::size_t field, const TDeltaRow& masterRow,

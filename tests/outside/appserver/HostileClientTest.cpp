@@ -251,6 +251,120 @@ TEST_P(HostileClient, TheServerAdvancesFlagSoASaveThatLeavesItAloneLosesNoUpdate
     EXPECT_EQ(landed, 10) << "one save of each round lands, the other is refused";
 }
 
+// Approving, unapproving and voiding are the transaction manager's: a save that would do any
+// of it is refused with the field it touched and leaves the document as it was; the ordinary
+// edit, including the inspection date of an unapproved document, still saves.
+TEST_P(HostileClient, ASaveCannotChangeADocumentsApproval) {
+    auto document = [this](const std::string& code) {
+        std::vector<TSqlRow> rows =
+            Rows("SELECT TA001, TA002, TA027, FLAG FROM GMPTA WHERE TA012 = ? "
+                 "ORDER BY TA001, TA002, TA027 LIMIT 1",
+                 {code});
+        return std::map<std::string, Variant>{{"TA001", rows.at(0)[0]},
+                                              {"TA002", rows.at(0)[1]},
+                                              {"TA027", rows.at(0)[2]},
+                                              {"FLAG", rows.at(0)[3]}};
+    };
+    auto state = [this](const std::map<std::string, Variant>& doc) {
+        TSqlRow row = Rows("SELECT TA012, TA013, TA011, TA014, FLAG FROM GMPTA "
+                           "WHERE TA001 = ? AND TA002 = ? AND TA027 = ?",
+                           {doc.at("TA001"), doc.at("TA002"), doc.at("TA027")})
+                          .at(0);
+        std::vector<std::string> texts;
+        for (const Variant& value : row)
+            texts.push_back(Trim(VarToStr(value)));
+        return texts;
+    };
+    std::map<std::string, Variant> unapproved = document("N");
+    std::map<std::string, Variant> approved = document("Y");
+    auto forged = unapproved; // a client that says it read the document approved
+    forged["TA012"] = "Y";
+    Variant server = Server("QC01");
+    Variant metadata = MainMetadata(server);
+    struct TCase {
+        const char* What;
+        std::map<std::string, Variant> Read;
+        std::map<std::string, Variant> Changed;
+        const char* Field;
+    };
+    const TCase refused[] = {
+        {"approve", unapproved, {{"TA012", "Y"}}, "TA012"},
+        {"approve with approver, date and an edit",
+         unapproved,
+         {{"TA012", "Y"}, {"TA013", "QC01"}, {"TA011", "20241201"}, {"TA014", "edited"}},
+         "TA012"},
+        {"void", unapproved, {{"TA012", "V"}}, "TA012"},
+        {"name an approver", unapproved, {{"TA013", "QC01"}}, "TA013"},
+        {"approve over a forged read", forged, {{"TA012", "Y"}}, "TA012"},
+        {"unapprove", approved, {{"TA012", "N"}}, "TA012"},
+        {"unapprove by an empty code", approved, {{"TA012", ""}}, "TA012"},
+        {"clear the approver", approved, {{"TA013", ""}}, "TA013"},
+        {"move the approval date", approved, {{"TA011", "20240101"}}, "TA011"},
+    };
+    for (const TCase& c : refused) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::string> before = state(c.Read);
+        std::vector<TPacketError> errors =
+            Apply(server, "pvdMain", OneRowDelta(metadata, dlModified, c.Read, c.Changed));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].ErrorCode, recRefused);
+        EXPECT_THAT(errors[0].Message, HasSubstr(c.Field));
+        EXPECT_THAT(errors[0].Message, HasSubstr(VarToStr(c.Read.at("TA002"))));
+        EXPECT_THAT(errors[0].Message, HasSubstr("not by saving it"));
+        EXPECT_EQ(state(c.Read), before);
+    }
+
+    // The ordinary edit saves: a remark, the inspection date of an unapproved document, and
+    // the approval fields sent back as the document holds them.
+    const std::map<std::string, Variant> accepted[] = {
+        {{"TA014", "edited"}},
+        {{"TA011", "20241130"}, {"TA014", "dated"}},
+        {{"TA012", "N"}, {"TA013", ""}, {"TA014", "as read"}},
+    };
+    std::map<std::string, Variant> read = unapproved;
+    for (const auto& changed : accepted) {
+        SCOPED_TRACE(VarToStr(changed.rbegin()->second));
+        EXPECT_TRUE(
+            Apply(server, "pvdMain", OneRowDelta(metadata, dlModified, read, changed)).empty());
+        std::vector<std::string> now = state(read);
+        EXPECT_EQ(now[3], VarToStr(changed.at("TA014")));
+        EXPECT_EQ(now[0], "N");
+        read["FLAG"] = std::stoi(now[4]);
+    }
+    EXPECT_EQ(state(read)[2], "20241130");
+
+    // A new document is saved unapproved, or not at all.
+    struct TNewCase {
+        const char* Field;
+        Variant Value;
+        bool Saved;
+    };
+    const TNewCase inserts[] = {
+        {"TA012", "Y", false}, {"TA012", "V", false}, {"TA013", "QC01", false},
+        {"TA012", "N", true},  {"TA012", "", true},
+    };
+    int number = 0;
+    for (const TNewCase& c : inserts) {
+        SCOPED_TRACE(std::string(c.Field) + "=" + VarToStr(c.Value));
+        std::string docNumber = "G" + std::to_string(++number);
+        std::map<std::string, Variant> header = NewHeader("QC11", docNumber, "20241201");
+        header[c.Field] = c.Value;
+        std::vector<TPacketError> errors =
+            Apply(server, "pvdMain", NewDocumentDelta(metadata, header, {}));
+        EXPECT_EQ(
+            Count("SELECT COUNT(*) FROM GMPTA WHERE TA001 = 'QC11' AND TA002 = ?", {docNumber}),
+            c.Saved ? 1 : 0);
+        if (c.Saved) {
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].ErrorCode, recRefused);
+        EXPECT_THAT(errors[0].Message, HasSubstr(c.Field));
+        EXPECT_THAT(errors[0].Message, HasSubstr("saved unapproved"));
+    }
+}
+
 TEST_P(HostileClient, ABrokenColourRuleIsLeftOutAndLoggedOnceWhileTheOthersColour) {
     TLogCapture log;
     database_->Connection().Execute(

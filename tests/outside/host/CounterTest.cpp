@@ -381,10 +381,17 @@ std::string Tagged(const std::string& text, const std::string& tag) {
     return text.substr(start, end - start);
 }
 
-TEST_P(Counter, TheWorkflowServiceShowsTheQueuedJobOfASheet) {
-    FreshSite();
-    std::string key = "GMPTA.TA001 = 'QC12' and GMPTA.TA002 = '202401001'";
+TEST_P(Counter, TheWorkflowServiceShowsTheSignOffStepsOfASheet) {
+    THostSite& site = FreshSite();
     Call("INSERTAXJOB", Params({SignOffRequest("GMP-QC12", "202401001")}));
+    // The queue keeps for the screens which form and sheet to ask about.
+    std::string key = "QC12||202401001||0001";
+    TSqlResult kept = site.Connection().Query(
+        "SELECT ME007 FROM AXSME WHERE ME001 = 'CLNI07' AND ME002 = 'QC12' AND "
+        "ME003 = '202401001' AND ME004 = '0001' AND ME005 = '' AND ME006 = ''");
+    ASSERT_EQ(kept.Rows.size(), 1u);
+    EXPECT_EQ(Tagged(VarToStr(kept.Rows[0][0]), "TargetFormID"), "GMP-QC12");
+    EXPECT_EQ(Tagged(VarToStr(kept.Rows[0][0]), "TargetSheetNo"), key);
     std::string reply = VarToStr(Call(
         "CallWebService", Params({"127.0.0.1", "8080", OpinionRequest("GMP-QC12", key), "N"})));
     std::string url = Tagged(reply, "URL");
@@ -393,8 +400,7 @@ TEST_P(Counter, TheWorkflowServiceShowsTheQueuedJobOfASheet) {
     EXPECT_EQ(file.find(".."), std::string::npos);
     std::ifstream page(file);
     std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
-    EXPECT_THAT(html, HasSubstr("waiting for sign-off"));
-    EXPECT_THAT(html, HasSubstr("QC01"));
+    EXPECT_THAT(html, HasSubstr("<td>sent for sign-off</td><td>QC01</td>"));
     std::filesystem::remove(file);
 }
 

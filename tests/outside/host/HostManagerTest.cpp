@@ -118,7 +118,7 @@ TEST_F(HostManagerTest, ExecWorkRefusesWhatItCannotDo) {
                          VarArrayOf({6, 0, VarArrayOf({false, VarArrayOf({"A", "B", "C"})})})),
                 HasSubstr("logged into no database"));
     EXPECT_THAT(execWork(manager, context, VarArrayOf({11, 0, Variant()})),
-                HasSubstr("flow images"));
+                HasSubstr("there is no print program \"CLNP07\""));
     EXPECT_THAT(execWork(manager, VarArrayOf({"U01"}), Variant()), HasSubstr("context"));
     EXPECT_THAT(execWork(manager, context, Variant("0")), HasSubstr("options"));
     EXPECT_THAT(execWork(Manager(), context, Variant()), HasSubstr("cannot start other programs"));

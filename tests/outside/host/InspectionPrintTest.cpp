@@ -4,6 +4,7 @@
 
 #include "outside/host/HostManager.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -269,6 +270,62 @@ TEST_P(InspectionPrint, AnUnknownPrintProgramIsRefused) {
     EXPECT_THROW(
         manager.Call("ExecWork", ByRef{context}, Unassigned(), ByRef{options}, 0, ByRef{result}),
         EOleException);
+}
+
+/// ExecWork [11, 0, request] as the sign-off send asks for the document's pictures.
+std::string DrawPictures(Variant manager, const Variant& keys, int kind, const std::string& base) {
+    Variant context = VarArrayOf({"QC01", "DEMO", "CLNP44"});
+    Variant options = VarArrayOf({11, 0, VarArrayOf({keys, kind, base, 96, "<New>"})});
+    Variant result;
+    try {
+        manager.Call("ExecWork", ByRef{context}, Unassigned(), ByRef{options}, 0, ByRef{result});
+    } catch (const EOleException& error) {
+        return error.Message();
+    }
+    return "";
+}
+
+TEST_P(InspectionPrint, TheSignOffPicturesOfADocumentAreDrawnAsJpegAndGreyGif) {
+    Variant manager = Manager();
+    TSqlRow first = FirstInspection();
+    const int printed = TimesPrinted(first);
+    const std::string base = folder_.Path() + "QC-1";
+    ASSERT_EQ(DrawPictures(manager, KeysOf(first), 1, base), "");
+    ASSERT_EQ(DrawPictures(manager, KeysOf(first), 2, base), "");
+    std::string jpeg = ReadFileText(base + ".JPG"), gif = ReadFileText(base + ".GIF");
+    ASSERT_GT(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
+    ASSERT_GT(gif.size(), 10u);
+    EXPECT_EQ(gif.substr(0, 3), "GIF");
+    // A4 at 96 dots per inch, as the GIF's screen size says (little-endian).
+    auto word = [&gif](int at) {
+        return static_cast<unsigned char>(gif[at]) | static_cast<unsigned char>(gif[at + 1]) << 8;
+    };
+    EXPECT_EQ(word(6), 793);
+    EXPECT_EQ(word(8), 1123);
+
+    // Another document gives another picture: the record is drawn, not a fixed page.
+    TSqlRow other = Site()
+                        .Connection()
+                        .Query("SELECT TA001, TA002, TA027 FROM GMPTA ORDER BY TA001 DESC, "
+                               "TA002 DESC")
+                        .Rows.at(0);
+    ASSERT_EQ(DrawPictures(manager, KeysOf(other), 2, folder_.Path() + "QC-2"), "");
+    EXPECT_TRUE(ReadFileText(folder_.Path() + "QC-2.GIF") != gif);
+    EXPECT_EQ(TimesPrinted(first), printed) << "pictures count no print";
+}
+
+TEST_P(InspectionPrint, PicturesThatCannotBeDrawnAnswerWithTheReason) {
+    Variant manager = Manager();
+    Variant keys = KeysOf(FirstInspection());
+    EXPECT_THAT(DrawPictures(manager, VarArrayOf({"ZZZZ", "1", "0001"}), 1, folder_.Path() + "a"),
+                HasSubstr("There is no inspection ZZZZ-1-0001"));
+    EXPECT_THAT(DrawPictures(manager, keys, 3, folder_.Path() + "a"), HasSubstr("1 (JPEG) or 2"));
+    for (const std::string& base : {folder_.Path() + "missing/a", folder_.Path() + "../a",
+                                    std::string("relative/a"), folder_.Path()})
+        EXPECT_THAT(DrawPictures(manager, keys, 1, base), HasSubstr("no name in an existing"))
+            << base;
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "a.JPG"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionPrint, testing::ValuesIn(HostEngines), HostEngineName);

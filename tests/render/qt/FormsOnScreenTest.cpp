@@ -8,6 +8,7 @@
 #include "outside/host/CharacterForm.h"
 #include "outside/host/PhraseForm.h"
 #include "outside/host/PickListForm.h"
+#include "outside/host/SignOffInboxForm.h"
 #include "platform/dataaware/DataGrid.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
@@ -184,12 +185,15 @@ TEST_F(QtRenderTest, TheHostsLookUpWindowsOpenSoundAndClose) {
     calendar->SetDate(EncodeDate(2026, 12, 13));
     auto* phrases = NewObject<TfrmPhrases>(nullptr);
     phrases->SetPhrases({"正常", "需复检"});
+    auto* inbox = NewObject<TfrmSignOffInbox>(nullptr);
+    inbox->Setup(nullptr, "QA01", {});
     std::vector<std::pair<TForm*, std::string>> forms = {
         {pickList, "PickList"},
         {calendar, "Calendar"},
         {NewObject<TfrmCalculator>(nullptr), "Calculator"},
         {phrases, "Phrases"},
-        {NewObject<TfrmCharacters>(nullptr), "Characters"}};
+        {NewObject<TfrmCharacters>(nullptr), "Characters"},
+        {inbox, "SignOffInbox"}};
     for (auto& [form, name] : forms) {
         Later([&, form = form, name = name] {
             EXPECT_THAT(CheckLayout(*form), IsEmpty()) << name;
