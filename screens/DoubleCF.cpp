@@ -108,6 +108,8 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("DropDownPopupMenu", &TfrmDouble::DropDownPopupMenu);
         c.Field("KTPager", &TfrmDouble::KTPager);
         c.Field("mnuCopy", &TfrmDouble::mnuCopy);
+        c.Field("miBodyToExcel", &TfrmDouble::miBodyToExcel);
+        c.Field("miBodyToExcel2", &TfrmDouble::miBodyToExcel2);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
         c.Field("ImgConfirm", &TfrmDouble::ImgConfirm);
@@ -125,6 +127,8 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Method("miBBConfirmClick", &TfrmDouble::miBBConfirmClick);
         c.Method("miBBCancelConfirmClick", &TfrmDouble::miBBCancelConfirmClick);
         c.Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
+        c.Method("miBodyToExcelClick", &TfrmDouble::miBodyToExcelClick);
+        c.Method("miBodyToExcel2Click", &TfrmDouble::miBodyToExcel2Click);
         c.Method("P1Click", &TfrmDouble::P1Click);
         c.Field("btnSepApprovex", &TfrmDouble::btnSepApprovex);
         c.Field("btnApprovex", &TfrmDouble::btnApprovex);
@@ -271,6 +275,10 @@ void TfrmDouble::UpdateButtons() {
     // A copy starts a new document: it needs the add right in browse state.
     if (mnuCopy)
         mnuCopy->SetEnabled(ScreenState == StateBrowse && CanAdd && (FunctionMask & 1U) != 0);
+    // The lines export when the header exports.
+    for (TMenuItem* item : {miBodyToExcel, miBodyToExcel2})
+        if (item && miTable2Excel)
+            item->SetEnabled(miTable2Excel->Enabled());
     ShowConfirmState();
     UpdateConfirmBatchItems(false);
     ApplyExPower();
@@ -1059,6 +1067,18 @@ void TfrmDouble::ConfirmAfterSave() {
     }
     // The head shows the document as it is stored now.
     ApplyCondition(Header(), KeyCondition(number), "");
+}
+
+// ---- exporting the lines ---------------------------------------------------------------------
+
+void TfrmDouble::miBodyToExcelClick(TObject*) {
+    if (auto* module = dynamic_cast<TdmDouble*>(BaseModule()))
+        module->ExportDetailToExcel(module->cdsMain, module->cdsBody1, true, this);
+}
+
+void TfrmDouble::miBodyToExcel2Click(TObject*) {
+    if (auto* module = dynamic_cast<TdmDouble*>(BaseModule()))
+        module->ExportDetailToXLSFile(module->cdsMain, module->cdsBody1, this);
 }
 
 // ---- copying a document ---------------------------------------------------------------------

@@ -13,6 +13,10 @@
 //
 // Copy: mnuCopy asks for a source document through the copy dialog, reads it with its lines
 // and fills a new document with its values, keys and audit fields left out.
+//
+// Export: miBodyToExcel (Ctrl+F3) and miBodyToExcel2 (Ctrl+F4) export the queried documents'
+// keys with their lines, with formats through the spreadsheet application or without through
+// the file writer. They are hidden; a screen that offers them shows them.
 #include "screens/KtCopy.h"
 #include "screens/SingleCF.h"
 
@@ -66,6 +70,8 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     TPopupMenu* DropDownPopupMenu = nullptr;
     TMenuItem* KTPager = nullptr;
     TMenuItem* mnuCopy = nullptr;
+    TMenuItem* miBodyToExcel = nullptr;
+    TMenuItem* miBodyToExcel2 = nullptr;
     // approval
     TImage* ImgConfirm = nullptr;
     TToolButton* btnConfirm = nullptr;
@@ -190,6 +196,8 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     void miBBConfirmClick(TObject* sender);
     void miBBCancelConfirmClick(TObject* sender);
     void mnuCopyClick(TObject* sender);
+    void miBodyToExcelClick(TObject* sender);
+    void miBodyToExcel2Click(TObject* sender);
     /// Opening the batch menu: its approval items need rows selected in the browse grid.
     void P1Click(TObject* sender);
 

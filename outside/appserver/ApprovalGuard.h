@@ -6,7 +6,8 @@
 //
 // The approval date field of the inspection program is also its inspection date, which
 // follows the document date while the document is unapproved; it is locked once the document
-// is approved, unapproved-pending or void, when it holds the approval's date.
+// is approved, unapproved-pending or void, when it holds the approval's date. Unapproving
+// keeps that date, and it follows the document date again.
 #include "outside/server/ApprovalFields.h"
 #include "platform/data/DataPacket.h"
 #include "platform/sql/SqlConnection.h"

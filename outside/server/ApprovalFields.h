@@ -11,7 +11,8 @@ struct TApprovalFields {
     std::vector<std::string> Keys;
     std::string CodeField;     ///< approval code: "N" (or empty), "Y", "U", "V"
     std::string ApproverField; ///< the user who approved
-    std::string DateField;     ///< approval date "YYYYMMDD"
+    std::string DateField;     ///< approval date "YYYYMMDD"; unapproving keeps it (it is also
+                               ///< a date of the document)
 };
 
 /// Every document program the site approves.

@@ -299,7 +299,9 @@ void Update(TSqlConnection& connection, const TTxnProgram& program, const TTxnRe
         params = {std::string("Y"), request.User, date};
         break;
     case TxnAction::Unapprove:
-        sets += ", " + program.ApproverField + " = '', " + program.DateField + " = ''";
+        // The approval date stays: it is also a date of the document itself (the inspection's
+        // date), which clearing it would lose.
+        sets += ", " + program.ApproverField + " = ''";
         params = {std::string("N")};
         break;
     case TxnAction::Void:

@@ -52,7 +52,8 @@ struct TTxnProgram {
     std::vector<std::string> Keys;
     std::string CodeField;     ///< approval code: "N", "Y", "U", "V"
     std::string ApproverField; ///< the user who approved
-    std::string DateField;     ///< approval date "YYYYMMDD"
+    std::string DateField;     ///< approval date "YYYYMMDD"; unapproving keeps it (it is also
+                               ///< a date of the document)
 };
 
 /// The programs this site approves; nullptr when the code is unknown.

@@ -1,6 +1,6 @@
 // What a server adds to its providers: values bound to a select's own "?", a hook filling an
-// inserted row inside the apply transaction, a row limit of the select, and inserted lines
-// taking their link from their header as it was written.
+// inserted row inside the apply transaction, a hook checking a changed row, a row limit of the
+// select, and inserted lines taking their link from their header as it was written.
 #include "platform/sql/Provider.h"
 
 #include "platform/datasets/DBClient.h"
@@ -275,6 +275,70 @@ TEST_F(NumberedDocuments, WithMaxErrorsZeroARefusedDocumentWritesNothingAtAll) {
     EXPECT_EQ(main->ApplyUpdates(0), 1);
     EXPECT_EQ(Db("SELECT COUNT(*) FROM DOCS"), Strings{"5"});
     EXPECT_EQ(Db("SELECT COUNT(*) FROM LINES"), Strings{"3"});
+}
+
+// ---- checking changed rows -----------------------------------------------------------------
+
+// The server sees a changed row as read and with its changed values (Empty: unchanged) before
+// it is written; a refusal keeps the whole document from being written, its lines too, while
+// the other documents of the save are written.
+TEST_F(ProviderHooks, BeforeUpdateSeesEachChangeAndARefusalWritesNothingOfItsDocument) {
+    Strings seen;
+    TProviderDef documents = Documents(Lines());
+    documents.BeforeUpdate = [&seen](const TPacketLayout& fields,
+                                     const std::vector<Variant>& oldValues,
+                                     const std::vector<Variant>& newValues) {
+        auto at = [&fields](const char* name) {
+            return static_cast<std::size_t>(FindPacketField(fields, name));
+        };
+        const Variant& changed = newValues.at(at("TA004"));
+        seen.push_back(VarToStr(oldValues.at(at("TA002"))) + ":" +
+                       VarToStr(oldValues.at(at("TA004"))) + "->" +
+                       (changed.IsEmpty() ? "same" : VarToStr(changed)));
+        if (!changed.IsEmpty() && changed.AsInteger() > 100)
+            throw Exception("TA004 stays at most 100");
+    };
+    Serve(documents);
+    auto main = Client("pvdMain");
+    main->Open();
+    TClientDataSet body(nullptr);
+    body.SetDataSetField(static_cast<TDataSetField*>(main->FieldByName("qryBody")));
+    body.Open();
+
+    main->First(); // A1-0001 with its three lines: refused
+    main->Edit();
+    main->FieldByName("TA004")->SetAsInteger(200);
+    body.First();
+    body.Edit();
+    body.FieldByName("TB004")->SetAsInteger(7);
+    body.Post();
+    main->Post();
+    main->Next(); // A1-0002: written
+    main->Edit();
+    main->FieldByName("TA004")->SetAsInteger(50);
+    main->Post();
+    main->Next(); // A1-0003: another field only
+    main->Edit();
+    main->FieldByName("TA003")->SetAsString("R9");
+    main->Post();
+    main->Append(); // a new document is no update
+    main->FieldByName("TA001")->SetAsString("C1");
+    main->FieldByName("TA002")->SetAsString("0001");
+    main->FieldByName("TA004")->SetAsInteger(500);
+    main->Post();
+
+    std::string heard;
+    main->OnReconcileError = [&](TCustomClientDataSet*, EReconcileError& error, TUpdateKind,
+                                 TReconcileAction&) {
+        heard = error.Message() + " (" + IntToStr(error.ErrorCode()) + ")";
+    };
+    EXPECT_EQ(main->ApplyUpdates(-1), 1);
+    EXPECT_EQ(seen, (Strings{"0001:1->200", "0002:2->50", "0003:3->same"}));
+    EXPECT_EQ(heard, "TA004 stays at most 100 (" + IntToStr(recRefused) + ")");
+    EXPECT_EQ(
+        Db("SELECT TA002 || '=' || TA004 || COALESCE(TA003, '') FROM DOCS ORDER BY TA001, TA002"),
+        (Strings{"0001=1R1", "0002=50R2", "0003=3R9", "0004=4R3", "0001=5R1", "0001=500"}));
+    EXPECT_EQ(Db("SELECT TB004 FROM LINES ORDER BY TB003"), (Strings{"10", "20", "30"}));
 }
 
 // ---- the row limit -------------------------------------------------------------------------

@@ -169,10 +169,11 @@ TEST_P(InspectionApproval, ApproveUnapproveVoidAndCancelVoidAStampedDocument) {
     EXPECT_FALSE(screen.btnEdit->Enabled()) << "an approved document is not changed";
     EXPECT_FALSE(screen.btnDelete->Enabled());
 
-    // Unapprove: no date asked.
+    // Unapprove: no date asked; the date stays, it is also the inspection's date.
     screen.miUnConfirm->Click();
     EXPECT_EQ(Stored("TA012", key), "N");
     EXPECT_EQ(Stored("TA013", key), "");
+    EXPECT_EQ(Stored("TA011", key), "20241115");
     EXPECT_EQ(LogRows(key, "UNDO", "Y"), 1);
     EXPECT_TRUE(ShowsStamp(screen, ""));
     EXPECT_EQ(Commands(screen), (std::vector<bool>{true, false, true}));
@@ -195,6 +196,42 @@ TEST_P(InspectionApproval, ApproveUnapproveVoidAndCancelVoidAStampedDocument) {
     EXPECT_EQ(Stored("FLAG", key), std::to_string(flag + 4));
     EXPECT_EQ(Commands(screen), (std::vector<bool>{true, false, true}));
     ASSERT_EQ(driver.Dialogs().size(), 2u);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// The approval date field is also the inspection date: approving with the date the dialog
+// offers (the document's own, SYS025 other than "1") and unapproving leaves it as it was, and
+// the unapproved document saves again with it.
+TEST_P(InspectionApproval, UnapprovingKeepsTheInspectionDate) {
+    Site().Connection().Execute("UPDATE SYSPARA SET SP003 = '2' WHERE SP002 = 'SYS025'");
+    TfrmCLNI07& screen = Started("QA01");
+    const auto key = Documents("N", 1)[0];
+    Site().Connection().Execute(
+        "UPDATE GMPTA SET TA011 = '20230607' WHERE TA001 = ? AND TA002 = ? AND TA027 = ?",
+        {key[0], key[1], key[2]});
+    const std::string inspectionDate = Stored("TA011", key);
+    ASSERT_EQ(inspectionDate, "20230607");
+    Open(screen, key);
+
+    driver.OnForm<TKTConfirmDateForm>([](TKTConfirmDateForm& form) { form.btnOK->Click(); });
+    screen.btnConfirm->Click();
+    ASSERT_EQ(Stored("TA012", key), "Y");
+    EXPECT_EQ(Stored("TA011", key), inspectionDate) << "the offered date is the document's";
+
+    screen.miUnConfirm->Click();
+    ASSERT_EQ(Stored("TA012", key), "N");
+    EXPECT_EQ(Stored("TA013", key), "");
+    EXPECT_EQ(Stored("TA011", key), inspectionDate);
+    EXPECT_EQ(screen.Header()->FieldByName("TA011")->AsString(), inspectionDate)
+        << "the screen re-read it";
+
+    // The save sends the approval fields as stored; the server lets it through.
+    ASSERT_TRUE(screen.EditRecord());
+    screen.Header()->FieldByName("TA014")->SetText("after unapproval");
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("TA014", key), "after unapproval");
+    EXPECT_EQ(Stored("TA011", key), inspectionDate);
+    EXPECT_EQ(Stored("TA012", key), "N");
     EXPECT_EQ(driver.Problems(), "");
 }
 

@@ -8,6 +8,7 @@
 #include "controls/KtrEdit.h"
 #include "data/KnlBase.h"
 #include "localisation/TranslatorU.h"
+#include "outside/excel/ExcelApplication.h"
 #include "outside/host/HostManager.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
@@ -23,6 +24,7 @@
 #include "runtime/PropHelpers.h"
 #include "screens/DocuConditionCF.h"
 #include "screens/QBEForm.h"
+#include "support/Workbook.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -471,6 +473,56 @@ TEST_P(InspectionScreen, TheExportMenuWritesTheQueriedInspectionsToAFile) {
     screen.CancelRecord(false);
 }
 
+// The lines' exports are hidden on the inspection screen, so their keys do nothing there; on a
+// screen that shows them, Ctrl+F3 (through the spreadsheet application) and Ctrl+F4 (the file
+// writer) each write every line of the queried documents after its document's key.
+TEST_P(InspectionScreen, TheLinesExportKeysWriteEveryLineWithItsDocumentsKey) {
+    RegisterExcelApplicationClass();
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "GMPTA.TA002, GMPTA.TA027");
+    screen.UpdateButtons();
+    const int lines = std::stoi(Text("SELECT COUNT(*) FROM GMPTZ JOIN GMPTA ON TA001 = TZ001 AND "
+                                     "TA002 = TZ002 AND TA027 = TZ003 WHERE TA001 = 'QC11'"));
+    ASSERT_GT(lines, 0);
+    EXPECT_EQ(screen.miBodyToExcel->Caption(), "单身资料转Excel（含格式）");
+    EXPECT_EQ(screen.miBodyToExcel2->Caption(), "单身资料转Excel（不含格式）");
+    for (TMenuItem* item : {screen.miBodyToExcel, screen.miBodyToExcel2}) {
+        EXPECT_FALSE(item->Visible());
+        EXPECT_TRUE(item->Enabled());
+    }
+    Application->PressKey(VK_F4, TShiftState{ssCtrl});
+    EXPECT_TRUE(driver.Dialogs().empty()) << "a hidden item takes no key";
+
+    struct TCase {
+        TMenuItem* Item;
+        Word Key;
+    };
+    for (const TCase& c :
+         {TCase{screen.miBodyToExcel, VK_F3}, TCase{screen.miBodyToExcel2, VK_F4}}) {
+        SCOPED_TRACE(c.Item->Name());
+        c.Item->SetVisible(true);
+        const std::size_t asked = driver.Dialogs().size();
+        driver.AnswerDialog(mrNo);
+        Application->PressKey(c.Key, TShiftState{ssCtrl});
+        ASSERT_EQ(driver.Dialogs().size(), asked + 1) << driver.Problems();
+        const std::string text = driver.Dialogs().back().Text;
+        const std::size_t at = text.find('/');
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string path = text.substr(at, text.find('\n', at) - at);
+        TWorkbookSheet sheet = ReadWorkbook(path).at(0);
+        EXPECT_EQ(sheet.Rows, lines + 1);
+        EXPECT_EQ(sheet.Text(1, 1), screen.Header()->FieldByName("TA001")->DisplayLabel());
+        for (int row = 2; row <= lines + 1; ++row)
+            EXPECT_EQ(sheet.Text(row, 1), "QC11") << row;
+    }
+
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_FALSE(screen.miBodyToExcel->Enabled()) << "no export while a document is edited";
+    EXPECT_FALSE(screen.miBodyToExcel2->Enabled());
+    screen.CancelRecord(false);
+}
+
 TEST_P(InspectionScreen, TheNoticeGoesToTheHostsMainWindowWithTheDocumentsLink) {
     TfrmCLNI07& screen = Started("QC01");
     screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
@@ -508,6 +560,7 @@ TEST_P(InspectionScreen, UnderCodePage437TheScreenSpeaksEnglish) {
     EXPECT_EQ(screen.edTA032->LabelCaption(), "Judgement note");
     EXPECT_EQ(screen.btnOK->Hint(), "Save");
     EXPECT_EQ(screen.miTable2Excel2->Caption(), "Data to Excel (without formats)");
+    EXPECT_EQ(screen.miBodyToExcel2->Caption(), "Lines to Excel (without formats)");
     EXPECT_EQ(screen.tbsBrowse->Caption(), "Browse");
 }
 

@@ -320,6 +320,7 @@ TEST_P(HostileClient, ASaveCannotChangeADocumentsApproval) {
         {{"TA014", "edited"}},
         {{"TA011", "20241130"}, {"TA014", "dated"}},
         {{"TA012", "N"}, {"TA013", ""}, {"TA014", "as read"}},
+        {{"TA012", "N"}, {"TA013", ""}, {"TA011", "20241130"}, {"TA014", "all as stored"}},
     };
     std::map<std::string, Variant> read = unapproved;
     for (const auto& changed : accepted) {

@@ -126,35 +126,42 @@ TEST_P(TxnManager, ApprovalWithoutDateTakesToday) {
     EXPECT_EQ(Row(doc)[2], FormatDateTime("yyyymmdd", Now()));
 }
 
-// Each step starts from the state the one before left; the FLAG is read anew each time.
+// Each step starts from the state the one before left; the FLAG is read anew each time. The
+// approval date is also the document's own date: only an approval writes it, an unapproval
+// (whatever date the request carries) and a void leave it as it is.
 TEST_P(TxnManager, ApproveUnapproveVoidAndCancelVoidInTurn) {
     TDoc doc = Document("N");
     struct TStep {
         const char* Verb;
         Variant Action;
+        const char* RequestDate;
         const char* Code;
         const char* Approver;
+        const char* Date;
         const char* Logged;
     };
     const TStep steps[] = {
-        {"DO", Variant(), "Y", "QA01", "DO"},
-        {"UNDO", Variant(), "N", "", "UNDO"},
-        {"", Variant(TxnAction::Void), "V", "", "VOID"},
-        {"", Variant(TxnAction::CancelVoid), "N", "", "UNVOID"},
-        {"DO", Variant(TxnAction::Approve), "Y", "QA01", "DO"},
+        {"DO", Variant(), "20241201", "Y", "QA01", "20241201", "DO"},
+        {"UNDO", Variant(), "20241202", "N", "", "20241201", "UNDO"},
+        {"", Variant(TxnAction::Void), "20241203", "V", "", "20241201", "VOID"},
+        {"", Variant(TxnAction::CancelVoid), "", "N", "", "20241201", "UNVOID"},
+        {"DO", Variant(TxnAction::Approve), "17530101", "Y", "QA01", "17530101", "DO"},
+        {"UNDO", Variant(), "", "N", "", "17530101", "UNDO"},
+        {"DO", Variant(), "99991231", "Y", "QA01", "99991231", "DO"},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.Logged);
         int flagBefore = doc.Flag;
-        ASSERT_TRUE(Run(Request("QA01", doc, step.Verb, "20241201", step.Action)));
+        ASSERT_TRUE(Run(Request("QA01", doc, step.Verb, step.RequestDate, step.Action)));
         std::vector<std::string> row = Row(doc);
         EXPECT_EQ(row[0], step.Code);
         EXPECT_EQ(row[1], step.Approver);
+        EXPECT_EQ(row[2], step.Date);
         EXPECT_EQ(row[3], std::to_string((flagBefore + 1) % 1000));
         EXPECT_EQ(Log(doc).back()[3], step.Logged);
         Reread(doc);
     }
-    EXPECT_EQ(Log(doc).size(), 5u);
+    EXPECT_EQ(Log(doc).size(), std::size(steps));
 }
 
 // A refusal leaves the document as it was, says why in the server's message and in plain
