@@ -2,8 +2,11 @@
 
 #include "broker/Brokers.h"
 #include "controls/ExtPage.h"
+#include "controls/FDbChkBox.h"
 #include "data/RadicalCD.h"
 #include "localisation/CodeConverter.h"
+#include "platform/dataaware/DBCtrls.h"
+#include "platform/dataaware/DataCombo.h"
 #include "platform/datasets/DB.h"
 #include "platform/datasets/Fields.h"
 #include "platform/widgets/AlignedGrid.h"
@@ -32,8 +35,19 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Field("TabSheet1", &TQBEForm::TabSheet1);
         c.Field("sg1", &TQBEForm::sg1);
         c.Field("TabSheet2", &TQBEForm::TabSheet2);
+        c.Field("cboField", &TQBEForm::cboField);
+        c.Field("CbOperator", &TQBEForm::CbOperator);
+        c.Field("cboValue", &TQBEForm::cboValue);
+        c.Field("ckbValue", &TQBEForm::ckbValue);
+        c.Field("BbAssign", &TQBEForm::BbAssign);
+        c.Field("BBClear", &TQBEForm::BBClear);
+        c.Field("rgLogic", &TQBEForm::rgLogic);
         c.Field("Memo1", &TQBEForm::Memo1);
         c.Field("chkBody", &TQBEForm::chkBody);
+        c.Field("Label1", &TQBEForm::Label1);
+        c.Field("ListBox1", &TQBEForm::ListBox1);
+        c.Field("SpeedButton1", &TQBEForm::SpeedButton1);
+        c.Field("SpeedButton2", &TQBEForm::SpeedButton2);
         c.Field("ListBox2", &TQBEForm::ListBox2);
         c.Field("TabSheet3", &TQBEForm::TabSheet3);
         c.Field("Memo2", &TQBEForm::Memo2);
@@ -45,6 +59,14 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Method("btnInsertClick", &TQBEForm::btnInsertClick);
         c.Method("btnOpenClick", &TQBEForm::btnOpenClick);
         c.Method("btnDeleteClick", &TQBEForm::btnDeleteClick);
+        c.Method("cboFieldChange", &TQBEForm::cboFieldChange);
+        c.Method("cboValueKeyPress", &TQBEForm::cboValueKeyPress);
+        c.Method("BbAssignClick", &TQBEForm::BbAssignClick);
+        c.Method("BBClearClick", &TQBEForm::BBClearClick);
+        c.Method("Memo1Change", &TQBEForm::Memo1Change);
+        c.Method("chkBodyClick", &TQBEForm::chkBodyClick);
+        c.Method("SpeedButton1Click", &TQBEForm::SpeedButton1Click);
+        c.Method("SpeedButton2Click", &TQBEForm::SpeedButton2Click);
     });
 }
 REGISTER_CLASS(TQBEForm)
@@ -100,13 +122,12 @@ void TQBEForm::SetupMain(TDataSet* dataSet, const std::string& headTable, bool h
             QBEFieldKind(field->DataType()) == TQBEFieldKind::None ||
             !HeadFieldExpression(field->FieldName(), context_, expression))
             continue;
-        fields_.Add(field->FieldName(), {Trim(field->DisplayLabel()),
-                                         expression,
-                                         field->DataType(),
-                                         field->EditMask(),
-                                         {},
-                                         false});
+        TRecordInfo info{Trim(field->DisplayLabel()), expression, field->DataType(),
+                         field->EditMask(),           {},         false};
+        ScreenLook(field->FieldName(), info.ValueList, info.IsCheckBox);
+        fields_.Add(field->FieldName(), info);
     }
+    FillAdvancedFields(dataSet);
     std::vector<TQBERow> rows;
     for (int i = 1; i <= CountItems(headKeyFields, ","); ++i)
         if (const TRecordInfo* key =
@@ -375,4 +396,260 @@ void TQBEForm::btnOpenClick(TObject*) {
 }
 void TQBEForm::btnDeleteClick(TObject*) {
     DeletePlan();
+}
+
+// ---- the advanced page
+
+namespace {
+
+/// Fields every table carries for its audit trail: offered after the others.
+bool IsAuditField(const std::string& name) {
+    for (const char* audit :
+         {"COMPANY", "CREATOR", "USR_GROUP", "CREATE_DATE", "MODIFIER", "MODI_DATE", "FLAG"})
+        if (SameText(name, audit))
+            return true;
+    return false;
+}
+
+/// A table column such as TA001: the name ends in a number of at least 1.
+bool EndsInColumnNumber(const std::string& name) {
+    if (name.size() < 2)
+        return false;
+    const std::string tail = name.substr(name.size() - 2);
+    if (!std::isdigit(static_cast<unsigned char>(tail[0])) ||
+        !std::isdigit(static_cast<unsigned char>(tail[1])))
+        return false;
+    return std::stoi(tail) >= 1;
+}
+
+/// The select list's entries, "alias=expression" written as "expression alias".
+std::vector<std::string> ExpressionEntries(const std::string& expressions) {
+    std::vector<std::string> entries;
+    for (int i = 1; i <= CountItems(expressions, ","); ++i) {
+        std::string entry = Trim(GetDelimitedItem(expressions, ",", i));
+        const auto equals = entry.find('=');
+        if (equals != std::string::npos) {
+            const std::string alias = Trim(entry.substr(0, equals));
+            if (!alias.empty() && alias.find(' ') == std::string::npos)
+                entry = Trim(entry.substr(equals + 1)) + " " + alias;
+        }
+        if (!entry.empty())
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+/// The expression part of "expression alias".
+std::string WithoutAlias(const std::string& entry) {
+    const auto blank = entry.rfind(' ');
+    return blank == std::string::npos ? entry : Trim(entry.substr(0, blank));
+}
+
+/// The width a text takes in a fixed-pitch list: a Chinese character counts two.
+int DisplayWidth(const std::string& text) {
+    int width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        width += c < 0x80 ? 1 : 2;
+    }
+    return width;
+}
+
+} // namespace
+
+void TQBEForm::ScreenLook(const std::string& fieldName, std::vector<TQBEValueItem>& valueList,
+                          bool& isCheckBox) const {
+    TComponent* screen = Owner();
+    for (int i = 0; screen && i < screen->ComponentCount(); ++i) {
+        TComponent* component = screen->Components(i);
+        auto* binding = dynamic_cast<TDataFieldBinding*>(component);
+        if (!binding || !SameText(binding->DataField(), fieldName))
+            continue;
+        if (dynamic_cast<TDBCheckBox*>(component) || dynamic_cast<TFDbCheckBox*>(component)) {
+            isCheckBox = true;
+            return;
+        }
+        if (auto* mapped = dynamic_cast<TDataComboBox*>(component)) {
+            for (int item = 0; item < mapped->Items()->Count(); ++item)
+                valueList.push_back({mapped->ItemDisplayText(item), mapped->ItemValue(item)});
+            return;
+        }
+        if (auto* combo = dynamic_cast<TDBComboBox*>(component)) {
+            for (int item = 0; item < combo->Items()->Count(); ++item)
+                valueList.push_back({combo->Items()->Strings(item), combo->Items()->Strings(item)});
+            return;
+        }
+    }
+}
+
+void TQBEForm::FillAdvancedFields(TDataSet* dataSet) {
+    advanced_.clear();
+    // Chinese labels are short; without a code page set the system's own (936) holds.
+    const std::string codePage = GetUICodePage();
+    const int labelWidth = codePage.empty() || codePage == "936" || codePage == "950" ? 14 : 22;
+    const bool attach = SameText(context_.HeadTable, "ATTACH");
+    const std::vector<std::string> entries = ExpressionEntries(context_.HeadExpressions);
+    std::vector<TQBEAdvancedEntry> audit;
+    for (int i = 0; dataSet && i < dataSet->FieldCount(); ++i) {
+        TField* field = dataSet->Fields().Fields(i);
+        if (field->FieldKind() != fkData || QBEFieldKind(field->DataType()) == TQBEFieldKind::None)
+            continue;
+        const std::string name = field->FieldName();
+        const bool isAudit = IsAuditField(name);
+        std::string column;
+        if (isAudit || attach || (EndsInColumnNumber(name) && field->Visible())) {
+            column = name;
+        } else if (field->Visible()) {
+            column = name;
+            for (const std::string& entry : entries)
+                if (entry.find(name) != std::string::npos) {
+                    column = WithoutAlias(entry);
+                    break;
+                }
+        } else {
+            continue;
+        }
+        std::string label = Trim(field->DisplayLabel());
+        label += std::string(std::max(0, labelWidth - DisplayWidth(label)), ' ');
+        TQBEAdvancedEntry entry{
+            label + "\t" + column, {name, column, field->DataType()}, field->EditMask(), {}, false};
+        ScreenLook(name, entry.ValueList, entry.IsCheckBox);
+        (isAudit ? audit : advanced_).push_back(entry);
+    }
+    advanced_.insert(advanced_.end(), audit.begin(), audit.end());
+    cboField->Items()->Clear();
+    ListBox1->Items()->Clear();
+    for (const TQBEAdvancedEntry& entry : advanced_) {
+        cboField->Items()->Add(entry.Text);
+        ListBox1->Items()->Add(entry.Text);
+    }
+    if (CbOperator->ItemIndex() < 0)
+        CbOperator->SetItemIndex(0);
+    if (!advanced_.empty()) {
+        cboField->SetItemIndex(0);
+        ListBox1->SetItemIndex(0);
+    }
+    cboFieldChange(cboField);
+}
+
+const TQBEAdvancedEntry* TQBEForm::ChosenAdvancedEntry() const {
+    const int index = cboField->ItemIndex();
+    return index >= 0 && index < static_cast<int>(advanced_.size()) ? &advanced_[index] : nullptr;
+}
+
+// The value editor follows the chosen field: a check box for a field the screen shows as
+// one, the screen's list for a field it shows as a combo, a free text otherwise.
+void TQBEForm::cboFieldChange(TObject*) {
+    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry();
+    const bool checkBox = entry && entry->IsCheckBox;
+    cboValue->SetText("");
+    cboValue->Items()->Clear();
+    ckbValue->SetChecked(false);
+    if (entry)
+        for (const TQBEValueItem& item : entry->ValueList)
+            cboValue->Items()->Add(item.Display);
+    cboValue->SetStyle(entry && !entry->ValueList.empty() ? csDropDownList : csDropDown);
+    cboValue->SetVisible(!checkBox);
+    ckbValue->SetVisible(checkBox);
+}
+
+// Numbers take digits, one point, a leading minus and backspace only.
+void TQBEForm::cboValueKeyPress(TObject*, char32_t& key) {
+    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry();
+    if (!entry || QBEFieldKind(entry->Field.DataType) != TQBEFieldKind::Numeric || key == '\b')
+        return;
+    const std::string text = cboValue->Text();
+    const bool digit = key >= '0' && key <= '9';
+    const bool point = key == '.' && text.find('.') == std::string::npos;
+    const bool minus = key == '-' && text.find('-') == std::string::npos;
+    if (!digit && !point && !minus)
+        key = 0;
+}
+
+std::string TQBEForm::AdvancedValue(const TQBEAdvancedEntry& entry) const {
+    if (entry.IsCheckBox)
+        return ckbValue->Checked() ? "Y" : "N";
+    const std::string text = Trim(cboValue->Text());
+    for (const TQBEValueItem& item : entry.ValueList)
+        if (item.Display == cboValue->Text())
+            return item.Code;
+    return text;
+}
+
+void TQBEForm::BbAssignClick(TObject*) {
+    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry();
+    if (!entry)
+        return;
+    std::string value = AdvancedValue(*entry);
+    if (value.empty()) {
+        MessageDlg(MessageLine(0), mtError, {mbOK});
+        if (cboValue->CanFocus())
+            FocusControl(cboValue);
+        return;
+    }
+    // Dates and year-months are typed as the screen shows them and compared as stored.
+    if (!entry->EditMask.empty() && entry->EditMask == context_.DateMask) {
+        value = DisplayDateToYMD(value, context_.DateOrder, context_.DateSeparator);
+        if (value.empty() || !IsValidYMD(value)) {
+            MessageDlg(MessageLine(6), mtError, {mbOK});
+            return;
+        }
+    } else if (!entry->EditMask.empty() && entry->EditMask == context_.YearMonthMask &&
+               context_.EncodeYearMonth) {
+        value = context_.EncodeYearMonth(value);
+        if (value.empty()) {
+            MessageDlg(MessageLine(7), mtError, {mbOK});
+            return;
+        }
+    }
+    const bool first = Trim(Memo1->Lines()->Text()).empty();
+    const std::string join = rgLogic->ItemIndex() == 1 ? "OR" : "AND";
+    try {
+        Memo1->Lines()->Add(BuildAdvancedLine(entry->Field, CbOperator->ItemIndex(), value, join,
+                                              first, context_.HeadTable, context_.HeadExpressions,
+                                              context_.SQLType));
+    } catch (const EQueryValue& e) {
+        MessageDlg(e.what(), mtError, {mbOK});
+        return;
+    }
+    rgLogic->SetEnabled(true);
+}
+
+void TQBEForm::BBClearClick(TObject*) {
+    Memo1->Lines()->Clear();
+    rgLogic->SetEnabled(false);
+}
+
+// The joining word only means something once there is a line to join to.
+void TQBEForm::Memo1Change(TObject*) {
+    rgLogic->SetEnabled(!Trim(Memo1->Lines()->Text()).empty());
+}
+
+void TQBEForm::chkBodyClick(TObject*) {
+    TabSheet3->SetTabVisible(chkBody->Checked());
+    if (chkBody->Checked())
+        ExtPageControl1->SetActivePage(TabSheet3);
+}
+
+void TQBEForm::SpeedButton1Click(TObject*) {
+    const int index = ListBox1->ItemIndex();
+    if (index < 0 || index >= static_cast<int>(advanced_.size()))
+        return;
+    const TQBEAdvancedEntry& entry = advanced_[index];
+    for (const TQBESortEntry& sorted : sort_)
+        if (sorted.Expression == entry.Field.Expression)
+            return;
+    AddSortField(Trim(GetDelimitedItem(entry.Text, "\t", 1)), entry.Field.Expression, false);
+    ListBox2->SetItemIndex(ListBox2->Items()->Count() - 1);
+}
+
+void TQBEForm::SpeedButton2Click(TObject*) {
+    const int index = ListBox2->ItemIndex();
+    if (index < 0 || index >= static_cast<int>(sort_.size()))
+        return;
+    ListBox2->Items()->Delete(index);
+    sort_.erase(sort_.begin() + index);
+    ListBox2->SetItemIndex(std::min(index, ListBox2->Items()->Count() - 1));
 }

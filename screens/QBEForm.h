@@ -23,8 +23,21 @@ class TExtPageControl;
 class TListBox;
 class TMemo;
 class TPanel;
+class TLabel;
 class TQBEPlanStore;
+class TRadioGroup;
+class TSpeedButton;
 class TTabSheet;
+
+/// A field offered on an advanced page: the entry shown (label, tab, column or expression)
+/// and what its value editor and condition line need.
+struct TQBEAdvancedEntry {
+    std::string Text;
+    TQBEAdvancedField Field;
+    std::string EditMask;
+    std::vector<TQBEValueItem> ValueList;
+    bool IsCheckBox = false;
+};
 
 class TQBEForm : public TKTForm {
     DECLARE_CLASS(TQBEForm, TKTForm)
@@ -42,8 +55,19 @@ class TQBEForm : public TKTForm {
     TTabSheet* TabSheet1 = nullptr;
     TAlignedStringGrid* sg1 = nullptr;
     TTabSheet* TabSheet2 = nullptr;
+    TComboBox* cboField = nullptr;
+    TComboBox* CbOperator = nullptr;
+    TComboBox* cboValue = nullptr;
+    TCheckBox* ckbValue = nullptr;
+    TBitBtn* BbAssign = nullptr;
+    TBitBtn* BBClear = nullptr;
+    TRadioGroup* rgLogic = nullptr;
     TMemo* Memo1 = nullptr;
     TCheckBox* chkBody = nullptr;
+    TLabel* Label1 = nullptr;
+    TListBox* ListBox1 = nullptr;
+    TSpeedButton* SpeedButton1 = nullptr;
+    TSpeedButton* SpeedButton2 = nullptr;
     TListBox* ListBox2 = nullptr;
     TTabSheet* TabSheet3 = nullptr;
     TMemo* Memo2 = nullptr;
@@ -94,6 +118,17 @@ class TQBEForm : public TKTForm {
     void btnInsertClick(TObject* sender);
     void btnOpenClick(TObject* sender);
     void btnDeleteClick(TObject* sender);
+    void cboFieldChange(TObject* sender);
+    void cboValueKeyPress(TObject* sender, char32_t& key);
+    void BbAssignClick(TObject* sender);
+    void BBClearClick(TObject* sender);
+    void Memo1Change(TObject* sender);
+    void chkBodyClick(TObject* sender);
+    void SpeedButton1Click(TObject* sender);
+    void SpeedButton2Click(TObject* sender);
+
+    /// The advanced page's fields, in the order of cboField and ListBox1.
+    const std::vector<TQBEAdvancedEntry>& AdvancedEntries() const { return advanced_; }
 
 private:
     TQueryContext context_;
@@ -107,6 +142,15 @@ private:
     bool bodyBound_ = false;
     /// The sort list beside ListBox2's lines: expression and direction.
     std::vector<TQBESortEntry> sort_;
+    std::vector<TQBEAdvancedEntry> advanced_;
+
+    void FillAdvancedFields(TDataSet* dataSet);
+    /// The value list and check-box look the owner screen gives the field.
+    void ScreenLook(const std::string& fieldName, std::vector<TQBEValueItem>& valueList,
+                    bool& isCheckBox) const;
+    const TQBEAdvancedEntry* ChosenAdvancedEntry() const;
+    /// The value of the advanced page's editor as the condition takes it; empty when none.
+    std::string AdvancedValue(const TQBEAdvancedEntry& entry) const;
 
     /// Line `index` of the dialog's messages.
     std::string MessageLine(int index);

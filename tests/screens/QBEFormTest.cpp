@@ -1,6 +1,8 @@
 #include "screens/QBEForm.h"
 
 #include "controls/ExtPage.h"
+#include "platform/dataaware/DBCtrls.h"
+#include "platform/dataaware/DataCombo.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/Dispatch.h"
@@ -34,7 +36,13 @@ protected:
         header.FieldDefs()->Add("TA017", ftFloat);
         header.FieldDefs()->Add("TA004C", ftString, 30);
         header.FieldDefs()->Add("TA099", ftBlob);
+        header.FieldDefs()->Add("TA022", ftString, 1);
+        header.FieldDefs()->Add("TA030", ftString, 1);
+        header.FieldDefs()->Add("CREATE_DATE", ftString, 17);
         header.CreateDataSet();
+        header.FieldByName("TA022")->SetDisplayLabel("判定");
+        header.FieldByName("TA030")->SetDisplayLabel("确认码");
+        header.FieldByName("CREATE_DATE")->SetDisplayLabel("建立日期");
         header.FieldByName("TA001")->SetDisplayLabel("单别");
         header.FieldByName("TA002")->SetDisplayLabel("单号");
         header.FieldByName("TA017")->SetDisplayLabel("粒子数");
@@ -200,6 +208,167 @@ TEST_F(QBEFormTest, OnlyVisibleTextAndNumberFieldsAreOffered) {
     EXPECT_EQ(conditionOf("TA099"), "") << "a blob is not offered";
     EXPECT_EQ(conditionOf("粒子数"), " (GMPTA.TA017 = 1 ) ");
     EXPECT_EQ(conditionOf("房间名称"), " (GMPMB.MB002 = '1' ) ");
+}
+
+// ---- the advanced page, worked through its controls
+
+/// Picks a field and an operator, types a value and presses Add, as a user does.
+void AddLine(TQBEForm& form, int field, int op, const std::string& value) {
+    form.cboField->UserSelect(field);
+    form.CbOperator->UserSelect(op);
+    if (!value.empty()) {
+        form.FocusControl(form.cboValue);
+        Application->TypeText(value);
+    }
+    form.BbAssign->Click();
+}
+
+std::vector<std::string> Lines(TStrings* strings) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < strings->Count(); ++i)
+        lines.push_back(strings->Strings(i));
+    return lines;
+}
+
+TEST_F(QBEFormTest, TheAdvancedPageOffersEveryFieldWithItsColumnOrExpressionAuditFieldsLast) {
+    ASSERT_NE(dialog->KtConverter, nullptr);
+    // Labels are padded to 14 display columns for Chinese user interfaces, 22 for others; a
+    // Chinese character takes two.
+    const struct {
+        const char* CodePage;
+        int Width;
+    } pages[] = {{"936", 14}, {"950", 14}, {"437", 22}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.CodePage);
+        dialog->KtConverter->UICodePage = page.CodePage;
+        dialog->SetupMain(&header, "GMPTA", false, "GMPMB.MB002 TA004C", "TA001,TA002");
+        const auto padded = [&](const std::string& label, int columns, const std::string& name) {
+            return label + std::string(page.Width - columns, ' ') + "\t" + name;
+        };
+        const std::vector<std::string> expected = {
+            padded("单别", 4, "TA001"),           padded("单号", 4, "TA002"),
+            padded("粒子数", 6, "TA017"),         padded("房间名称", 8, "GMPMB.MB002"),
+            padded("判定", 4, "TA022"),           padded("确认码", 6, "TA030"),
+            padded("建立日期", 8, "CREATE_DATE"),
+        };
+        EXPECT_EQ(Lines(dialog->cboField->Items()), expected) << "a blob is not offered";
+        EXPECT_EQ(Lines(dialog->ListBox1->Items()), expected);
+    }
+    EXPECT_EQ(dialog->cboField->ItemIndex(), 0);
+    EXPECT_EQ(dialog->CbOperator->Items()->Count(), QBEAdvancedOperatorCount);
+    EXPECT_FALSE(dialog->rgLogic->Enabled()) << "nothing to join to yet";
+}
+
+TEST_F(QBEFormTest, AddBuildsALinePerChoiceJoinedByTheChosenWordAndClearStartsAgain) {
+    driver
+        .OnForm<TQBEForm>([](TQBEForm& form) {
+            form.ExtPageControl1->SetActivePage(form.TabSheet2);
+            AddLine(form, 0, 0, "QC'11");
+            EXPECT_TRUE(form.rgLogic->Enabled());
+            form.rgLogic->UserSelect(1);
+            AddLine(form, 2, 3, "1a2.5x");
+            form.rgLogic->UserSelect(0);
+            AddLine(form, 3, 8, "洁净");
+            AddLine(form, 6, 1, "20240101");
+            EXPECT_EQ(Lines(form.Memo1->Lines()),
+                      (std::vector<std::string>{
+                          "(GMPTA.TA001 = 'QC''11')", "  OR (GMPTA.TA017 > 12.5)",
+                          "  AND (GMPMB.MB002 like '%洁净%')",
+                          "  AND (SUBSTRING(GMPTA.CREATE_DATE ,1,8 ) >= '20240101')"}))
+                << "a number takes only digits and one point";
+
+            // An empty value is asked for, in the value editor, and adds nothing.
+            AddLine(form, 1, 0, "");
+            EXPECT_EQ(form.ActiveControl(), form.cboValue);
+            EXPECT_EQ(form.Memo1->Lines()->Count(), 4);
+            form.BBOK->Click();
+        })
+        .AnswerDialog(mrOk);
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text, "请输入条件值!");
+    EXPECT_NE(condition.find("(GMPTA.TA001 = 'QC''11')"), std::string::npos) << condition;
+    EXPECT_NE(condition.find("AND (GMPMB.MB002 like '%洁净%')"), std::string::npos);
+    EXPECT_EQ(order, "TA001,TA002") << "no sort fields: the key order";
+
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        form.BBClear->Click();
+        EXPECT_EQ(form.Memo1->Lines()->Count(), 0);
+        EXPECT_FALSE(form.rgLogic->Enabled());
+        AddLine(form, 0, 6, "QC");
+        EXPECT_EQ(Lines(form.Memo1->Lines()), std::vector<std::string>{"(GMPTA.TA001 like 'QC%')"})
+            << "the first line after clearing has no joining word";
+        form.BBCancel->Click();
+    });
+    EXPECT_FALSE(dialog->Execute(condition, order));
+}
+
+TEST_F(QBEFormTest, TheValueEditorFollowsTheScreensCheckBoxAndListForTheField) {
+    auto* judged = new TDataComboBox(screen.get());
+    judged->SetDataField("TA022");
+    judged->SetMapList(true);
+    judged->Items()->SetText("合格\t2\n不合格\t3");
+    auto* confirmed = new TDBCheckBox(screen.get());
+    confirmed->SetDataField("TA030");
+    dialog->SetupMain(&header, "GMPTA", false, "GMPMB.MB002 TA004C", "TA001,TA002");
+
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        form.ExtPageControl1->SetActivePage(form.TabSheet2);
+        form.cboField->UserSelect(4);
+        EXPECT_EQ(Lines(form.cboValue->Items()), (std::vector<std::string>{"合格", "不合格"}));
+        EXPECT_EQ(form.cboValue->Style(), csDropDownList);
+        form.cboValue->UserSelect(1);
+        form.BbAssign->Click();
+
+        form.cboField->UserSelect(5);
+        EXPECT_TRUE(form.ckbValue->Visible());
+        EXPECT_FALSE(form.cboValue->Visible());
+        form.BbAssign->Click(); // unticked is a value too
+        form.ckbValue->UserClick();
+        form.BbAssign->Click();
+
+        form.cboField->UserSelect(0);
+        EXPECT_TRUE(form.cboValue->Visible());
+        EXPECT_FALSE(form.ckbValue->Visible());
+        EXPECT_EQ(form.cboValue->Items()->Count(), 0);
+        EXPECT_EQ(Lines(form.Memo1->Lines()),
+                  (std::vector<std::string>{"(GMPTA.TA022 = '3')", "  AND (GMPTA.TA030 = 'N')",
+                                            "  AND (GMPTA.TA030 = 'Y')"}));
+        form.BBCancel->Click();
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
+
+    // The grid page takes the same lists: a display text stands for its code.
+    Fill(1, "判定", "等于", "不合格", "AND");
+    driver.OnForm<TQBEForm>([](TQBEForm& form) { form.BBOK->Click(); });
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_NE(condition.find("GMPTA.TA022 = '3'"), std::string::npos) << condition;
+}
+
+TEST_F(QBEFormTest, SortFieldsAreAddedOnceAndRemovedByButtonOrDoubleClick) {
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        form.ExtPageControl1->SetActivePage(form.TabSheet2);
+        form.ListBox1->UserSelect(1);
+        form.SpeedButton1->Click();
+        form.SpeedButton1->Click();
+        form.ListBox1->UserSelect(3);
+        form.ListBox1->DblClick();
+        form.ListBox1->UserSelect(0);
+        form.SpeedButton1->Click();
+        EXPECT_EQ(Lines(form.ListBox2->Items()),
+                  (std::vector<std::string>{"单号", "房间名称", "单别"}));
+        form.ListBox2->UserSelect(0);
+        form.SpeedButton2->Click();
+        form.ListBox2->UserSelect(1);
+        form.ListBox2->DblClick();
+        EXPECT_EQ(Lines(form.ListBox2->Items()), std::vector<std::string>{"房间名称"});
+        form.BBOK->Click();
+    });
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(order, "GMPMB.MB002 asc");
 }
 
 } // namespace
