@@ -5,6 +5,7 @@
 #include "controls/FDbChkBox.h"
 #include "data/RadicalCD.h"
 #include "localisation/CodeConverter.h"
+#include "platform/controls/Keys.h"
 #include "platform/dataaware/DBCtrls.h"
 #include "platform/dataaware/DataCombo.h"
 #include "platform/datasets/DB.h"
@@ -19,6 +20,7 @@
 #include "runtime/LibStrs.h"
 #include "screens/DocuConditionCF.h"
 
+#include <cstdlib>
 #include <memory>
 
 const TClassInfo& TQBEForm::StaticClass() {
@@ -59,6 +61,9 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Method("btnInsertClick", &TQBEForm::btnInsertClick);
         c.Method("btnOpenClick", &TQBEForm::btnOpenClick);
         c.Method("btnDeleteClick", &TQBEForm::btnDeleteClick);
+        c.Method("sg1KeyDown", &TQBEForm::sg1KeyDown);
+        c.Method("sg1KeyPress", &TQBEForm::sg1KeyPress);
+        c.Method("sg1SelectCell", &TQBEForm::sg1SelectCell);
         c.Method("cboFieldChange", &TQBEForm::cboFieldChange);
         c.Method("cboValueKeyPress", &TQBEForm::cboValueKeyPress);
         c.Method("BbAssignClick", &TQBEForm::BbAssignClick);
@@ -175,6 +180,9 @@ void TQBEForm::SetGridRows(const std::vector<TQBERow>& rows) {
         sg1->SetCells(2, row, rows[i].Value);
         sg1->SetCells(3, row, rows[i].Join);
     }
+    rowFields_.assign(sg1->RowCount(), "");
+    for (int row = 1; row < sg1->RowCount(); ++row)
+        rowFields_[row] = sg1->Cells(0, row);
 }
 
 int TQBEForm::GetTopRows() const {
@@ -596,9 +604,8 @@ void TQBEForm::BbAssignClick(TObject*) {
             MessageDlg(MessageLine(6), mtError, {mbOK});
             return;
         }
-    } else if (!entry->EditMask.empty() && entry->EditMask == context_.YearMonthMask &&
-               context_.EncodeYearMonth) {
-        value = context_.EncodeYearMonth(value);
+    } else if (!entry->EditMask.empty() && entry->EditMask == context_.YearMonthMask) {
+        value = StoredYearMonth(value);
         if (value.empty()) {
             MessageDlg(MessageLine(7), mtError, {mbOK});
             return;
@@ -652,4 +659,191 @@ void TQBEForm::SpeedButton2Click(TObject*) {
     ListBox2->Items()->Delete(index);
     sort_.erase(sort_.begin() + index);
     ListBox2->SetItemIndex(std::min(index, ListBox2->Items()->Count() - 1));
+}
+
+// ---- the grid page's rows
+
+namespace {
+
+constexpr int FieldCol = 0;
+constexpr int OperatorCol = 1;
+constexpr int ValueCol = 2;
+constexpr int JoinCol = 3;
+
+bool IsNumberText(const std::string& text) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && text.find_first_not_of("0123456789.-") == std::string::npos;
+}
+
+} // namespace
+
+const TRecordInfo* TQBEForm::RowField(int row) const {
+    const std::string label = Trim(sg1->Cells(FieldCol, row));
+    return label.empty() ? nullptr : fields_.FindByLabel(label);
+}
+
+void TQBEForm::PresetRow(int row) {
+    if (row < 1 || row >= sg1->RowCount())
+        return;
+    if (Trim(sg1->Cells(OperatorCol, row)).empty() && !operators_.empty())
+        sg1->SetCells(OperatorCol, row, operators_.front().Display);
+    if (Trim(sg1->Cells(JoinCol, row)).empty())
+        sg1->SetCells(JoinCol, row, "AND");
+}
+
+bool TQBEForm::CanAppendGridRow() const {
+    for (int row = 1; row < sg1->RowCount(); ++row)
+        if (Trim(sg1->Cells(FieldCol, row)).empty())
+            return false;
+    if (sg1->RowCount() == 2)
+        return !Trim(sg1->Cells(OperatorCol, 1)).empty() && !Trim(sg1->Cells(JoinCol, 1)).empty();
+    return true;
+}
+
+void TQBEForm::AppendGridRow() {
+    const int row = sg1->RowCount();
+    sg1->SetRowCount(row + 1);
+    for (int col = 0; col < sg1->ColCount(); ++col)
+        sg1->SetCells(col, row, "");
+    rowFields_.resize(sg1->RowCount());
+    rowFields_[row].clear();
+    PresetRow(row);
+    sg1->FocusCell(FieldCol, row);
+}
+
+bool TQBEForm::RemoveEmptyGridRows() {
+    bool removed = false;
+    for (int row = sg1->RowCount() - 1; row >= 1; --row) {
+        if (!Trim(sg1->Cells(FieldCol, row)).empty() || sg1->RowCount() <= 2)
+            continue;
+        sg1->DeleteRow(row);
+        if (row < static_cast<int>(rowFields_.size()))
+            rowFields_.erase(rowFields_.begin() + row);
+        removed = true;
+    }
+    return removed;
+}
+
+void TQBEForm::SetupRowField(int row) {
+    if (row < 1 || row >= sg1->RowCount())
+        return;
+    rowFields_.resize(std::max<std::size_t>(rowFields_.size(), sg1->RowCount()));
+    const std::string label = Trim(sg1->Cells(FieldCol, row));
+    if (label == rowFields_[row])
+        return;
+    rowFields_[row] = label;
+    sg1->SetCells(ValueCol, row, "");
+    const TRecordInfo* field = RowField(row);
+    if (field && field->IsCheckBox)
+        sg1->SetCells(ValueCol, row, "N");
+}
+
+bool TQBEForm::CheckGridValue(int row) {
+    const TRecordInfo* field = RowField(row);
+    const std::string value = Trim(sg1->Cells(ValueCol, row));
+    if (!field || value.empty())
+        return true;
+    const bool numeric =
+        QBEFieldKind(field->DataType) == TQBEFieldKind::Numeric && field->ValueList.empty();
+    if (numeric && !IsNumberText(value)) {
+        // A number cell holds a number or nothing.
+        sg1->SetCells(ValueCol, row, "");
+        return true;
+    }
+    if (!field->EditMask.empty() && field->EditMask == context_.DateMask) {
+        const std::string ymd = DisplayDateToYMD(value, context_.DateOrder, context_.DateSeparator);
+        if (ymd.empty() || !IsValidYMD(ymd)) {
+            MessageDlg(MessageLine(6), mtError, {mbOK});
+            return false;
+        }
+    } else if (!field->EditMask.empty() && field->EditMask == context_.YearMonthMask &&
+               StoredYearMonth(value).empty()) {
+        MessageDlg(MessageLine(7), mtError, {mbOK});
+        return false;
+    }
+    return true;
+}
+
+std::string TQBEForm::StoredYearMonth(const std::string& text) const {
+    const std::string stored = context_.EncodeYearMonth ? context_.EncodeYearMonth(text) : "";
+    if (stored.size() != 6 || stored.find_first_not_of("0123456789") != std::string::npos)
+        return "";
+    const int month = std::stoi(stored.substr(4));
+    return month >= 1 && month <= 12 ? stored : "";
+}
+
+void TQBEForm::sg1SelectCell(TObject*, int col, int row, bool& canSelect) {
+    const int fromCol = sg1->Col();
+    const int fromRow = sg1->Row();
+    if (fromCol == FieldCol)
+        SetupRowField(fromRow);
+    if (fromCol == ValueCol && !CheckGridValue(fromRow)) {
+        canSelect = false;
+        return;
+    }
+    if (row != fromRow)
+        PresetRow(row);
+}
+
+void TQBEForm::sg1KeyDown(TObject*, Word& key, TShiftState shift) {
+    const int row = sg1->Row();
+    const bool lastRow = row == sg1->RowCount() - 1;
+    if (key == VK_DELETE && shift.Contains(ssCtrl)) {
+        if (sg1->RowCount() > 2) {
+            sg1->DeleteRow(row);
+            if (row < static_cast<int>(rowFields_.size()))
+                rowFields_.erase(rowFields_.begin() + row);
+        } else {
+            for (int col = 0; col < sg1->ColCount(); ++col)
+                sg1->SetCells(col, row, "");
+            rowFields_.assign(sg1->RowCount(), "");
+        }
+        key = 0;
+        return;
+    }
+    if (key == VK_RETURN) {
+        if (sg1->Col() < JoinCol) {
+            sg1->FocusCell(sg1->Col() + 1, row);
+        } else if (lastRow && sg1->Col() == JoinCol && CanAppendGridRow()) {
+            SetupRowField(row);
+            if (CheckGridValue(row))
+                AppendGridRow();
+        } else {
+            sg1->FocusCell(FieldCol, lastRow ? row : row + 1);
+        }
+        key = 0;
+        return;
+    }
+    if (key != VK_UP && key != VK_DOWN)
+        return;
+    SetupRowField(row);
+    // Rows left without a field go first; the key then only tidied up.
+    if (RemoveEmptyGridRows()) {
+        sg1->FocusCell(sg1->Col(), std::min(row, sg1->RowCount() - 1));
+        key = 0;
+        return;
+    }
+    if (key == VK_DOWN && lastRow && CanAppendGridRow()) {
+        if (CheckGridValue(row)) {
+            const int col = sg1->Col();
+            AppendGridRow();
+            sg1->FocusCell(col, sg1->RowCount() - 1);
+        }
+        key = 0;
+    }
+}
+
+// A number cell takes digits, a point and backspace only.
+void TQBEForm::sg1KeyPress(TObject*, char32_t& key) {
+    if (sg1->Col() != ValueCol || key == '\b' || key == '\r' || key == 0x1B)
+        return;
+    const TRecordInfo* field = RowField(sg1->Row());
+    if (!field || QBEFieldKind(field->DataType) != TQBEFieldKind::Numeric ||
+        !field->ValueList.empty())
+        return;
+    if (!(key >= '0' && key <= '9') && key != '.')
+        key = 0;
 }

@@ -118,6 +118,9 @@ class TQBEForm : public TKTForm {
     void btnInsertClick(TObject* sender);
     void btnOpenClick(TObject* sender);
     void btnDeleteClick(TObject* sender);
+    void sg1KeyDown(TObject* sender, Word& key, TShiftState shift);
+    void sg1KeyPress(TObject* sender, char32_t& key);
+    void sg1SelectCell(TObject* sender, int col, int row, bool& canSelect);
     void cboFieldChange(TObject* sender);
     void cboValueKeyPress(TObject* sender, char32_t& key);
     void BbAssignClick(TObject* sender);
@@ -143,6 +146,24 @@ private:
     /// The sort list beside ListBox2's lines: expression and direction.
     std::vector<TQBESortEntry> sort_;
     std::vector<TQBEAdvancedEntry> advanced_;
+
+    /// The field chosen in each grid row when its cells were last set up.
+    std::vector<std::string> rowFields_;
+
+    const TRecordInfo* RowField(int row) const;
+    /// A new last row with the first operator and "AND", and the cell moved into it.
+    void AppendGridRow();
+    bool CanAppendGridRow() const;
+    /// Removes rows without a field (a single first row stays); true when any went.
+    bool RemoveEmptyGridRows();
+    /// Row `row` takes its field: a new field empties the value (a check box gets "N").
+    void SetupRowField(int row);
+    /// Presets an empty operator and joining word of the row.
+    void PresetRow(int row);
+    /// Whether the row's value can stay; false (the user told why) for a wrong date or month.
+    bool CheckGridValue(int row);
+    /// A year-month as the screen shows it, as stored ("YYYYMM"); empty when not one.
+    std::string StoredYearMonth(const std::string& text) const;
 
     void FillAdvancedFields(TDataSet* dataSet);
     /// The value list and check-box look the owner screen gives the field.

@@ -10,6 +10,7 @@
 #include "localisation/CodeConverter.h"
 #include "localisation/TranslatorU.h"
 #include "outside/appserver/AppServer.h"
+#include "platform/controls/Keys.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/FileUtils.h"
@@ -96,6 +97,63 @@ protected:
 
     std::vector<std::unique_ptr<TQBEForm, TFreeObject>> dialogs;
 };
+
+TEST_P(QBEFormSession, AWrongDateOrMonthInTheGridIsToldAndKeepsTheCell) {
+    TQueryModule& module = Connected("QC01");
+    module.cdsMain->FieldByName("TA003")->SetDisplayLabel("单据日期");
+    module.cdsMain->FieldByName("TA003")->SetEditMask(module.DateFieldEditMask());
+    module.cdsMain->FieldByName("TA005")->SetDisplayLabel("年月");
+    module.cdsMain->FieldByName("TA005")->SetEditMask(module.YMFieldEditMask());
+    dialogs.emplace_back(NewObject<TQBEForm>(nullptr));
+    TQBEForm& dialog = *dialogs.back();
+    dialog.SetModule(&module);
+    dialog.SetupMain(module.cdsMain, "GMPTA", false, "", "TA001");
+    const auto enter = [](TQBEForm& form, const char* label, const char* value) {
+        TAlignedStringGrid& grid = *form.sg1;
+        grid.FocusCell(0, 1);
+        grid.SetCells(0, 1, label);
+        Application->PressKey(VK_TAB);
+        Application->PressKey(VK_TAB);
+        grid.SetCells(2, 1, value);
+        Application->PressKey(VK_TAB);
+    };
+    driver
+        .OnForm<TQBEForm>([&](TQBEForm& form) {
+            TAlignedStringGrid& grid = *form.sg1;
+            form.FocusControl(&grid);
+            const char* const wrongDates[] = {"2024/02/30", "1752/12/31", "2024/13/01", "abc"};
+            enter(form, "单据日期", "");
+            grid.FocusCell(2, 1);
+            for (const char* wrong : wrongDates) {
+                grid.SetCells(2, 1, wrong);
+                Application->PressKey(VK_TAB);
+                EXPECT_EQ(grid.Col(), 2) << wrong << " keeps the cell";
+            }
+            for (const char* right : {"2024/02/29", "1753/01/01", "9999/12/31"}) {
+                grid.SetCells(2, 1, right);
+                Application->PressKey(VK_TAB);
+                EXPECT_EQ(grid.Col(), 3) << right;
+                grid.FocusCell(2, 1);
+            }
+            enter(form, "年月", "2024/13");
+            EXPECT_EQ(grid.Col(), 2) << "a wrong month keeps the cell";
+            grid.SetCells(2, 1, "2024/12");
+            Application->PressKey(VK_TAB);
+            EXPECT_EQ(grid.Col(), 3);
+            form.BBCancel->Click();
+        })
+        .AnswerDialog(mrOk)
+        .AnswerDialog(mrOk)
+        .AnswerDialog(mrOk)
+        .AnswerDialog(mrOk)
+        .AnswerDialog(mrOk);
+    std::string condition, order;
+    EXPECT_FALSE(dialog.Execute(condition, order));
+    ASSERT_EQ(driver.Dialogs().size(), 5u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(driver.Dialogs()[i].Text.find("日期"), 0u) << driver.Dialogs()[i].Text;
+    EXPECT_EQ(driver.Dialogs()[4].Text.find("月份"), 0u) << driver.Dialogs()[4].Text;
+}
 
 TEST_P(QBEFormSession, TheDialogsConditionOpensExactlyTheMatchingInspections) {
     TQBEForm& dialog = Dialog("QC01");

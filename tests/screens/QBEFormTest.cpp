@@ -1,6 +1,8 @@
 #include "screens/QBEForm.h"
 
 #include "controls/ExtPage.h"
+#include "data/RadicalCD.h"
+#include "platform/controls/Keys.h"
 #include "platform/dataaware/DBCtrls.h"
 #include "platform/dataaware/DataCombo.h"
 #include "platform/datasets/DBClient.h"
@@ -369,6 +371,103 @@ TEST_F(QBEFormTest, SortFieldsAreAddedOnceAndRemovedByButtonOrDoubleClick) {
     std::string condition, order;
     ASSERT_TRUE(dialog->Execute(condition, order));
     EXPECT_EQ(order, "GMPMB.MB002 asc");
+}
+
+// ---- the grid page, worked with the keyboard
+
+std::vector<std::string> Row(TQBEForm& form, int row) {
+    std::vector<std::string> cells;
+    for (int col = 0; col < 4; ++col)
+        cells.push_back(form.sg1->Cells(col, row));
+    return cells;
+}
+
+TEST_F(QBEFormTest, DownAndEnterAppendRowsOnlyAfterAFieldAndArrowsTidyEmptyRows) {
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        TAlignedStringGrid& grid = *form.sg1;
+        form.FocusControl(&grid);
+        ASSERT_EQ(grid.RowCount(), 3) << "one row per key field";
+        grid.FocusCell(2, 2);
+        Application->PressKey(VK_DOWN);
+        ASSERT_EQ(grid.RowCount(), 4);
+        EXPECT_EQ(grid.Row(), 3);
+        EXPECT_EQ(Row(form, 3), (std::vector<std::string>{"", "等于", "", "AND"}));
+        Application->PressKey(VK_DOWN);
+        EXPECT_EQ(grid.RowCount(), 3) << "a row without a field goes, no second one comes";
+        EXPECT_EQ(grid.Row(), 2) << "and the key only tidied up";
+        Application->PressKey(VK_DOWN);
+        ASSERT_EQ(grid.RowCount(), 4);
+        Application->PressKey(VK_UP);
+        EXPECT_EQ(grid.RowCount(), 3) << "Up tidies too";
+        EXPECT_EQ(grid.Row(), 2);
+
+        // Enter walks the row and, at its end, opens the next one.
+        grid.FocusCell(0, 2);
+        for (int col = 1; col <= 3; ++col) {
+            Application->PressKey(VK_RETURN);
+            EXPECT_EQ(grid.Col(), col);
+        }
+        Application->PressKey(VK_RETURN);
+        ASSERT_EQ(grid.RowCount(), 4);
+        EXPECT_EQ(grid.Row(), 3);
+        EXPECT_EQ(grid.Col(), 0);
+
+        // A field typed in, a number typed into its value: letters do not go in.
+        Application->TypeText("粒子数");
+        Application->PressKey(VK_TAB);
+        Application->PressKey(VK_TAB);
+        Application->TypeText("1a2.5");
+        EXPECT_EQ(grid.Cells(2, 3), "12.5");
+        grid.FocusCell(2, 1);
+        Application->TypeText("QC11");
+        form.BBOK->Click();
+    });
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(condition, " (GMPTA.TA001 = 'QC11' ) AND (GMPTA.TA017 = 12.5 ) ");
+}
+
+TEST_F(QBEFormTest, CtrlDeleteRemovesTheRowAndClearsTheLastOne) {
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        TAlignedStringGrid& grid = *form.sg1;
+        form.FocusControl(&grid);
+        grid.FocusCell(2, 1);
+        Application->PressKey(VK_DELETE, {ssCtrl});
+        ASSERT_EQ(grid.RowCount(), 2);
+        EXPECT_EQ(grid.Cells(0, 1), "单号") << "the other row moved up";
+        Application->PressKey(VK_DELETE, {ssCtrl});
+        EXPECT_EQ(grid.RowCount(), 2) << "the only row is cleared, not removed";
+        EXPECT_EQ(Row(form, 1), (std::vector<std::string>{"", "", "", ""}));
+        form.BBCancel->Click();
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
+}
+
+TEST_F(QBEFormTest, ChoosingAFieldResetsItsValueAndANumberCellHoldsANumberOrNothing) {
+    auto* confirmed = new TDBCheckBox(screen.get());
+    confirmed->SetDataField("TA030");
+    dialog->SetupMain(&header, "GMPTA", false, "GMPMB.MB002 TA004C", "TA001");
+    driver.OnForm<TQBEForm>([&](TQBEForm& form) {
+        TAlignedStringGrid& grid = *form.sg1;
+        form.FocusControl(&grid);
+        grid.FocusCell(0, 1);
+        grid.SetCells(0, 1, "确认码");
+        Application->PressKey(VK_TAB);
+        EXPECT_EQ(grid.Cells(2, 1), "N") << "a check box starts unticked";
+        grid.FocusCell(0, 1);
+        grid.SetCells(0, 1, "粒子数");
+        Application->PressKey(VK_TAB);
+        EXPECT_EQ(grid.Cells(2, 1), "") << "another field: the value goes";
+        Application->PressKey(VK_TAB);
+        grid.SetCells(2, 1, "abc");
+        Application->PressKey(VK_TAB);
+        EXPECT_EQ(grid.Cells(2, 1), "") << "not a number: emptied";
+        EXPECT_EQ(grid.Col(), 3);
+        form.BBCancel->Click();
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
 }
 
 } // namespace
