@@ -61,6 +61,7 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Method("btnInsertClick", &TQBEForm::btnInsertClick);
         c.Method("btnOpenClick", &TQBEForm::btnOpenClick);
         c.Method("btnDeleteClick", &TQBEForm::btnDeleteClick);
+        c.Method("lstConditionKeyDown", &TQBEForm::lstConditionKeyDown);
         c.Method("sg1KeyDown", &TQBEForm::sg1KeyDown);
         c.Method("sg1KeyPress", &TQBEForm::sg1KeyPress);
         c.Method("sg1SelectCell", &TQBEForm::sg1SelectCell);
@@ -394,6 +395,75 @@ bool TQBEForm::RenamePlan(const std::string& oldName, const std::string& newName
     }
     LoadPlanList();
     return true;
+}
+
+// ---- renaming a plan by editing its caption
+
+namespace {
+
+/// The edit laid over a plan's caption: Enter and Esc end the editing instead of being the
+/// dialog's OK and Cancel.
+class TCaptionEditor : public TEdit {
+    DECLARE_CLASS(TCaptionEditor, TEdit)
+    explicit TCaptionEditor(TComponent* owner) : TEdit(owner) {}
+    bool WantsKey(Word key, TShiftState shift) const override {
+        return key == VK_RETURN || key == VK_ESCAPE || TEdit::WantsKey(key, shift);
+    }
+};
+
+} // namespace
+
+const TClassInfo& TCaptionEditor::StaticClass() {
+    return DescribeClass<TCaptionEditor>([](TClassBuilder<TCaptionEditor>&) {});
+}
+
+void TQBEForm::lstConditionKeyDown(TObject*, Word& key, TShiftState) {
+    if (key != VK_F2)
+        return;
+    BeginRename();
+    key = 0;
+}
+
+void TQBEForm::BeginRename() {
+    const int index = lstCondition->ItemIndex();
+    if (renaming_ || index < 0 || index >= lstCondition->Items()->Count())
+        return;
+    if (!captionEditor_) {
+        captionEditor_ = new TCaptionEditor(this);
+        captionEditor_->SetParent(lstCondition->Parent());
+        captionEditor_->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
+            if (key == VK_RETURN || key == VK_ESCAPE) {
+                EndRename(key == VK_RETURN);
+                key = 0;
+            }
+        };
+        captionEditor_->OnExit = [this](TObject*) { EndRename(true, false); };
+    }
+    renamedFrom_ = lstCondition->Items()->Strings(index);
+    const TRect item = lstCondition->ItemRect(index);
+    captionEditor_->SetBounds(lstCondition->Left() + item.Left, lstCondition->Top() + item.Top,
+                              lstCondition->Width(), std::max(item.Height() + 4, 21));
+    captionEditor_->SetText(renamedFrom_);
+    captionEditor_->SetVisible(true);
+    captionEditor_->BringToFront();
+    renaming_ = true;
+    FocusControl(captionEditor_);
+    captionEditor_->SelectAll();
+}
+
+void TQBEForm::EndRename(bool commit, bool refocus) {
+    if (!renaming_)
+        return;
+    renaming_ = false;
+    const std::string newName = captionEditor_->Text();
+    if (refocus && lstCondition->CanFocus())
+        FocusControl(lstCondition);
+    captionEditor_->SetVisible(false);
+    const bool renamed =
+        commit && Trim(newName) != renamedFrom_ && RenamePlan(renamedFrom_, newName);
+    // A refused name leaves the old caption.
+    const std::string shown = renamed ? Trim(newName) : renamedFrom_;
+    lstCondition->SetItemIndex(lstCondition->Items()->IndexOf(shown));
 }
 
 void TQBEForm::btnInsertClick(TObject*) {

@@ -28,6 +28,7 @@ class TQBEPlanStore;
 class TRadioGroup;
 class TSpeedButton;
 class TTabSheet;
+class TEdit;
 
 /// A field offered on an advanced page: the entry shown (label, tab, column or expression)
 /// and what its value editor and condition line need.
@@ -118,6 +119,11 @@ class TQBEForm : public TKTForm {
     void btnInsertClick(TObject* sender);
     void btnOpenClick(TObject* sender);
     void btnDeleteClick(TObject* sender);
+    void lstConditionKeyDown(TObject* sender, Word& key, TShiftState shift);
+    /// Opens the selected plan's caption for editing; Enter or leaving renames, Esc keeps it.
+    void BeginRename();
+    /// The caption editor while a plan's caption is being edited; nullptr otherwise.
+    TEdit* CaptionEditor() const { return renaming_ ? captionEditor_ : nullptr; }
     void sg1KeyDown(TObject* sender, Word& key, TShiftState shift);
     void sg1KeyPress(TObject* sender, char32_t& key);
     void sg1SelectCell(TObject* sender, int col, int row, bool& canSelect);
@@ -146,6 +152,13 @@ private:
     /// The sort list beside ListBox2's lines: expression and direction.
     std::vector<TQBESortEntry> sort_;
     std::vector<TQBEAdvancedEntry> advanced_;
+    TEdit* captionEditor_ = nullptr;
+    bool renaming_ = false;
+    std::string renamedFrom_;
+
+    /// Ends the caption editing, renaming the plan when `commit`; the list takes the focus
+    /// back unless the user is leaving for another control.
+    void EndRename(bool commit, bool refocus = true);
 
     /// The field chosen in each grid row when its cells were last set up.
     std::vector<std::string> rowFields_;

@@ -230,6 +230,48 @@ TEST_P(QBEFormSession, APlanTakesANewNameOfUpToTwentyCharactersNotInUse) {
     EXPECT_EQ(driver.Dialogs().size(), 3u);
 }
 
+TEST_P(QBEFormSession, APlanIsRenamedByEditingItsCaptionInTheList) {
+    TQBEForm& dialog = Dialog("QC01");
+    for (const char* name : {"甲方案", "乙方案"}) {
+        driver.OnForm<TfrmDocuCondition>([name](TfrmDocuCondition& form) {
+            form.edConName->SetText(name);
+            form.btnOk->Click();
+        });
+        dialog.btnInsert->Click();
+    }
+    const auto editCaption = [](TQBEForm& form, const std::string& plan, Word endKey,
+                                const std::string& typed) {
+        form.FocusControl(form.lstCondition);
+        SelectPlan(form, plan);
+        Application->PressKey(VK_F2);
+        ASSERT_NE(form.CaptionEditor(), nullptr) << "F2 opens the caption";
+        EXPECT_EQ(form.ActiveControl(), form.CaptionEditor());
+        EXPECT_EQ(form.CaptionEditor()->Text(), plan);
+        Application->TypeText(typed); // the selected caption is replaced
+        Application->PressKey(endKey);
+        EXPECT_EQ(form.CaptionEditor(), nullptr);
+        EXPECT_EQ(form.ActiveControl(), form.lstCondition);
+    };
+    driver
+        .OnForm<TQBEForm>([&](TQBEForm& form) {
+            editCaption(form, "甲方案", VK_ESCAPE, "月报");
+            editCaption(form, "甲方案", VK_RETURN, "乙方案");
+            EXPECT_EQ(form.lstCondition->Items()->Strings(form.lstCondition->ItemIndex()), "甲方案")
+                << "a name in use leaves the old caption";
+            editCaption(form, "甲方案", VK_RETURN, "洁净室改名方案");
+            EXPECT_EQ(form.lstCondition->Items()->Strings(form.lstCondition->ItemIndex()),
+                      "洁净室改名方案");
+            EXPECT_EQ(form.ModalResult(), mrNone) << "Enter and Esc stayed in the caption";
+            form.BBCancel->Click();
+        })
+        .AnswerDialog(mrOk);
+    std::string condition, order;
+    EXPECT_FALSE(dialog.Execute(condition, order));
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text, "方案名已存在!");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = '洁净室改名方案'"), "1");
+}
+
 // A user on code page 950 types Traditional values; the database holds 936 texts.
 TEST_P(QBEFormSession, TraditionalValuesReachTheDatabaseInItsCodePage) {
     ASSERT_NO_FATAL_FAILURE(UseCodePages("950"));
