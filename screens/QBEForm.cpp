@@ -62,6 +62,7 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Method("btnOpenClick", &TQBEForm::btnOpenClick);
         c.Method("btnDeleteClick", &TQBEForm::btnDeleteClick);
         c.Method("lstConditionKeyDown", &TQBEForm::lstConditionKeyDown);
+        c.Method("ExtPageControl1Change", &TQBEForm::ExtPageControl1Change);
         c.Method("sg1KeyDown", &TQBEForm::sg1KeyDown);
         c.Method("sg1KeyPress", &TQBEForm::sg1KeyPress);
         c.Method("sg1SelectCell", &TQBEForm::sg1SelectCell);
@@ -140,7 +141,7 @@ void TQBEForm::SetupMain(TDataSet* dataSet, const std::string& headTable, bool h
                 fields_.FindByName(Trim(GetDelimitedItem(headKeyFields, ",", i))))
             rows.push_back({key->Label, operators_.front().Display, "", "AND"});
     SetGridRows(rows);
-    ExtPageControl1->SetActivePage(TabSheet1);
+    ShowPage(TabSheet1);
     if (store_)
         LoadPlanList();
 }
@@ -244,7 +245,7 @@ void TQBEForm::QBEFormShow(TObject* sender) {
     if (!chkBody->Visible())
         return;
     if (ExtPageControl1->ActivePage() == TabSheet3)
-        ExtPageControl1->SetActivePage(TabSheet2);
+        ShowPage(TabSheet2);
     TabSheet3->SetTabVisible(false);
     chkBody->SetChecked(false);
 }
@@ -290,10 +291,10 @@ bool TQBEForm::LoadPlan(int page, const std::string& text) {
         return false;
     cbTopRow->SetText(plan.TopRows);
     if (page == 0) {
-        ExtPageControl1->SetActivePage(TabSheet1);
+        ShowPage(TabSheet1);
         SetGridRows(plan.Rows);
     } else {
-        ExtPageControl1->SetActivePage(TabSheet2);
+        ShowPage(TabSheet2);
         Memo1->Lines()->SetText(plan.HeadText);
         ListBox2->Items()->Clear();
         sort_.clear();
@@ -395,6 +396,18 @@ bool TQBEForm::RenamePlan(const std::string& oldName, const std::string& newName
     }
     LoadPlanList();
     return true;
+}
+
+// ---- pages
+
+// Enter is the grid's own key on the condition page; on the advanced pages it is OK.
+void TQBEForm::ShowPage(TTabSheet* page) {
+    ExtPageControl1->SetActivePage(page);
+    ExtPageControl1Change(ExtPageControl1);
+}
+
+void TQBEForm::ExtPageControl1Change(TObject*) {
+    BBOK->SetDefault(ExtPageControl1->ActivePage() != TabSheet1);
 }
 
 // ---- renaming a plan by editing its caption
@@ -707,7 +720,7 @@ void TQBEForm::Memo1Change(TObject*) {
 void TQBEForm::chkBodyClick(TObject*) {
     TabSheet3->SetTabVisible(chkBody->Checked());
     if (chkBody->Checked())
-        ExtPageControl1->SetActivePage(TabSheet3);
+        ShowPage(TabSheet3);
 }
 
 void TQBEForm::SpeedButton1Click(TObject*) {

@@ -120,6 +120,7 @@ class TQBEForm : public TKTForm {
     void btnOpenClick(TObject* sender);
     void btnDeleteClick(TObject* sender);
     void lstConditionKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void ExtPageControl1Change(TObject* sender);
     /// Opens the selected plan's caption for editing; Enter or leaving renames, Esc keeps it.
     void BeginRename();
     /// The caption editor while a plan's caption is being edited; nullptr otherwise.
@@ -159,6 +160,7 @@ private:
     /// Ends the caption editing, renaming the plan when `commit`; the list takes the focus
     /// back unless the user is leaving for another control.
     void EndRename(bool commit, bool refocus = true);
+    void ShowPage(TTabSheet* page);
 
     /// The field chosen in each grid row when its cells were last set up.
     std::vector<std::string> rowFields_;

@@ -427,6 +427,29 @@ TEST_F(QBEFormTest, DownAndEnterAppendRowsOnlyAfterAFieldAndArrowsTidyEmptyRows)
     EXPECT_EQ(condition, " (GMPTA.TA001 = 'QC11' ) AND (GMPTA.TA017 = 12.5 ) ");
 }
 
+TEST_F(QBEFormTest, EnterIsTheGridsOnTheConditionPageAndOkOnTheAdvancedPage) {
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        form.FocusControl(form.sg1);
+        form.sg1->FocusCell(0, 1);
+        Application->PressKey(VK_RETURN);
+        EXPECT_EQ(form.ModalResult(), mrNone);
+        EXPECT_EQ(form.sg1->Col(), 1) << "the grid moved on";
+        ASSERT_TRUE(form.ExtPageControl1->UserSelectPage(form.TabSheet2));
+        form.cboField->UserSelect(0);
+        form.FocusControl(form.cboValue);
+        Application->TypeText("QC11");
+        form.BbAssign->Click();
+        Application->PressKey(VK_ESCAPE);
+        EXPECT_EQ(form.ModalResult(), mrCancel) << "Esc closes";
+        form.SetModalResult(mrNone);
+        form.FocusControl(form.cboField);
+        Application->PressKey(VK_RETURN);
+    });
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order)) << "Enter on the advanced page is OK";
+    EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC11')");
+}
+
 TEST_F(QBEFormTest, CtrlDeleteRemovesTheRowAndClearsTheLastOne) {
     driver.OnForm<TQBEForm>([](TQBEForm& form) {
         TAlignedStringGrid& grid = *form.sg1;
