@@ -6,6 +6,7 @@
 #include "data/RadicalCD.h"
 #include "localisation/CodeConverter.h"
 #include "platform/controls/Keys.h"
+#include "platform/controls/Menus.h"
 #include "platform/dataaware/DBCtrls.h"
 #include "platform/dataaware/DataCombo.h"
 #include "platform/datasets/DB.h"
@@ -871,8 +872,62 @@ void TQBEForm::sg1SelectCell(TObject*, int col, int row, bool& canSelect) {
         PresetRow(row);
 }
 
+std::vector<std::string> TQBEForm::CellChoices(int col, int row) const {
+    std::vector<std::string> choices;
+    if (col == FieldCol) {
+        for (const std::string& name : fields_.Names())
+            if (const TRecordInfo* field = fields_.FindByName(name))
+                choices.push_back(field->Label);
+    } else if (col == OperatorCol) {
+        for (const TQBEOperator& op : operators_)
+            choices.push_back(op.Display);
+    } else if (col == JoinCol) {
+        choices = {"AND", "OR"};
+    } else if (const TRecordInfo* field = RowField(row)) {
+        if (field->IsCheckBox)
+            choices = {"Y", "N"};
+        for (const TQBEValueItem& item : field->ValueList)
+            choices.push_back(item.Display);
+    }
+    return choices;
+}
+
+void TQBEForm::DropDownCell() {
+    const int col = sg1->Col();
+    const int row = sg1->Row();
+    const std::vector<std::string> choices = CellChoices(col, row);
+    if (choices.empty())
+        return;
+    if (!cellChoices_) {
+        cellChoices_ = new TPopupMenu(this);
+        cellChoices_->SetName("pmCellChoices");
+    }
+    cellChoices_->Items()->Clear();
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        auto* item = new TMenuItem(cellChoices_);
+        item->SetName("Choice" + std::to_string(i + 1));
+        item->SetCaption(choices[i]);
+        item->SetRadioItem(true);
+        item->SetChecked(choices[i] == sg1->Cells(col, row));
+        item->OnClick = [this, col, row, text = choices[i]](TObject*) {
+            sg1->SetCells(col, row, text);
+            if (col == FieldCol)
+                SetupRowField(row);
+        };
+        cellChoices_->Items()->Add(item);
+    }
+    const TRect cell = sg1->CellRect(col, row);
+    const TPoint at = sg1->ClientToScreen({cell.Left, cell.Bottom});
+    cellChoices_->Popup(at.X, at.Y);
+}
+
 void TQBEForm::sg1KeyDown(TObject*, Word& key, TShiftState shift) {
     const int row = sg1->Row();
+    if (key == VK_F4 || (key == VK_DOWN && shift.Contains(ssAlt))) {
+        DropDownCell();
+        key = 0;
+        return;
+    }
     const bool lastRow = row == sg1->RowCount() - 1;
     if (key == VK_DELETE && shift.Contains(ssCtrl)) {
         if (sg1->RowCount() > 2) {

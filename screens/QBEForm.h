@@ -29,6 +29,7 @@ class TRadioGroup;
 class TSpeedButton;
 class TTabSheet;
 class TEdit;
+class TPopupMenu;
 
 /// A field offered on an advanced page: the entry shown (label, tab, column or expression)
 /// and what its value editor and condition line need.
@@ -125,6 +126,11 @@ class TQBEForm : public TKTForm {
     void BeginRename();
     /// The caption editor while a plan's caption is being edited; nullptr otherwise.
     TEdit* CaptionEditor() const { return renaming_ ? captionEditor_ : nullptr; }
+    /// Drops down the choices of the grid's current cell (fields, operators, the field's
+    /// values, joining words) as a menu under it; the chosen one fills the cell.
+    void DropDownCell();
+    /// The choices of a grid cell; empty when the cell is typed freely.
+    std::vector<std::string> CellChoices(int col, int row) const;
     void sg1KeyDown(TObject* sender, Word& key, TShiftState shift);
     void sg1KeyPress(TObject* sender, char32_t& key);
     void sg1SelectCell(TObject* sender, int col, int row, bool& canSelect);
@@ -154,6 +160,7 @@ private:
     std::vector<TQBESortEntry> sort_;
     std::vector<TQBEAdvancedEntry> advanced_;
     TEdit* captionEditor_ = nullptr;
+    TPopupMenu* cellChoices_ = nullptr;
     bool renaming_ = false;
     std::string renamedFrom_;
 

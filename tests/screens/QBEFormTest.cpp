@@ -450,6 +450,45 @@ TEST_F(QBEFormTest, EnterIsTheGridsOnTheConditionPageAndOkOnTheAdvancedPage) {
     EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC11')");
 }
 
+TEST_F(QBEFormTest, ACellDropsDownItsChoicesAndTheChosenOneFillsIt) {
+    auto* judged = new TDataComboBox(screen.get());
+    judged->SetDataField("TA022");
+    judged->SetMapList(true);
+    judged->Items()->SetText("合格\t2\n不合格\t3");
+    dialog->SetupMain(&header, "GMPTA", false, "GMPMB.MB002 TA004C", "TA001");
+    driver
+        .OnForm<TQBEForm>([](TQBEForm& form) {
+            TAlignedStringGrid& grid = *form.sg1;
+            form.FocusControl(&grid);
+            grid.FocusCell(0, 1);
+            grid.SetCells(2, 1, "QC11");
+            Application->PressKey(VK_DOWN, {ssAlt});
+            EXPECT_EQ(grid.Cells(0, 1), "判定");
+            EXPECT_EQ(grid.Cells(2, 1), "") << "a new field: the value goes";
+            Application->PressKey(VK_TAB);
+            Application->PressKey(VK_F4);
+            EXPECT_EQ(grid.Cells(1, 1), "大于");
+            Application->PressKey(VK_TAB);
+            Application->PressKey(VK_F4);
+            EXPECT_EQ(grid.Cells(2, 1), "不合格");
+            Application->PressKey(VK_TAB);
+            Application->PressKey(VK_F4);
+            EXPECT_EQ(grid.Cells(3, 1), "OR");
+            Application->PressKey(VK_F4);
+            EXPECT_EQ(grid.Cells(3, 1), "OR") << "a dismissed list changes nothing";
+            form.BBOK->Click();
+        })
+        .ChooseMenuItem("Choice5") // the fifth offered field: 判定
+        .ChooseMenuItem("Choice4") // the fourth operator
+        .ChooseMenuItem("Choice2") // the second value
+        .ChooseMenuItem("Choice2") // OR
+        .DismissMenu();
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(driver.Menus().size(), 5u);
+    EXPECT_NE(condition.find("GMPTA.TA022 > '3'"), std::string::npos) << condition;
+}
+
 TEST_F(QBEFormTest, CtrlDeleteRemovesTheRowAndClearsTheLastOne) {
     driver.OnForm<TQBEForm>([](TQBEForm& form) {
         TAlignedStringGrid& grid = *form.sg1;
