@@ -136,6 +136,22 @@ void TQBEForm::SetupMain(TDataSet* dataSet, const std::string& headTable, bool h
         fields_.Add(field->FieldName(), info);
     }
     FillAdvancedFields(dataSet);
+    // Column titles from the language package; the widths fit field, operator, value, word.
+    const struct {
+        const char* Key;
+        const char* Default;
+        int Width;
+    } columns[] = {{"Cells00", "查询字段", 131},
+                   {"Cells10", "操作符", 88},
+                   {"Cells20", "条件", 187},
+                   {nullptr, "", 32}};
+    for (int col = 0; col < 4; ++col) {
+        std::string title = columns[col].Default;
+        if (columns[col].Key)
+            GetLangText("TQBEForm", columns[col].Key, title, true, columns[col].Default);
+        sg1->SetCells(col, 0, title);
+        sg1->SetColWidths(col, columns[col].Width);
+    }
     std::vector<TQBERow> rows;
     for (int i = 1; i <= CountItems(headKeyFields, ","); ++i)
         if (const TRecordInfo* key =

@@ -5,9 +5,11 @@
 #include "QtRenderFixture.h"
 #include "data/ModuleSession.h"
 
+#include "controls/ExtPage.h"
 #include "controls/GSpdBtn.h"
 #include "controls/KtrEdit.h"
 #include "outside/host/HostManager.h"
+#include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/StdCtrls.h"
@@ -15,10 +17,12 @@
 #include "program/CLNI07CF.h"
 #include "program/CLNI07DF.h"
 #include "render/qt/LayoutCheck.h"
+#include "screens/QBEForm.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <filesystem>
 #include <gmock/gmock.h>
 
@@ -320,6 +324,42 @@ TEST_P(InspectionOnScreen, TheCopyDialogTellsOnceThatACountIsNotTheLatestAndGoes
                                    number + "' AND TA027 = '" + latest + "'"))
         << "the latest inspection was copied";
     screen.CancelRecord(false);
+    screen.Close();
+}
+
+TEST_P(InspectionOnScreen, TheQueryDialogOnTheInspectionsOpensSoundAndDropsDownACellsChoices) {
+    TfrmCLNI07& screen = Shown();
+    std::unique_ptr<TQBEForm, TFreeObject> dialog(NewObject<TQBEForm>(&screen));
+    dialog->SetModule(screen.Module());
+    dialog->SetupMain(screen.Header(), "GMPTA", false, "", "TA001,TA002");
+    bool checked = false;
+    QtBench::Later([&] {
+        TQBEForm& form = *dialog;
+        EXPECT_THAT(CheckLayout(form), IsEmpty()) << "the condition page";
+        EXPECT_TRUE(Screenshot(&form, "QBE-Grid"));
+        Click(form.sg1);
+        form.sg1->FocusCell(1, 1);
+        // F4 drops the operators down as a menu under the cell; the keyboard picks one.
+        QtBench::Later([] {
+            QWidget* menu = QApplication::activePopupWidget();
+            ASSERT_NE(qobject_cast<QMenu*>(menu), nullptr) << "no drop-down";
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        Key(&form, Qt::Key_F4);
+        EXPECT_EQ(form.sg1->Cells(1, 1), "大于或等于");
+        form.ExtPageControl1->UserSelectPage(form.TabSheet2);
+        QtBench::Settle();
+        EXPECT_THAT(CheckLayout(form), IsEmpty()) << "the advanced page";
+        EXPECT_TRUE(Screenshot(&form, "QBE-Advanced"));
+        checked = true;
+        Click(form.BBCancel);
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
+    EXPECT_TRUE(checked);
+    dialog.reset();
     screen.Close();
 }
 
