@@ -66,6 +66,8 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Method("ExtPageControl1Change", &TQBEForm::ExtPageControl1Change);
         c.Method("sg1KeyDown", &TQBEForm::sg1KeyDown);
         c.Method("sg1KeyPress", &TQBEForm::sg1KeyPress);
+        c.Method("sg1MouseWheel", &TQBEForm::sg1MouseWheel);
+        c.Method("sg1Click", &TQBEForm::sg1Click);
         c.Method("sg1SelectCell", &TQBEForm::sg1SelectCell);
         c.Method("cboFieldChange", &TQBEForm::cboFieldChange);
         c.Method("cboValueKeyPress", &TQBEForm::cboValueKeyPress);
@@ -988,6 +990,18 @@ void TQBEForm::sg1KeyDown(TObject*, Word& key, TShiftState shift) {
         }
         key = 0;
     }
+}
+
+// The wheel and a click on a row with a field tidy rows left without one, as the arrows do.
+void TQBEForm::sg1MouseWheel(TObject*, TShiftState, TPoint, bool& handled) {
+    handled = RemoveEmptyGridRows();
+    if (handled)
+        sg1->FocusCell(sg1->Col(), std::min(sg1->Row(), sg1->RowCount() - 1));
+}
+
+void TQBEForm::sg1Click(TObject*) {
+    if (RowField(sg1->Row()) && RemoveEmptyGridRows())
+        sg1->FocusCell(sg1->Col(), std::min(sg1->Row(), sg1->RowCount() - 1));
 }
 
 // A number cell takes digits, a point and backspace only.

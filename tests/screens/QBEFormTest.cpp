@@ -489,6 +489,29 @@ TEST_F(QBEFormTest, ACellDropsDownItsChoicesAndTheChosenOneFillsIt) {
     EXPECT_NE(condition.find("GMPTA.TA022 > '3'"), std::string::npos) << condition;
 }
 
+TEST_F(QBEFormTest, TheWheelAndAClickOnARowWithAFieldRemoveRowsWithout) {
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        TAlignedStringGrid& grid = *form.sg1;
+        form.FocusControl(&grid);
+        grid.FocusCell(2, 2);
+        Application->PressKey(VK_DOWN);
+        ASSERT_EQ(grid.RowCount(), 4);
+        grid.UserWheel(true);
+        EXPECT_EQ(grid.RowCount(), 3) << "the wheel took the empty row away";
+        EXPECT_EQ(grid.Row(), 2);
+        Application->PressKey(VK_DOWN);
+        ASSERT_EQ(grid.RowCount(), 4);
+        grid.UserClickCell(0, 3);
+        EXPECT_EQ(grid.RowCount(), 4) << "a click on the row without a field keeps it";
+        grid.UserClickCell(2, 1);
+        EXPECT_EQ(grid.RowCount(), 3) << "a click on a row with a field tidies";
+        EXPECT_EQ(grid.Row(), 1);
+        form.BBCancel->Click();
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
+}
+
 TEST_F(QBEFormTest, CtrlDeleteRemovesTheRowAndClearsTheLastOne) {
     driver.OnForm<TQBEForm>([](TQBEForm& form) {
         TAlignedStringGrid& grid = *form.sg1;
