@@ -66,6 +66,7 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Method("ExtPageControl1Change", &TQBEForm::ExtPageControl1Change);
         c.Method("sg1KeyDown", &TQBEForm::sg1KeyDown);
         c.Method("sg1KeyPress", &TQBEForm::sg1KeyPress);
+        c.Method("cbTopRowKeyPress", &TQBEForm::cbTopRowKeyPress);
         c.Method("sg1MouseWheel", &TQBEForm::sg1MouseWheel);
         c.Method("sg1Click", &TQBEForm::sg1Click);
         c.Method("sg1SelectCell", &TQBEForm::sg1SelectCell);
@@ -204,6 +205,12 @@ void TQBEForm::SetGridRows(const std::vector<TQBERow>& rows) {
     rowFields_.assign(sg1->RowCount(), "");
     for (int row = 1; row < sg1->RowCount(); ++row)
         rowFields_[row] = sg1->Cells(0, row);
+}
+
+// The limit is a count of records: digits and backspace only.
+void TQBEForm::cbTopRowKeyPress(TObject*, char32_t& key) {
+    if (key != '\b' && !(key >= '0' && key <= '9'))
+        key = 0;
 }
 
 int TQBEForm::GetTopRows() const {

@@ -133,6 +133,7 @@ class TQBEForm : public TKTForm {
     std::vector<std::string> CellChoices(int col, int row) const;
     void sg1KeyDown(TObject* sender, Word& key, TShiftState shift);
     void sg1KeyPress(TObject* sender, char32_t& key);
+    void cbTopRowKeyPress(TObject* sender, char32_t& key);
     void sg1MouseWheel(TObject* sender, TShiftState shift, TPoint at, bool& handled);
     void sg1Click(TObject* sender);
     void sg1SelectCell(TObject* sender, int col, int row, bool& canSelect);

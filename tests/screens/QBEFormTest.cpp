@@ -189,6 +189,16 @@ TEST_F(QBEFormTest, TheRecordLimitIsChosenOrInsertedAndReadAs500WhenNoNumber) {
     EXPECT_EQ(dialog->GetTopRows(), 300);
     dialog->cbTopRow->SetText("abc");
     EXPECT_EQ(dialog->GetTopRows(), 500);
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        form.FocusControl(form.cbTopRow);
+        form.cbTopRow->SetText("");
+        Application->TypeText("2a-5.0");
+        EXPECT_EQ(form.cbTopRow->Text(), "250") << "only digits are typed";
+        form.BBCancel->Click();
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
+    EXPECT_EQ(dialog->GetTopRows(), 250);
     dialog->SetupMain(&header, "GMPTA", true, "GMPMB.MB002 TA004C", "TA001,TA002");
     EXPECT_FALSE(dialog->Panel2->Visible()) << "no limit where the server takes none";
 }
