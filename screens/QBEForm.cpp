@@ -21,6 +21,7 @@
 #include "runtime/LibStrs.h"
 #include "screens/DocuConditionCF.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -53,6 +54,13 @@ const TClassInfo& TQBEForm::StaticClass() {
         c.Field("SpeedButton2", &TQBEForm::SpeedButton2);
         c.Field("ListBox2", &TQBEForm::ListBox2);
         c.Field("TabSheet3", &TQBEForm::TabSheet3);
+        c.Field("cboField2", &TQBEForm::cboField2);
+        c.Field("CbOperator2", &TQBEForm::CbOperator2);
+        c.Field("cboValue2", &TQBEForm::cboValue2);
+        c.Field("ckbValue2", &TQBEForm::ckbValue2);
+        c.Field("BbAssign2", &TQBEForm::BbAssign2);
+        c.Field("BBClear2", &TQBEForm::BBClear2);
+        c.Field("rgLogic2", &TQBEForm::rgLogic2);
         c.Field("Memo2", &TQBEForm::Memo2);
         c.Field("Panel1", &TQBEForm::Panel1);
         c.Field("BBOK", &TQBEForm::BBOK);
@@ -138,7 +146,7 @@ void TQBEForm::SetupMain(TDataSet* dataSet, const std::string& headTable, bool h
         ScreenLook(field->FieldName(), info.ValueList, info.IsCheckBox);
         fields_.Add(field->FieldName(), info);
     }
-    FillAdvancedFields(dataSet);
+    FillAdvancedFields(dataSet, EditorsOf(cboField), false);
     // Column titles from the language package; the widths fit field, operator, value, word.
     const struct {
         const char* Key;
@@ -166,14 +174,16 @@ void TQBEForm::SetupMain(TDataSet* dataSet, const std::string& headTable, bool h
         LoadPlanList();
 }
 
-void TQBEForm::SetupBody(const std::string& bodyTable, const std::string& bodyJoin,
-                         const std::string& bodyExpressions, const std::string& bodyKeyFields) {
+void TQBEForm::SetupBody(TDataSet* dataSet, const std::string& bodyTable,
+                         const std::string& bodyJoin, const std::string& bodyExpressions,
+                         const std::string& bodyKeyFields) {
     context_.BodyTable = bodyTable;
     context_.BodyJoin = bodyJoin;
     context_.BodyExpressions = bodyExpressions;
     context_.BodyKeyFields = bodyKeyFields;
     bodyBound_ = true;
     chkBody->SetVisible(Panel2->Visible());
+    FillAdvancedFields(dataSet, EditorsOf(cboField2), true);
 }
 
 void TQBEForm::AddSortField(const std::string& text, const std::string& expression,
@@ -539,6 +549,12 @@ bool EndsInColumnNumber(const std::string& name) {
     return std::stoi(tail) >= 1;
 }
 
+/// A body column such as TB100: the name ends in three digits.
+bool EndsInThreeDigits(const std::string& name) {
+    return name.size() > 3 &&
+           name.find_first_not_of("0123456789", name.size() - 3) == std::string::npos;
+}
+
 /// The select list's entries, "alias=expression" written as "expression alias".
 std::vector<std::string> ExpressionEntries(const std::string& expressions) {
     std::vector<std::string> entries;
@@ -601,13 +617,39 @@ void TQBEForm::ScreenLook(const std::string& fieldName, std::vector<TQBEValueIte
     }
 }
 
-void TQBEForm::FillAdvancedFields(TDataSet* dataSet) {
-    advanced_.clear();
+TQBEConditionEditors& TQBEForm::EditorsOf(TObject* sender) {
+    const bool body =
+        sender && (sender == cboField2 || sender == CbOperator2 || sender == cboValue2 ||
+                   sender == ckbValue2 || sender == BbAssign2 || sender == BBClear2 ||
+                   sender == rgLogic2 || sender == Memo2);
+    TQBEConditionEditors& editors = body ? body_ : head_;
+    editors.Field = body ? cboField2 : cboField;
+    editors.Operator = body ? CbOperator2 : CbOperator;
+    editors.Value = body ? cboValue2 : cboValue;
+    editors.CheckValue = body ? ckbValue2 : ckbValue;
+    editors.Logic = body ? rgLogic2 : rgLogic;
+    editors.Lines = body ? Memo2 : Memo1;
+    editors.Table = body ? context_.BodyTable : context_.HeadTable;
+    editors.Expressions = body ? context_.BodyExpressions : context_.HeadExpressions;
+    return editors;
+}
+
+void TQBEForm::FillAdvancedFields(TDataSet* dataSet, TQBEConditionEditors& editors, bool body) {
+    std::vector<TQBEAdvancedEntry>& offered = editors.Entries;
+    offered.clear();
     // Chinese labels are short; without a code page set the system's own (936) holds.
     const std::string codePage = GetUICodePage();
     const int labelWidth = codePage.empty() || codePage == "936" || codePage == "950" ? 14 : 22;
-    const bool attach = SameText(context_.HeadTable, "ATTACH");
-    const std::vector<std::string> entries = ExpressionEntries(context_.HeadExpressions);
+    const bool attach = SameText(editors.Table, "ATTACH");
+    std::vector<std::string> entries = ExpressionEntries(editors.Expressions);
+    // A body's sub-selects name its columns without being their expression.
+    if (body)
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const std::string& entry) {
+                                         return UpperCase(entry).find("SELECT") !=
+                                                std::string::npos;
+                                     }),
+                      entries.end());
     std::vector<TQBEAdvancedEntry> audit;
     for (int i = 0; dataSet && i < dataSet->FieldCount(); ++i) {
         TField* field = dataSet->Fields().Fields(i);
@@ -615,8 +657,9 @@ void TQBEForm::FillAdvancedFields(TDataSet* dataSet) {
             continue;
         const std::string name = field->FieldName();
         const bool isAudit = IsAuditField(name);
+        const bool isColumn = EndsInColumnNumber(name) || (body && EndsInThreeDigits(name));
         std::string column;
-        if (isAudit || attach || (EndsInColumnNumber(name) && field->Visible())) {
+        if (isAudit || attach || (isColumn && field->Visible())) {
             column = name;
         } else if (field->Visible()) {
             column = name;
@@ -633,51 +676,57 @@ void TQBEForm::FillAdvancedFields(TDataSet* dataSet) {
         TQBEAdvancedEntry entry{
             label + "\t" + column, {name, column, field->DataType()}, field->EditMask(), {}, false};
         ScreenLook(name, entry.ValueList, entry.IsCheckBox);
-        (isAudit ? audit : advanced_).push_back(entry);
+        (isAudit ? audit : offered).push_back(entry);
     }
-    advanced_.insert(advanced_.end(), audit.begin(), audit.end());
-    cboField->Items()->Clear();
-    ListBox1->Items()->Clear();
-    for (const TQBEAdvancedEntry& entry : advanced_) {
-        cboField->Items()->Add(entry.Text);
-        ListBox1->Items()->Add(entry.Text);
+    offered.insert(offered.end(), audit.begin(), audit.end());
+    editors.Field->Items()->Clear();
+    for (const TQBEAdvancedEntry& entry : offered)
+        editors.Field->Items()->Add(entry.Text);
+    if (editors.Operator->ItemIndex() < 0)
+        editors.Operator->SetItemIndex(0);
+    if (!offered.empty())
+        editors.Field->SetItemIndex(0);
+    if (!body) {
+        // The sort list offers the head's fields.
+        ListBox1->Items()->Clear();
+        for (const TQBEAdvancedEntry& entry : offered)
+            ListBox1->Items()->Add(entry.Text);
+        if (!offered.empty())
+            ListBox1->SetItemIndex(0);
     }
-    if (CbOperator->ItemIndex() < 0)
-        CbOperator->SetItemIndex(0);
-    if (!advanced_.empty()) {
-        cboField->SetItemIndex(0);
-        ListBox1->SetItemIndex(0);
-    }
-    cboFieldChange(cboField);
+    cboFieldChange(editors.Field);
 }
 
-const TQBEAdvancedEntry* TQBEForm::ChosenAdvancedEntry() const {
-    const int index = cboField->ItemIndex();
-    return index >= 0 && index < static_cast<int>(advanced_.size()) ? &advanced_[index] : nullptr;
+const TQBEAdvancedEntry* TQBEForm::ChosenAdvancedEntry(const TQBEConditionEditors& editors) {
+    const int index = editors.Field->ItemIndex();
+    return index >= 0 && index < static_cast<int>(editors.Entries.size()) ? &editors.Entries[index]
+                                                                          : nullptr;
 }
 
 // The value editor follows the chosen field: a check box for a field the screen shows as
 // one, the screen's list for a field it shows as a combo, a free text otherwise.
-void TQBEForm::cboFieldChange(TObject*) {
-    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry();
+void TQBEForm::cboFieldChange(TObject* sender) {
+    const TQBEConditionEditors& editors = EditorsOf(sender);
+    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry(editors);
     const bool checkBox = entry && entry->IsCheckBox;
-    cboValue->SetText("");
-    cboValue->Items()->Clear();
-    ckbValue->SetChecked(false);
+    editors.Value->SetText("");
+    editors.Value->Items()->Clear();
+    editors.CheckValue->SetChecked(false);
     if (entry)
         for (const TQBEValueItem& item : entry->ValueList)
-            cboValue->Items()->Add(item.Display);
-    cboValue->SetStyle(entry && !entry->ValueList.empty() ? csDropDownList : csDropDown);
-    cboValue->SetVisible(!checkBox);
-    ckbValue->SetVisible(checkBox);
+            editors.Value->Items()->Add(item.Display);
+    editors.Value->SetStyle(entry && !entry->ValueList.empty() ? csDropDownList : csDropDown);
+    editors.Value->SetVisible(!checkBox);
+    editors.CheckValue->SetVisible(checkBox);
 }
 
 // Numbers take digits, one point, a leading minus and backspace only.
-void TQBEForm::cboValueKeyPress(TObject*, char32_t& key) {
-    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry();
+void TQBEForm::cboValueKeyPress(TObject* sender, char32_t& key) {
+    const TQBEConditionEditors& editors = EditorsOf(sender);
+    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry(editors);
     if (!entry || QBEFieldKind(entry->Field.DataType) != TQBEFieldKind::Numeric || key == '\b')
         return;
-    const std::string text = cboValue->Text();
+    const std::string text = editors.Value->Text();
     const bool digit = key >= '0' && key <= '9';
     const bool point = key == '.' && text.find('.') == std::string::npos;
     const bool minus = key == '-' && text.find('-') == std::string::npos;
@@ -685,25 +734,27 @@ void TQBEForm::cboValueKeyPress(TObject*, char32_t& key) {
         key = 0;
 }
 
-std::string TQBEForm::AdvancedValue(const TQBEAdvancedEntry& entry) const {
+std::string TQBEForm::AdvancedValue(const TQBEConditionEditors& editors,
+                                    const TQBEAdvancedEntry& entry) {
     if (entry.IsCheckBox)
-        return ckbValue->Checked() ? "Y" : "N";
-    const std::string text = Trim(cboValue->Text());
+        return editors.CheckValue->Checked() ? "Y" : "N";
+    const std::string text = Trim(editors.Value->Text());
     for (const TQBEValueItem& item : entry.ValueList)
-        if (item.Display == cboValue->Text())
+        if (item.Display == editors.Value->Text())
             return item.Code;
     return text;
 }
 
-void TQBEForm::BbAssignClick(TObject*) {
-    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry();
+void TQBEForm::BbAssignClick(TObject* sender) {
+    const TQBEConditionEditors& editors = EditorsOf(sender);
+    const TQBEAdvancedEntry* entry = ChosenAdvancedEntry(editors);
     if (!entry)
         return;
-    std::string value = AdvancedValue(*entry);
+    std::string value = AdvancedValue(editors, *entry);
     if (value.empty()) {
         MessageDlg(MessageLine(0), mtError, {mbOK});
-        if (cboValue->CanFocus())
-            FocusControl(cboValue);
+        if (editors.Value->CanFocus())
+            FocusControl(editors.Value);
         return;
     }
     // Dates and year-months are typed as the screen shows them and compared as stored.
@@ -720,27 +771,29 @@ void TQBEForm::BbAssignClick(TObject*) {
             return;
         }
     }
-    const bool first = Trim(Memo1->Lines()->Text()).empty();
-    const std::string join = rgLogic->ItemIndex() == 1 ? "OR" : "AND";
+    const bool first = Trim(editors.Lines->Lines()->Text()).empty();
+    const std::string join = editors.Logic->ItemIndex() == 1 ? "OR" : "AND";
     try {
-        Memo1->Lines()->Add(BuildAdvancedLine(entry->Field, CbOperator->ItemIndex(), value, join,
-                                              first, context_.HeadTable, context_.HeadExpressions,
-                                              context_.SQLType));
+        editors.Lines->Lines()->Add(BuildAdvancedLine(entry->Field, editors.Operator->ItemIndex(),
+                                                      value, join, first, editors.Table,
+                                                      editors.Expressions, context_.SQLType));
     } catch (const EQueryValue& e) {
         MessageDlg(e.what(), mtError, {mbOK});
         return;
     }
-    rgLogic->SetEnabled(true);
+    editors.Logic->SetEnabled(true);
 }
 
-void TQBEForm::BBClearClick(TObject*) {
-    Memo1->Lines()->Clear();
-    rgLogic->SetEnabled(false);
+void TQBEForm::BBClearClick(TObject* sender) {
+    const TQBEConditionEditors& editors = EditorsOf(sender);
+    editors.Lines->Lines()->Clear();
+    editors.Logic->SetEnabled(false);
 }
 
 // The joining word only means something once there is a line to join to.
-void TQBEForm::Memo1Change(TObject*) {
-    rgLogic->SetEnabled(!Trim(Memo1->Lines()->Text()).empty());
+void TQBEForm::Memo1Change(TObject* sender) {
+    const TQBEConditionEditors& editors = EditorsOf(sender);
+    editors.Logic->SetEnabled(!Trim(editors.Lines->Lines()->Text()).empty());
 }
 
 void TQBEForm::chkBodyClick(TObject*) {
@@ -751,9 +804,9 @@ void TQBEForm::chkBodyClick(TObject*) {
 
 void TQBEForm::SpeedButton1Click(TObject*) {
     const int index = ListBox1->ItemIndex();
-    if (index < 0 || index >= static_cast<int>(advanced_.size()))
+    if (index < 0 || index >= static_cast<int>(head_.Entries.size()))
         return;
-    const TQBEAdvancedEntry& entry = advanced_[index];
+    const TQBEAdvancedEntry& entry = head_.Entries[index];
     for (const TQBESortEntry& sorted : sort_)
         if (sorted.Expression == entry.Field.Expression)
             return;

@@ -41,6 +41,22 @@ struct TQBEAdvancedEntry {
     bool IsCheckBox = false;
 };
 
+/// The editors of an advanced page, head or body: a field, an operator and a value become a
+/// condition line of the page's memo, joined to the lines before by the chosen word.
+struct TQBEConditionEditors {
+    TComboBox* Field = nullptr;
+    TComboBox* Operator = nullptr;
+    TComboBox* Value = nullptr;
+    TCheckBox* CheckValue = nullptr;
+    TRadioGroup* Logic = nullptr;
+    TMemo* Lines = nullptr;
+    /// The table and select list the page's lines are written for.
+    std::string Table;
+    std::string Expressions;
+    /// The page's fields, in the order of its field list.
+    std::vector<TQBEAdvancedEntry> Entries;
+};
+
 class TQBEForm : public TKTForm {
     DECLARE_CLASS(TQBEForm, TKTForm)
     explicit TQBEForm(TComponent* owner);
@@ -72,6 +88,13 @@ class TQBEForm : public TKTForm {
     TSpeedButton* SpeedButton2 = nullptr;
     TListBox* ListBox2 = nullptr;
     TTabSheet* TabSheet3 = nullptr;
+    TComboBox* cboField2 = nullptr;
+    TComboBox* CbOperator2 = nullptr;
+    TComboBox* cboValue2 = nullptr;
+    TCheckBox* ckbValue2 = nullptr;
+    TBitBtn* BbAssign2 = nullptr;
+    TBitBtn* BBClear2 = nullptr;
+    TRadioGroup* rgLogic2 = nullptr;
     TMemo* Memo2 = nullptr;
     TPanel* Panel1 = nullptr;
     TBitBtn* BBOK = nullptr;
@@ -80,8 +103,9 @@ class TQBEForm : public TKTForm {
     /// Binds the head: offered fields, one grid row per visible key field, the plan list.
     void SetupMain(TDataSet* dataSet, const std::string& headTable, bool hideTopRows,
                    const std::string& headExpressions, const std::string& headKeyFields);
-    /// Binds the body of a master-detail screen: body conditions may then be switched on.
-    void SetupBody(const std::string& bodyTable, const std::string& bodyJoin,
+    /// Binds the body of a master-detail screen: body conditions may then be switched on and
+    /// the body page offers the body's fields.
+    void SetupBody(TDataSet* dataSet, const std::string& bodyTable, const std::string& bodyJoin,
                    const std::string& bodyExpressions, const std::string& bodyKeyFields);
     /// Appends a field (its expression) to the advanced page's sort list.
     void AddSortField(const std::string& text, const std::string& expression, bool descending);
@@ -114,7 +138,8 @@ class TQBEForm : public TKTForm {
     /// Gives a plan a new name; false (the user told why) when the name cannot be taken.
     bool RenamePlan(const std::string& oldName, const std::string& newName);
 
-    // Handlers bound by the form file.
+    // Handlers bound by the form file; the advanced pages' editors share theirs, the sender
+    // telling the page.
     void FormCloseQuery(TObject* sender, bool& canClose);
     void QBEFormShow(TObject* sender);
     void btnInsertClick(TObject* sender);
@@ -147,7 +172,9 @@ class TQBEForm : public TKTForm {
     void SpeedButton2Click(TObject* sender);
 
     /// The advanced page's fields, in the order of cboField and ListBox1.
-    const std::vector<TQBEAdvancedEntry>& AdvancedEntries() const { return advanced_; }
+    const std::vector<TQBEAdvancedEntry>& AdvancedEntries() const { return head_.Entries; }
+    /// The body page's fields, in the order of cboField2.
+    const std::vector<TQBEAdvancedEntry>& BodyEntries() const { return body_.Entries; }
 
 private:
     TQueryContext context_;
@@ -161,7 +188,8 @@ private:
     bool bodyBound_ = false;
     /// The sort list beside ListBox2's lines: expression and direction.
     std::vector<TQBESortEntry> sort_;
-    std::vector<TQBEAdvancedEntry> advanced_;
+    TQBEConditionEditors head_;
+    TQBEConditionEditors body_;
     TEdit* captionEditor_ = nullptr;
     TPopupMenu* cellChoices_ = nullptr;
     bool renaming_ = false;
@@ -190,13 +218,17 @@ private:
     /// A year-month as the screen shows it, as stored ("YYYYMM"); empty when not one.
     std::string StoredYearMonth(const std::string& text) const;
 
-    void FillAdvancedFields(TDataSet* dataSet);
+    /// The editors of the page `sender` belongs to.
+    TQBEConditionEditors& EditorsOf(TObject* sender);
+    /// Fills the page's field list from the dataset's fields.
+    void FillAdvancedFields(TDataSet* dataSet, TQBEConditionEditors& editors, bool body);
     /// The value list and check-box look the owner screen gives the field.
     void ScreenLook(const std::string& fieldName, std::vector<TQBEValueItem>& valueList,
                     bool& isCheckBox) const;
-    const TQBEAdvancedEntry* ChosenAdvancedEntry() const;
-    /// The value of the advanced page's editor as the condition takes it; empty when none.
-    std::string AdvancedValue(const TQBEAdvancedEntry& entry) const;
+    static const TQBEAdvancedEntry* ChosenAdvancedEntry(const TQBEConditionEditors& editors);
+    /// The value of the page's editor as the condition takes it; empty when none.
+    static std::string AdvancedValue(const TQBEConditionEditors& editors,
+                                     const TQBEAdvancedEntry& entry);
 
     /// Line `index` of the dialog's messages.
     std::string MessageLine(int index);

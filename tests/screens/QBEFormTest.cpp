@@ -132,7 +132,7 @@ TEST_F(QBEFormTest, CancelGivesNothing) {
 }
 
 TEST_F(QBEFormTest, TheAdvancedPageGivesItsTextWithBodyConditionsAndTheSortOrder) {
-    dialog->SetupBody("GMPTZ", "", "", "TZ001,TZ002");
+    dialog->SetupBody(nullptr, "GMPTZ", "", "", "TZ001,TZ002");
     dialog->ExtPageControl1->SetActivePage(dialog->TabSheet2);
     dialog->Memo1->Lines()->SetText("(GMPTA.TA001 = 'QC11')");
     dialog->Memo2->Lines()->SetText("(GMPTZ.TZ003 = 'Y')");
@@ -167,7 +167,7 @@ TEST_F(QBEFormTest, TheAdvancedPageGivesItsTextWithBodyConditionsAndTheSortOrder
 }
 
 TEST_F(QBEFormTest, EveryShowingStartsWithBodyConditionsOff) {
-    dialog->SetupBody("GMPTZ", "", "", "TZ001,TZ002");
+    dialog->SetupBody(nullptr, "GMPTZ", "", "", "TZ001,TZ002");
     ASSERT_TRUE(dialog->chkBody->Visible());
     dialog->chkBody->SetChecked(true);
     dialog->ExtPageControl1->SetActivePage(dialog->TabSheet3);
