@@ -383,6 +383,143 @@ TEST_F(QBEFormTest, SortFieldsAreAddedOnceAndRemovedByButtonOrDoubleClick) {
     EXPECT_EQ(order, "GMPMB.MB002 asc");
 }
 
+// ---- the body page, worked through its own editors
+
+/// A body of key TZ001, TZ002 with a number column TZ100, a joined name, a sub-select and a
+/// hidden field; the body page is switched on as a user does.
+class QBEFormBodyTest : public QBEFormTest {
+protected:
+    void SetUp() override {
+        QBEFormTest::SetUp();
+        // Labels padded for a Chinese user interface.
+        dialog->KtConverter->UICodePage = "936";
+        dialog->SetupMain(&header, "GMPTA", false, "GMPMB.MB002 TA004C", "TA001,TA002");
+        body.FieldDefs()->Add("TZ001", ftString, 4);
+        body.FieldDefs()->Add("TZ002", ftString, 11);
+        body.FieldDefs()->Add("TZ100", ftInteger);
+        body.FieldDefs()->Add("TZ004C", ftString, 30);
+        body.FieldDefs()->Add("TZ005C", ftString, 30);
+        body.FieldDefs()->Add("TZ006C", ftString, 30);
+        body.FieldDefs()->Add("MODIFIER", ftString, 10);
+        body.CreateDataSet();
+        body.FieldByName("TZ001")->SetDisplayLabel("单别");
+        body.FieldByName("TZ100")->SetDisplayLabel("尘埃数");
+        body.FieldByName("TZ004C")->SetDisplayLabel("仪器名称");
+        body.FieldByName("TZ005C")->SetDisplayLabel("最近数");
+        body.FieldByName("TZ006C")->SetVisible(false);
+        dialog->SetupBody(&body, "GMPTZ", " LEFT JOIN GMPMC ON MC001=TZ004",
+                          "GMPMC.MC002 TZ004C, (SELECT MAX(TY003) FROM GMPTY) TZ005C",
+                          "TZ001,TZ002");
+    }
+
+    /// Picks a body field and an operator, types a value and presses the body's Add.
+    static void AddBodyLine(TQBEForm& form, int field, int op, const std::string& value) {
+        form.cboField2->UserSelect(field);
+        form.CbOperator2->UserSelect(op);
+        if (!value.empty()) {
+            form.FocusControl(form.cboValue2);
+            Application->TypeText(value);
+        }
+        form.BbAssign2->Click();
+    }
+
+    static void SwitchBodyOn(TQBEForm& form) {
+        form.ExtPageControl1->SetActivePage(form.TabSheet2);
+        form.chkBody->UserClick();
+        ASSERT_EQ(form.ExtPageControl1->ActivePage(), form.TabSheet3);
+    }
+
+    TClientDataSet body{nullptr};
+};
+
+TEST_F(QBEFormBodyTest, TheBodyPageOffersTheBodysFieldsWithTheirColumnOrExpression) {
+    const auto padded = [](const std::string& label, int columns, const std::string& name) {
+        return label + std::string(14 - columns, ' ') + "\t" + name;
+    };
+    // TZ100 is a column by its three digits; a sub-select is no field's expression; a
+    // hidden field is not offered; the audit field comes last.
+    EXPECT_EQ(Lines(dialog->cboField2->Items()),
+              (std::vector<std::string>{
+                  padded("单别", 4, "TZ001"), padded("TZ002", 5, "TZ002"),
+                  padded("尘埃数", 6, "TZ100"), padded("仪器名称", 8, "GMPMC.MC002"),
+                  padded("最近数", 6, "TZ005C"), padded("MODIFIER", 8, "MODIFIER")}));
+    EXPECT_EQ(dialog->cboField2->ItemIndex(), 0);
+    EXPECT_EQ(dialog->CbOperator2->ItemIndex(), 0);
+    EXPECT_EQ(dialog->ListBox1->Items()->Count(), dialog->cboField->Items()->Count())
+        << "the sort list keeps the head's fields";
+    EXPECT_EQ(dialog->cboField->Items()->Strings(0), padded("单别", 4, "TA001"));
+}
+
+TEST_F(QBEFormBodyTest, BodyLinesAreWrittenForTheBodyTableAndReachTheCondition) {
+    driver
+        .OnForm<TQBEForm>([](TQBEForm& form) {
+            form.ExtPageControl1->SetActivePage(form.TabSheet2);
+            AddLine(form, 0, 0, "QC11");
+            SwitchBodyOn(form);
+            EXPECT_FALSE(form.rgLogic2->Enabled()) << "nothing to join to yet";
+            AddBodyLine(form, 2, 3, "1a2x"); // a number takes digits only
+            EXPECT_TRUE(form.rgLogic2->Enabled());
+            form.rgLogic2->UserSelect(1);
+            AddBodyLine(form, 3, 6, "激光'");
+            AddBodyLine(form, 1, 0, ""); // no value: asked for, nothing added
+            EXPECT_EQ(form.ActiveControl(), form.cboValue2);
+            EXPECT_EQ(Lines(form.Memo2->Lines()),
+                      (std::vector<std::string>{"(GMPTZ.TZ100 > 12)",
+                                                "  OR (GMPMC.MC002 like '激光''%')"}));
+            EXPECT_EQ(Lines(form.Memo1->Lines()),
+                      std::vector<std::string>{"(GMPTA.TA001 = 'QC11')"})
+                << "the head's lines stay the head's";
+            EXPECT_EQ(form.rgLogic->ItemIndex(), 0);
+            form.BBOK->Click();
+        })
+        .AnswerDialog(mrOk);
+    std::string condition, order;
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(driver.Dialogs()[0].Text, "请输入条件值!");
+    EXPECT_EQ(condition, "((GMPTA.TA001 = 'QC11')) and  ( select count(*) FROM ..GMPTZ GMPTZ"
+                         " LEFT JOIN GMPMC ON MC001=TZ004 where  (GMPTA.TA001=GMPTZ.TZ001) and "
+                         " (GMPTA.TA002=GMPTZ.TZ002) and  ( (GMPTZ.TZ100 > 12)\r\n  OR "
+                         "(GMPMC.MC002 like '激光''%') ) ) > 0 ");
+
+    // The body's Clear empties only the body's lines; unticked, the body is left out.
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        SwitchBodyOn(form);
+        form.BBClear2->Click();
+        EXPECT_EQ(form.Memo2->Lines()->Count(), 0);
+        EXPECT_FALSE(form.rgLogic2->Enabled());
+        EXPECT_EQ(form.Memo1->Lines()->Count(), 1);
+        EXPECT_TRUE(form.rgLogic->Enabled());
+        AddBodyLine(form, 0, 0, "QC12");
+        EXPECT_EQ(Lines(form.Memo2->Lines()), std::vector<std::string>{"(GMPTZ.TZ001 = 'QC12')"})
+            << "the first line after clearing has no joining word";
+        form.ExtPageControl1->SetActivePage(form.TabSheet2);
+        form.chkBody->UserClick();
+        form.BBOK->Click();
+    });
+    ASSERT_TRUE(dialog->Execute(condition, order));
+    EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC11')");
+}
+
+TEST_F(QBEFormBodyTest, TheBodysValueEditorFollowsTheScreensCheckBoxForABodyField) {
+    auto* passed = new TDBCheckBox(screen.get());
+    passed->SetDataField("TZ004C");
+    dialog->SetupBody(&body, "GMPTZ", "", "", "TZ001,TZ002");
+    driver.OnForm<TQBEForm>([](TQBEForm& form) {
+        SwitchBodyOn(form);
+        form.cboField2->UserSelect(3);
+        EXPECT_TRUE(form.ckbValue2->Visible());
+        EXPECT_FALSE(form.cboValue2->Visible());
+        EXPECT_TRUE(form.cboValue->Visible()) << "the head's editor keeps its look";
+        form.ckbValue2->UserClick();
+        form.BbAssign2->Click();
+        EXPECT_EQ(Lines(form.Memo2->Lines()), std::vector<std::string>{"(GMPTZ.TZ004C = 'Y')"});
+        form.BBCancel->Click();
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
+}
+
 // ---- the grid page, worked with the keyboard
 
 std::vector<std::string> Row(TQBEForm& form, int row) {
