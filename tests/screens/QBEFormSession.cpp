@@ -18,6 +18,7 @@
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "screens/DocuConditionCF.h"
 #include "screens/QBEForm.h"
@@ -174,6 +175,59 @@ TEST_P(QBEFormSession, TheDialogsConditionOpensExactlyTheMatchingInspections) {
                               .AsInt64();
     ASSERT_GT(expected, 0);
     EXPECT_EQ(module.cdsMain->RecordCount(), expected);
+}
+
+TEST_P(QBEFormSession, BodyConditionsAddedThroughTheBodyEditorsOpenExactlyTheMatchingInspections) {
+    TQBEForm& dialog = Dialog("QC01");
+    TQueryModule& module = *modules.back();
+    TClientDataSet lines(nullptr);
+    lines.SetDataSetField(static_cast<TDataSetField*>(module.cdsMain->FieldByName("qryBody")));
+    lines.Open();
+    // An inspection is its type, number and count; its lines carry all three.
+    dialog.SetupMain(module.cdsMain, "GMPTA", false, "", "TA001,TA002,TA027");
+    dialog.SetupBody(&lines, "GMPTZ", "", "", "TZ001,TZ002,TZ003");
+    const auto fieldIndex = [&dialog](const std::string& column) {
+        for (int i = 0; i < dialog.cboField2->Items()->Count(); ++i)
+            if (dialog.cboField2->Items()->Strings(i).ends_with("\t" + column))
+                return i;
+        ADD_FAILURE() << column << " is not offered on the body page";
+        return 0;
+    };
+    const int flagged = fieldIndex("TZ005");
+    const int bacteria = fieldIndex("UDF53");
+    driver.OnForm<TQBEForm>([&](TQBEForm& form) {
+        form.ExtPageControl1->SetActivePage(form.TabSheet2);
+        form.cboField->UserSelect(0); // TA001
+        form.FocusControl(form.cboValue);
+        Application->TypeText("QC11");
+        form.BbAssign->Click();
+        form.chkBody->UserClick();
+        form.cboField2->UserSelect(flagged);
+        form.FocusControl(form.cboValue2);
+        Application->TypeText("Y");
+        form.BbAssign2->Click();
+        form.rgLogic2->UserSelect(1);
+        form.cboField2->UserSelect(bacteria);
+        form.CbOperator2->UserSelect(3); // 大于
+        form.FocusControl(form.cboValue2);
+        Application->TypeText("5");
+        form.BbAssign2->Click();
+        ASSERT_EQ(form.Memo2->Lines()->Count(), 2);
+        form.BBOK->Click();
+    });
+    std::string condition, order;
+    ASSERT_TRUE(dialog.Execute(condition, order));
+    OpenWithCondition(module.cdsMain, condition, order);
+    const auto count = [this](const std::string& sql) {
+        return Site().Connection().Query(sql).Rows.at(0).at(0).AsInt64();
+    };
+    const auto expected = count("SELECT COUNT(*) FROM GMPTA WHERE TA001 = 'QC11' AND EXISTS "
+                                "(SELECT 1 FROM GMPTZ WHERE TZ001 = TA001 AND TZ002 = TA002 AND "
+                                "TZ003 = TA027 AND (TZ005 = 'Y' OR UDF53 > 5))");
+    ASSERT_GT(expected, 0);
+    ASSERT_LT(expected, count("SELECT COUNT(*) FROM GMPTA WHERE TA001 = 'QC11'"))
+        << "the body lines must leave some inspections out";
+    EXPECT_EQ(module.cdsMain->RecordCount(), expected) << condition;
 }
 
 TEST_P(QBEFormSession, APlanIsSavedReopenedAndDeletedForItsUserOnly) {
