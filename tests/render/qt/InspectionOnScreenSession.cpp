@@ -331,7 +331,8 @@ TEST_P(InspectionOnScreen, TheQueryDialogOnTheInspectionsOpensSoundAndDropsDownA
     TfrmCLNI07& screen = Shown();
     std::unique_ptr<TQBEForm, TFreeObject> dialog(NewObject<TQBEForm>(&screen));
     dialog->SetModule(screen.Module());
-    dialog->SetupMain(screen.Header(), "GMPTA", false, "", "TA001,TA002");
+    dialog->SetupMain(screen.Header(), "GMPTA", false, "", "TA001,TA002,TA027");
+    dialog->SetupBody(screen.Module()->cdsBody1, "GMPTZ", "", "", "TZ001,TZ002,TZ003");
     bool checked = false;
     QtBench::Later([&] {
         TQBEForm& form = *dialog;
@@ -353,6 +354,11 @@ TEST_P(InspectionOnScreen, TheQueryDialogOnTheInspectionsOpensSoundAndDropsDownA
         QtBench::Settle();
         EXPECT_THAT(CheckLayout(form), IsEmpty()) << "the advanced page";
         EXPECT_TRUE(Screenshot(&form, "QBE-Advanced"));
+        Click(form.chkBody);
+        QtBench::Settle();
+        ASSERT_EQ(form.ExtPageControl1->ActivePage(), form.TabSheet3);
+        EXPECT_THAT(CheckLayout(form), IsEmpty()) << "the body page";
+        EXPECT_TRUE(Screenshot(&form, "QBE-Body"));
         checked = true;
         Click(form.BBCancel);
     });
