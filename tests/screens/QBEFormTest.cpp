@@ -501,6 +501,24 @@ TEST_F(QBEFormBodyTest, BodyLinesAreWrittenForTheBodyTableAndReachTheCondition) 
     EXPECT_EQ(Trim(condition), "(GMPTA.TA001 = 'QC11')");
 }
 
+TEST_F(QBEFormBodyTest, ARestoredPlanLetsEachPageJoinItsNextLineByItsOwnWord) {
+    TQBEPlan plan;
+    plan.Page = 1;
+    plan.TopRows = "500";
+    plan.BodyConditions = true;
+    plan.BodyText = "(GMPTZ.TZ100 > 3)";
+    ASSERT_TRUE(dialog->LoadPlan(1, QBEPlanText(plan)));
+    EXPECT_TRUE(dialog->rgLogic2->Enabled()) << "the body has a line to join to";
+    EXPECT_FALSE(dialog->rgLogic->Enabled()) << "the head has none";
+    dialog->rgLogic2->SetItemIndex(1);
+    dialog->cboField2->SetItemIndex(0);
+    dialog->cboFieldChange(dialog->cboField2);
+    dialog->cboValue2->SetText("QC11");
+    dialog->BbAssign2->Click();
+    EXPECT_EQ(Lines(dialog->Memo2->Lines()),
+              (std::vector<std::string>{"(GMPTZ.TZ100 > 3)", "  OR (GMPTZ.TZ001 = 'QC11')"}));
+}
+
 TEST_F(QBEFormBodyTest, TheBodysValueEditorFollowsTheScreensCheckBoxForABodyField) {
     auto* passed = new TDBCheckBox(screen.get());
     passed->SetDataField("TZ004C");
