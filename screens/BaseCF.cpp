@@ -15,6 +15,7 @@
 #include "platform/widgets/ComCtrls.h"
 #include "runtime/AlertLog.h"
 #include "runtime/PropHelpers.h"
+#include "screens/ToolImages.h"
 
 #include <utility>
 #include <vector>
@@ -76,6 +77,7 @@ const TClassInfo& TfrmBase::StaticClass() {
         c.FormFile("screens/BaseCF.form");
         c.Field("Status", &TfrmBase::Status);
         c.Field("ToolBar1", &TfrmBase::ToolBar1);
+        c.Field("ImageList1", &TfrmBase::ImageList1);
         c.Field("btnAdd", &TfrmBase::btnAdd);
         c.Field("btnQuery", &TfrmBase::btnQuery);
         c.Field("btnEdit", &TfrmBase::btnEdit);
@@ -124,6 +126,12 @@ REGISTER_CLASS(TfrmBase)
 TfrmBase::TfrmBase(TComponent* owner) : TfrmRadical(owner) {}
 
 TfrmBase::~TfrmBase() = default;
+
+void TfrmBase::Loaded() {
+    TfrmRadical::Loaded();
+    if (ImageList1 && ImageList1->Count() == 0)
+        LoadToolImages(*ImageList1);
+}
 
 TdmBase* TfrmBase::BaseModule() const {
     return dynamic_cast<TdmBase*>(DataModule);

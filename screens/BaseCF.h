@@ -27,6 +27,7 @@ class TMainMenu;
 class TMenuItem;
 class TMT_Doc;
 class TStatusBar;
+class TImageList;
 class TToolBar;
 class TToolButton;
 
@@ -43,10 +44,13 @@ class TfrmBase : public TfrmRadical {
     DECLARE_CLASS(TfrmBase, TfrmRadical)
     explicit TfrmBase(TComponent* owner);
     ~TfrmBase() override;
+    /// Fills the tool bar's image list once the form file is read.
+    void Loaded() override;
 
     // ---- designed components ----
     TStatusBar* Status = nullptr;
     TToolBar* ToolBar1 = nullptr;
+    TImageList* ImageList1 = nullptr;
     TToolButton* btnAdd = nullptr;
     TToolButton* btnQuery = nullptr;
     TToolButton* btnEdit = nullptr;

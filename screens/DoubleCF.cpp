@@ -206,8 +206,9 @@ void TfrmDouble::InitQueryDialog() {
     auto* module = dynamic_cast<TdmDouble*>(BaseModule());
     if (!module || !QueryDialog || module->DetailKeyFields.empty())
         return;
-    QueryDialog->SetupBody(Broker->ServerData.Values("D11_TABLE"), module->DetailQueryJoin,
-                           module->DetailQuerySelect, module->DetailKeyFields);
+    QueryDialog->SetupBody(module->cdsBody1, Broker->ServerData.Values("D11_TABLE"),
+                           module->DetailQueryJoin, module->DetailQuerySelect,
+                           module->DetailKeyFields);
 }
 
 void TfrmDouble::SetConfirmField(const std::string& name) {

@@ -167,7 +167,9 @@ void TCustomForm::BecomeActive() {
     if (!activeControl_)
         activeControl_ = FindNextControl(nullptr, true, true);
     Activate();
-    if (Active() && focused_ != activeControl_)
+    // While a control's exit handler runs (it may show a message, which makes this form active
+    // again when it closes) the move it decides is still under way: it finishes it itself.
+    if (Active() && !changingFocus_ && focused_ != activeControl_)
         MoveFocus(focused_, activeControl_);
 }
 

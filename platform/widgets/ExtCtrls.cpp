@@ -255,15 +255,28 @@ void TRadioGroup::RebuildButtons() {
 void TRadioGroup::ArrangeButtons() {
     if (buttons_.empty())
         return;
+    // Inside the frame: below the caption that breaks its top edge, clear of its other edges.
+    const int top = MeasureText(*Font(), "0").cy + RadioGroupFrame;
+    const int left = 2 * RadioGroupFrame + 2;
     int columns = std::max(columns_, 1);
     int rows = (static_cast<int>(buttons_.size()) + columns - 1) / columns;
-    int width = (Width() - 10) / columns;
-    int height = std::max((Height() - 20) / std::max(rows, 1), 1);
+    int width = std::max((Width() - left - 2 * RadioGroupFrame) / columns, 1);
+    int height = std::max((Height() - top - 2 * RadioGroupFrame) / std::max(rows, 1), 1);
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         int column = static_cast<int>(i) / rows;
         int row = static_cast<int>(i) % rows;
-        buttons_[i]->SetBounds(8 + column * width, 16 + row * height, width, height);
+        buttons_[i]->SetBounds(left + column * width, top + row * height, width, height);
     }
+}
+
+void TRadioGroup::Resize() {
+    TCustomControl::Resize();
+    ArrangeButtons();
+}
+
+void TRadioGroup::FontChanged() {
+    TCustomControl::FontChanged();
+    ArrangeButtons();
 }
 
 void TRadioGroup::SetColumns(int columns) {

@@ -117,7 +117,11 @@ private:
     TControl* ResizedControl() const;
 };
 
-/// A group of radio buttons made from Items; ItemIndex is the checked one.
+/// The room a group's frame line takes at each edge.
+inline constexpr int RadioGroupFrame = 2;
+
+/// A group of radio buttons made from Items; ItemIndex is the checked one. The buttons fill
+/// the frame below its caption in Columns columns, again whenever its size or font changes.
 class TRadioGroup : public TCustomControl {
     DECLARE_CLASS(TRadioGroup, TCustomControl)
     explicit TRadioGroup(TComponent* owner);
@@ -135,6 +139,10 @@ class TRadioGroup : public TCustomControl {
     void UserSelect(int index);
 
     void SetEnabled(bool enabled) override;
+
+protected:
+    void Resize() override;
+    void FontChanged() override;
 
 private:
     std::unique_ptr<TStrings> items_ = std::make_unique<TStrings>();

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 
 namespace {
@@ -41,8 +42,41 @@ int CaptionNeeds(const TControl* control) {
     return 0;
 }
 
+/// A button a person clicks; nothing else may lie over it.
+bool IsButton(const TControl* control) {
+    return dynamic_cast<const TSpeedButton*>(control) || dynamic_cast<const TButton*>(control);
+}
+
+bool IsGroupFrame(const TControl& control) {
+    return dynamic_cast<const TGroupBox*>(&control) || dynamic_cast<const TRadioGroup*>(&control);
+}
+
+/// A group draws a frame with its caption in the top edge: what it holds must lie inside the
+/// frame, below the caption.
+void CheckInsideFrame(const TWinControl& group, const TControl& child,
+                      std::vector<std::string>& faults) {
+    const int captionBottom = MeasureText(*group.Font(), "0").cy;
+    const TRect bounds = child.BoundsRect();
+    if (!group.Caption().empty() && bounds.Top < captionBottom)
+        faults.push_back(NameOf(&child) + " overlaps the caption of its group " + NameOf(&group));
+    else if (bounds.Left < RadioGroupFrame || bounds.Right > group.Width() - RadioGroupFrame ||
+             bounds.Bottom > group.Height() - RadioGroupFrame)
+        faults.push_back(NameOf(&child) + " lies on the frame of its group " + NameOf(&group));
+}
+
 void CheckChildren(const TWinControl& parent, std::vector<std::string>& faults) {
     std::vector<const TControl*> inputs;
+    std::vector<const TControl*> shown;
+    for (int i = 0; i < parent.ControlCount(); ++i)
+        if (parent.Controls(i)->Visible() && !dynamic_cast<const TTabSheet*>(parent.Controls(i)))
+            shown.push_back(parent.Controls(i));
+    for (const TControl* button : shown) {
+        if (!IsButton(button))
+            continue;
+        for (const TControl* other : shown)
+            if (other != button && Overlap(other->BoundsRect(), button->BoundsRect()))
+                faults.push_back(NameOf(other) + " lies over the button " + NameOf(button));
+    }
     for (int i = 0; i < parent.ControlCount(); ++i) {
         const TControl* child = parent.Controls(i);
         if (!child->Visible() || dynamic_cast<const TTabSheet*>(child))
@@ -51,6 +85,8 @@ void CheckChildren(const TWinControl& parent, std::vector<std::string>& faults) 
         if (bounds.Left < 0 || bounds.Top < 0 || bounds.Right > parent.Width() ||
             bounds.Bottom > parent.Height())
             faults.push_back(NameOf(child) + " lies outside its parent " + NameOf(&parent));
+        else if (IsGroupFrame(parent))
+            CheckInsideFrame(parent, *child, faults);
         if (int needs = CaptionNeeds(child); needs > child->Width())
             faults.push_back(NameOf(child) + "'s caption \"" + child->Caption() +
                              "\" is cut off: it needs " + std::to_string(needs) +

@@ -1,6 +1,7 @@
 #include "platform/controls/Forms.h"
 
 #include "platform/testing/ScriptedDriver.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 
@@ -367,6 +368,50 @@ TEST_F(KeyTest, FocusRulesOfHiddenDisabledAndRefusingControls) {
     doomed->SetFocus();
     doomed->Free();
     EXPECT_EQ(form->ActiveControl(), nullptr) << "a freed control is forgotten";
+}
+
+TEST_F(KeyTest, AMessageShownWhileLeavingAControlDoesNotStartTheSameMoveAgain) {
+    // The form becomes active again when the message closes; the move that is still being
+    // decided must not be made a second time (which would check and tell once more, for
+    // ever, each time the message is closed).
+    first->SetFocus();
+    int exits = 0;
+    first->OnExit = [&](TObject*) {
+        // Past the third time the fault would go on for ever: stop telling so it ends.
+        if (++exits <= 3)
+            MessageDlg("计数不是最近一次", mtError, {mbOK});
+        Abort();
+    };
+    driver.AnswerDialog(mrOk);
+    Application->PressKey(VK_TAB);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_EQ(form->ActiveControl(), first);
+    EXPECT_TRUE(first->Focused());
+    EXPECT_TRUE(form->Active());
+
+    // Once the value is right, the next Tab leaves as usual.
+    first->OnExit = [&](TObject*) { ++exits; };
+    Application->PressKey(VK_TAB);
+    EXPECT_EQ(exits, 2);
+    EXPECT_EQ(form->ActiveControl(), second);
+    EXPECT_TRUE(second->Focused());
+}
+
+TEST_F(KeyTest, AMessageShownWhileLeavingAControlLetsTheMoveFinishWhenAllowed) {
+    first->SetFocus();
+    std::vector<std::string> seen;
+    first->OnExit = [&](TObject*) {
+        seen.push_back("exit");
+        if (seen.size() <= 3)
+            MessageDlg("注意", mtWarning, {mbOK});
+    };
+    second->OnEnter = [&](TObject*) { seen.push_back("enter"); };
+    driver.AnswerDialog(mrOk);
+    Application->PressKey(VK_TAB);
+    EXPECT_EQ(seen, (std::vector<std::string>{"exit", "enter"}));
+    EXPECT_EQ(form->ActiveControl(), second);
+    EXPECT_TRUE(second->Focused());
 }
 
 TEST_F(KeyTest, EnterClicksTheDefaultButtonAndEscTheCancelButton) {

@@ -287,6 +287,43 @@ TEST(StdCtrlsTest, RadioButtonsAndRadioGroupsCheckOneAtATime) {
     EXPECT_FALSE(radio->Buttons(1)->Enabled());
 }
 
+TEST(StdCtrlsTest, ARadioGroupLaysItsButtonsInsideItsFrameBelowTheCaption) {
+    Owned<TForm> form(NewObject<TForm>(nullptr));
+    auto* group = Make<TRadioGroup>(form.get());
+    group->SetCaption("连接");
+    group->SetBounds(0, 0, 160, 46);
+    group->Items()->SetCommaText("AND,OR,NOT");
+    const auto insideFrame = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        const int captionBottom = MeasureText(*group->Font(), "0").cy;
+        for (int i = 0; i < group->Items()->Count(); ++i) {
+            TRect button = group->Buttons(i)->BoundsRect();
+            EXPECT_GE(button.Top, captionBottom) << i << " clear of the caption";
+            EXPECT_GE(button.Left, RadioGroupFrame) << i;
+            EXPECT_LE(button.Right, group->Width() - RadioGroupFrame) << i;
+            EXPECT_LE(button.Bottom, group->Height() - RadioGroupFrame) << i;
+            EXPECT_GT(button.Height(), 0) << i;
+        }
+    };
+    insideFrame("one column");
+    EXPECT_LT(group->Buttons(0)->Top(), group->Buttons(1)->Top()) << "one under the other";
+
+    group->SetColumns(3);
+    insideFrame("three columns");
+    EXPECT_EQ(group->Buttons(0)->Top(), group->Buttons(2)->Top()) << "side by side";
+    EXPECT_LT(group->Buttons(0)->Left(), group->Buttons(1)->Left());
+
+    // Aligned or resized later, the buttons follow the new size.
+    group->SetColumns(1);
+    group->SetBounds(0, 0, 300, 120);
+    insideFrame("resized");
+    EXPECT_GT(group->Buttons(2)->BoundsRect().Bottom, 120 / 2) << "they spread over the new height";
+    EXPECT_GT(group->Buttons(0)->Width(), 160) << "and the new width";
+
+    group->Font()->SetSize(20);
+    insideFrame("a larger font");
+}
+
 TEST(StdCtrlsTest, ButtonsGiveTheirFormTheModalResult) {
     Owned<TForm> form(NewObject<TForm>(nullptr));
     auto* ok = Make<TBitBtn>(form.get());

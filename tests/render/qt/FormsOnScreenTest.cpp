@@ -46,7 +46,7 @@ frmEveryControl : TForm {
     gbLimits : TGroupBox {
         Left = 414 Top = 36 Width = 338 Height = 66 Caption = "限度"
         pbCount : TProgressBar { Left = 10 Top = 20 Width = 150 Height = 16 Position = 40 }
-        rgJudge : TRadioGroup { Left = 170 Top = 14 Width = 160 Height = 46 Caption = "判定" Items = ("合格", "不合格") TabOrder = 1 }
+        rgJudge : TRadioGroup { Left = 170 Top = 18 Width = 160 Height = 46 Caption = "判定" Items = ("合格", "不合格") TabOrder = 1 }
     }
     pgMain : TPageControl {
         Left = 8 Top = 110 Width = 744 Height = 200 TabOrder = 8
@@ -224,7 +224,7 @@ TEST_F(QtRenderTest, ThePickListIsWorkedWithTheKeyboard) {
     pickList->Free();
 }
 
-TEST(LayoutCheckTest, FindsControlsOutsideTheirParentOverlappingInputsAndCutCaptions) {
+TEST(LayoutCheckTest, FindsControlsOutsideTheirParentOrFrameOverlappingInputsAndCutCaptions) {
     auto* form = NewObject<TForm>(nullptr);
     ReadFormText(*form, R"FORM(
 frmBad : TForm {
@@ -239,12 +239,22 @@ frmBad : TForm {
     lblLong : TLabel { Left = 200 Top = 120 AutoSize = False Width = 20 Height = 15 Caption = "很长的标签文字" }
     btnShort : TButton { Left = 200 Top = 150 Width = 20 Height = 25 Caption = "确定保存" }
     edHidden : TEdit { Left = 10 Top = 120 Width = 100 Height = 21 Visible = False }
+    sbLook : TSpeedButton { Left = 200 Top = 96 Width = 21 Height = 21 }
+    lblOver : TLabel { Left = 205 Top = 100 Caption = "名" }
+    grp : TGroupBox {
+        Left = 0 Top = 150 Width = 150 Height = 50 Caption = "判定"
+        edInCaption : TEdit { Left = 8 Top = 2 Width = 50 Height = 21 }
+        edOnFrame : TEdit { Left = 70 Top = 29 Width = 50 Height = 21 }
+    }
 }
 )FORM",
                  "Bad.form");
     std::vector<std::string> faults = CheckLayout(*form);
-    EXPECT_THAT(faults, ElementsAre(HasSubstr("edA and edB overlap"),
+    EXPECT_THAT(faults, ElementsAre(HasSubstr("lblOver lies over the button sbLook"),
+                                    HasSubstr("edA and edB overlap"),
                                     HasSubstr("lblLong's caption"), HasSubstr("btnShort's caption"),
-                                    HasSubstr("edOut lies outside its parent pnl")));
+                                    HasSubstr("edOut lies outside its parent pnl"),
+                                    HasSubstr("edInCaption overlaps the caption of its group grp"),
+                                    HasSubstr("edOnFrame lies on the frame of its group grp")));
     form->Free();
 }

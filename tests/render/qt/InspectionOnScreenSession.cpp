@@ -5,16 +5,25 @@
 #include "QtRenderFixture.h"
 #include "data/ModuleSession.h"
 
+#include "controls/ExtPage.h"
+#include "controls/GSpdBtn.h"
 #include "controls/KtrEdit.h"
 #include "outside/host/HostManager.h"
+#include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/StdCtrls.h"
 #include "program/CLNI07CD.h"
 #include "program/CLNI07CF.h"
+#include "program/CLNI07DF.h"
 #include "render/qt/LayoutCheck.h"
+#include "screens/QBEForm.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <filesystem>
 #include <gmock/gmock.h>
 
 using testing::IsEmpty;
@@ -35,6 +44,10 @@ class InspectionOnScreen : public TModuleSessionTest<TdmCLNI07> {
 protected:
     void SetUp() override {
         TModuleSessionTest<TdmCLNI07>::SetUp();
+        // The glyph library stands in the client folder, as on an installed client.
+        std::filesystem::create_directories(folder.Path() + "client");
+        std::filesystem::copy_file(CLN_GLYPH_LIBRARY, folder.Path() + "client/libCvResD5.so",
+                                   std::filesystem::copy_options::overwrite_existing);
         Application->SetDriver(&QtBench::Driver());
         QtRenderTest::Warnings().clear();
         // A window left waiting for an answer the test does not give fails the test instead
@@ -104,6 +117,21 @@ protected:
         QDir().mkpath(CLN_SCREENSHOT_DIR);
         return window->grab().save(QString(CLN_SCREENSHOT_DIR) + "/" +
                                    QString::fromStdString(name) + ".png");
+    }
+
+    /// How many pixels of exactly that colour the control's part of its window shows.
+    static int PixelsOf(TCustomForm* form, TControl* control, QColor color) {
+        TQtControlView* view = ViewOf(control);
+        TQtFormWindow* window = WindowOf(form);
+        if (!view || !window)
+            return -1;
+        QImage shot = window->grab().toImage();
+        QRect area(view->mapTo(window, QPoint(0, 0)), view->size());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += shot.valid(x, y) && QColor(shot.pixel(x, y)) == color;
+        return count;
     }
 
     std::string Value(const std::string& name) {
@@ -202,6 +230,142 @@ TEST_P(InspectionOnScreen, AnInspectionIsAddedWithTheKeyboardAndSaved) {
     EXPECT_EQ(screen.ScreenState, StateInsert) << "keep-adding starts the next one";
     EXPECT_EQ(Value("TA003"), "20241215") << "with the date kept";
     screen.CancelRecord(false);
+    screen.Close();
+}
+
+TEST_P(InspectionOnScreen, LookUpButtonsShowTheirGlyphsAndToolButtonsTheirImages) {
+    TfrmCLNI07& screen = Shown();
+    Key(&screen, Qt::Key_F5);
+    ASSERT_EQ(screen.ScreenState, StateInsert);
+    // The look-up glyph (number 8) is a light-blue lens; without it the number stands as text.
+    TKtBtnDBEdit* lookUp = screen.edTA001;
+    ASSERT_NE(lookUp->Button(), nullptr);
+    EXPECT_EQ(lookUp->Button()->Caption(), "") << "the glyph, not its number";
+    EXPECT_GT(PixelsOf(&screen, lookUp->Button(), QColor(160, 224, 255)), 10);
+    const struct {
+        TToolButton* Button;
+        QColor Color;
+    } tools[] = {
+        {screen.btnAdd, QColor(0, 144, 0)},    {screen.btnQuery, QColor(160, 224, 255)},
+        {screen.btnDelete, QColor(224, 0, 0)}, {screen.btnFirst, QColor(0, 0, 160)},
+        {screen.btnOK, QColor(0, 0, 160)},     {screen.BtnCopy, QColor(0, 0, 160)},
+    };
+    for (const auto& tool : tools)
+        EXPECT_GT(PixelsOf(&screen, tool.Button, tool.Color), 6) << tool.Button->Name();
+    screen.CancelRecord(false);
+    screen.Close();
+}
+
+TEST_P(InspectionOnScreen, TheCopyDialogTellsOnceThatACountIsNotTheLatestAndGoesOn) {
+    TfrmCLNI07& screen = Shown();
+    const std::string type = "QC11";
+    const std::string number =
+        Text("SELECT MAX(TA002) FROM GMPTA WHERE TA001 = 'QC11' AND TA027 = '0001'");
+    ASSERT_FALSE(number.empty());
+    const std::string latest =
+        Text("SELECT MAX(TA027) FROM GMPTA WHERE TA001 = 'QC11' AND TA002 = '" + number + "'");
+    Key(&screen, Qt::Key_F5);
+    ASSERT_EQ(screen.ScreenState, StateInsert);
+
+    // Every notice is answered by a click on its button; should the notice come back for
+    // ever, the latest count is put in before the third answer so that it stops.
+    std::vector<std::string> notices;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* notice = dynamic_cast<TMessageForm*>(Screen->ActiveForm());
+        if (!notice || notice->ModalResult() != mrNone || notice->Buttons().empty())
+            return;
+        notices.push_back(notice->MessageLabel()->Caption());
+        if (notices.size() >= 3)
+            screen.CopyDialog->ed003->SetText(latest);
+        QTest::mouseClick(ViewOf(notice->Buttons().front()), Qt::LeftButton);
+    });
+    answerer.start();
+
+    bool worked = false;
+    QtBench::Later([&] {
+        TfrmCLNI07DF* dialog = screen.CopyDialog;
+        ASSERT_EQ(Screen->ActiveForm(), dialog) << "the copy dialog is open";
+        EXPECT_EQ(dialog->ActiveControl(), dialog->ed001);
+        Type(dialog, type);
+        Key(dialog, Qt::Key_Tab);
+        Type(dialog, number);
+        Key(dialog, Qt::Key_Tab);
+        EXPECT_EQ(dialog->ActiveControl(), dialog->ed003);
+        Type(dialog, "0000");
+        Key(dialog, Qt::Key_Tab);
+        for (int i = 0; i < 10 && notices.size() < 1; ++i)
+            QTest::qWait(30);
+        QTest::qWait(100);
+        EXPECT_EQ(notices.size(), 1u) << "the notice is shown once";
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices.front().find("只能复制该单号的最近一次检验"), std::string::npos)
+            << notices.front();
+        EXPECT_EQ(Screen->ActiveForm(), dialog) << "back in the copy dialog";
+        EXPECT_EQ(dialog->ActiveControl(), dialog->ed003) << "the count keeps the focus";
+
+        // Corrected, the count lets the focus go on, and OK copies.
+        for (int i = 0; i < 4; ++i)
+            Key(dialog, Qt::Key_Backspace);
+        Type(dialog, latest);
+        Key(dialog, Qt::Key_Tab);
+        EXPECT_EQ(notices.size(), 1u);
+        EXPECT_NE(dialog->ActiveControl(), dialog->ed003) << "Tab leaves a latest count";
+        worked = true;
+        Click(dialog->btnOK);
+    });
+    Click(screen.BtnCopy);
+    answerer.stop();
+    EXPECT_TRUE(worked);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(Screen->ActiveForm(), &screen) << "the dialog closed";
+    EXPECT_EQ(Value("TA004"), Text("SELECT TA004 FROM GMPTA WHERE TA001 = 'QC11' AND TA002 = '" +
+                                   number + "' AND TA027 = '" + latest + "'"))
+        << "the latest inspection was copied";
+    screen.CancelRecord(false);
+    screen.Close();
+}
+
+TEST_P(InspectionOnScreen, TheQueryDialogOnTheInspectionsOpensSoundAndDropsDownACellsChoices) {
+    TfrmCLNI07& screen = Shown();
+    std::unique_ptr<TQBEForm, TFreeObject> dialog(NewObject<TQBEForm>(&screen));
+    dialog->SetModule(screen.Module());
+    dialog->SetupMain(screen.Header(), "GMPTA", false, "", "TA001,TA002,TA027");
+    dialog->SetupBody(screen.Module()->cdsBody1, "GMPTZ", "", "", "TZ001,TZ002,TZ003");
+    bool checked = false;
+    QtBench::Later([&] {
+        TQBEForm& form = *dialog;
+        EXPECT_THAT(CheckLayout(form), IsEmpty()) << "the condition page";
+        EXPECT_TRUE(Screenshot(&form, "QBE-Grid"));
+        Click(form.sg1);
+        form.sg1->FocusCell(1, 1);
+        // F4 drops the operators down as a menu under the cell; the keyboard picks one.
+        QtBench::Later([] {
+            QWidget* menu = QApplication::activePopupWidget();
+            ASSERT_NE(qobject_cast<QMenu*>(menu), nullptr) << "no drop-down";
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        Key(&form, Qt::Key_F4);
+        EXPECT_EQ(form.sg1->Cells(1, 1), "大于或等于");
+        form.ExtPageControl1->UserSelectPage(form.TabSheet2);
+        QtBench::Settle();
+        EXPECT_THAT(CheckLayout(form), IsEmpty()) << "the advanced page";
+        EXPECT_TRUE(Screenshot(&form, "QBE-Advanced"));
+        Click(form.chkBody);
+        QtBench::Settle();
+        ASSERT_EQ(form.ExtPageControl1->ActivePage(), form.TabSheet3);
+        EXPECT_THAT(CheckLayout(form), IsEmpty()) << "the body page";
+        EXPECT_TRUE(Screenshot(&form, "QBE-Body"));
+        checked = true;
+        Click(form.BBCancel);
+    });
+    std::string condition, order;
+    EXPECT_FALSE(dialog->Execute(condition, order));
+    EXPECT_TRUE(checked);
+    dialog.reset();
     screen.Close();
 }
 
