@@ -5,6 +5,7 @@
 #include "data/KnlBase.h"
 #include "data/SingleCD.h"
 #include "export/ExportProgress.h"
+#include "personal/UserDefINI.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/dataaware/DBCtrls.h"
@@ -15,13 +16,17 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
+#include "query/libColormanage.h"
 #include "runtime/AlertLog.h"
 #include "runtime/LibStrs.h"
 #include "runtime/PropHelpers.h"
+#include "screens/KtColorQBE.h"
+#include "screens/OptionsCF.h"
 #include "screens/QBEForm.h"
 #include "screens/ShowStatusCF.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -103,6 +108,14 @@ const TClassInfo& TfrmSingle::StaticClass() {
         c.Method("miTable2Excel2Click", &TfrmSingle::miTable2Excel2Click);
         c.Method("SavedConditionClick", &TfrmSingle::SavedConditionClick);
         c.Method("gdHeadDblClick", &TfrmSingle::gdHeadDblClick);
+        c.Field("btnColorQuery", &TfrmSingle::btnColorQuery);
+        c.Field("pmColorCondition", &TfrmSingle::pmColorCondition);
+        c.Field("miTools", &TfrmSingle::miTools);
+        c.Field("miOptions", &TfrmSingle::miOptions);
+        c.Method("btnColorQueryClick", &TfrmSingle::btnColorQueryClick);
+        c.Method("gdHeadCalcCellColors", &TfrmSingle::gdHeadCalcCellColors);
+        c.Method("gdHeadMouseMove", &TfrmSingle::gdHeadMouseMove);
+        c.Method("miOptionsClick", &TfrmSingle::miOptionsClick);
     });
 }
 REGISTER_CLASS(TfrmSingle)
@@ -143,6 +156,7 @@ void TfrmSingle::InitDataModule() {
         single->NewDocumentNumber = [this] { return PendingDocNo; };
     }
     module->CheckRecord = [this] { return CheckRequired(Header()); };
+    InstallColorHooks();
     SetupUDF();
 }
 
@@ -195,6 +209,8 @@ void TfrmSingle::InitFieldDisplay() {
     InitQueryDialog();
     if (auto* single = dynamic_cast<TdmSingle*>(module))
         single->ApplyLocalCurrencyFormats();
+    ColorManage = GetUserSetting(ColorManageSetting.Section, ColorManageSetting.Key,
+                                 ColorManageSetting.Default);
 }
 
 void TfrmSingle::InitQueryDialog() {
@@ -219,7 +235,11 @@ void TfrmSingle::MarkRequiredFields() {
 
 void TfrmSingle::AfterFormShow() {
     StartQueryRan = false;
+    PrepareColors();
     TfrmBase::AfterFormShow();
+    // The controls' own colours, required-field marks included, before any record colours them.
+    if (ColorComponents)
+        ColorComponents->SaveOriginalColors();
     TdmBase* module = BaseModule();
     if (!module)
         return;
@@ -255,6 +275,8 @@ void TfrmSingle::AfterFormShow() {
         break;
     }
     LoadConditionMenu();
+    if (auto* single = dynamic_cast<TdmSingle*>(module); single && StartQueryRan)
+        single->ApplyRowColor();
 }
 
 void TfrmSingle::LoadConditionMenu() {
@@ -751,4 +773,279 @@ void TfrmSingle::SingleFormCloseQuery(TObject* sender, bool& canClose) {
 void TfrmSingle::FocusIfPossible(TWinControl* control) {
     if (control && Visible() && control->CanFocus())
         FocusControl(control);
+}
+
+// ---- colour rules ---------------------------------------------------------------------------
+
+void TfrmSingle::InstallColorHooks() {
+    auto* single = dynamic_cast<TdmSingle*>(BaseModule());
+    if (!single)
+        return;
+    single->ColorManageOn = [this] { return ColorManage && ColorComponents != nullptr; };
+    single->RefreshColorData = [this](bool adding) {
+        if (adding)
+            OpenColorDataForRecord();
+        else
+            OpenColorData(LastCondition, LastOrder);
+    };
+    single->ResetColorComponents = [this] {
+        if (ColorComponents)
+            ColorComponents->RestoreOriginalColors();
+    };
+    single->ApplyColors = [this](TDataSet* colours) {
+        if (ColorComponents)
+            ColorComponents->ApplyControlColors(colours);
+    };
+}
+
+std::string TfrmSingle::LoadColorXml() {
+    Variant rows;
+    try {
+        Broker->CallCounter("SimpleSql",
+                            VarArrayOf({"SELECT NH003 FROM $$ADMNH WHERE NH001 = " +
+                                            QuotedStr(UpperCase(Broker->ProgramID)),
+                                        "NH003", Broker->DBName, "N"}),
+                            rows);
+    } catch (const Exception& error) {
+        WriteAlertLog("SingleCF-LoadColorXml", error.Message(), "D");
+        return {};
+    }
+    if (!VarIsArray(rows) || VarArrayHighBound(rows, 1) < VarArrayLowBound(rows, 1))
+        return {};
+    const Variant& row = rows[VarArrayLowBound(rows, 1)];
+    return VarIsArray(row) ? VarToStr(row[VarArrayLowBound(row, 1)]) : VarToStr(row);
+}
+
+void TfrmSingle::SetupColorComponents(const std::string& colorXml) {
+    ColorComponents = std::make_unique<TColorComponents>(this, "head", colorXml);
+}
+
+void TfrmSingle::PrepareColors() {
+    if (ColorManage && BaseModule() && !ColorComponents) {
+        const std::string xml = LoadColorXml();
+        try {
+            SetupColorComponents(xml);
+            BuildColorMenu();
+        } catch (const Exception& error) {
+            // An unreadable definition colours nothing; the user works on without colours,
+            // and whoever keeps the rules learns of it from the log (once per site and text).
+            ColorComponents.reset();
+            static std::set<std::string> reported;
+            if (reported.insert(GetMarvestPath() + "\n" + Broker->ProgramID + "\n" + xml).second)
+                WriteAlertLog("SingleCF-ColorRules",
+                              error.Message() + " (" + Broker->ProgramID + "): " + xml, "D");
+        }
+    }
+    if (btnColorQuery)
+        btnColorQuery->SetVisible(ColorManage && ColorComponents && btnQuery &&
+                                  btnQuery->Visible() && ColorQBEForm);
+    ArrangeToolBar(ToolBar1);
+}
+
+void TfrmSingle::BuildColorMenu() {
+    TColorComponent* rows =
+        ColorComponents ? ColorComponents->FindColorComponent("gdHead") : nullptr;
+    if (!rows || rows->Conditions.empty() || !pmColorCondition)
+        return;
+    while (pmColorCondition->Items()->Count() > 0)
+        pmColorCondition->Items()->Items(0)->Free();
+    pmColorCondition->SetOwnerDraw(true);
+    for (std::size_t i = 0; i < rows->Conditions.size(); ++i) {
+        auto* item = NewObject<TMenuItem>(this);
+        item->SetName("mnuColor" + std::to_string(i));
+        Variant caption;
+        ConvertUIText(rows->Conditions[i].ConditionMsg, caption);
+        item->SetCaption(VarToStr(caption));
+        item->SetTag(static_cast<int>(i));
+        item->OnClick = [this](TObject* sender) { ColorMenuItemClick(sender); };
+        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, TRect rect, bool selected) {
+            DrawColorMenuItem(sender, canvas, rect, selected);
+        };
+        pmColorCondition->Items()->Add(item);
+    }
+    if (!ColorQBEForm)
+        ColorQBEForm = CreateColorFilterDialog(this, rows->Conditions);
+}
+
+void TfrmSingle::DrawColorMenuItem(TObject* sender, TCanvas* canvas, TRect rect, bool selected) {
+    auto* item = dynamic_cast<TMenuItem*>(sender);
+    TColorComponent* rows =
+        ColorComponents ? ColorComponents->FindColorComponent("gdHead") : nullptr;
+    if (!item || !canvas || !rows || item->Tag() < 0 ||
+        item->Tag() >= static_cast<int>(rows->Conditions.size()))
+        return;
+    const TColorCondition& condition = rows->Conditions[static_cast<std::size_t>(item->Tag())];
+    TColor background = clMenu, font = clBlack;
+    if (!ReadColorNumber(condition.ConditionBkColor, background))
+        background = clMenu;
+    if (!ReadColorNumber(condition.ConditionColorX, font))
+        font = clBlack;
+    canvas->Brush()->SetColor(selected ? clHighlight : background);
+    canvas->FillRect(rect);
+    canvas->Font()->SetColor(font);
+    const std::string text = item->Caption();
+    canvas->TextOut(rect.Left + (rect.Width() - canvas->TextWidth(text)) / 2,
+                    rect.Top + (rect.Height() - canvas->TextHeight(text)) / 2, text);
+}
+
+void TfrmSingle::ColorMenuItemClick(TObject* sender) {
+    SelectColorCondition(dynamic_cast<TMenuItem*>(sender));
+}
+
+void TfrmSingle::SelectColorCondition(TMenuItem* item) {
+    TColorComponent* rows =
+        ColorComponents ? ColorComponents->FindColorComponent("gdHead") : nullptr;
+    if (!item || !rows)
+        return;
+    for (std::size_t i = 0; i < rows->Conditions.size(); ++i)
+        rows->Conditions[i].ConditionSelected = static_cast<int>(i) == item->Tag();
+    ApplyColorFilter();
+}
+
+void TfrmSingle::btnColorQueryClick(TObject*) {
+    TColorComponent* rows =
+        ColorComponents ? ColorComponents->FindColorComponent("gdHead") : nullptr;
+    if (!ColorQBEForm || !rows || !ColorQBEForm->ExecuteColorFilter(ColorManage, rows->Conditions))
+        return;
+    if (!ColorQBEForm->chkColorManage->Checked())
+        SwitchColorsOff();
+    ApplyColorFilter();
+}
+
+void TfrmSingle::SwitchColorsOff() {
+    if (ColorComponents)
+        ColorComponents->RestoreOriginalColors();
+    ColorManage = false;
+    if (btnColorQuery)
+        btnColorQuery->SetVisible(false);
+    ArrangeToolBar(ToolBar1);
+    if (gdHead)
+        gdHead->Invalidate();
+}
+
+void TfrmSingle::ApplyColorFilter() {
+    TdmBase* module = BaseModule();
+    if (!module)
+        return;
+    TColorComponent* rows =
+        ColorComponents ? ColorComponents->FindColorComponent("gdHead") : nullptr;
+    const std::string baseCondition = LastCondition;
+    const std::string order = LastOrder;
+    const std::string filter = ColorFilterCondition(rows ? rows->Conditions : TColorConditions{},
+                                                    baseCondition, Broker->DBName);
+    Screen->SetCursor(crHourGlass);
+    try {
+        bool filtered = false;
+        try {
+            if (SQLType == 0 && module->AppServer.IsDispatch() && QueryDialog)
+                module->AppServer.Call("SetTopRow", QueryDialog->GetTopRows());
+            ApplyCondition(module->cdsMain, filter, order);
+            filtered = module->cdsMain->Active();
+        } catch (const Exception&) {
+        }
+        // The filter narrows the query; it never becomes the query the screen refreshes.
+        LastCondition = baseCondition;
+        if (!filtered) {
+            std::string text;
+            GetLangText("TfrmSingle", "sColorFilterFailed", text, true, "颜色筛选出错！！");
+            ShowMsg("E", "000032", {text});
+            ApplyCondition(module->cdsMain, baseCondition, order);
+            LastCondition = baseCondition;
+        }
+        SetState(StateBrowse);
+    } catch (const Exception& error) {
+        Screen->SetCursor(crDefault);
+        Variant text;
+        ConvertUIText(error.Message(), text);
+        MessageDlg(VarToStr(text), mtError, {mbOK});
+        Broker->ShowMsg("W", "000001", {}, false);
+    }
+    Screen->SetCursor(crDefault);
+    ShowBrowsePage();
+}
+
+Variant TfrmSingle::HeaderKeyValues(std::string& keyFields) const {
+    keyFields.clear();
+    std::vector<Variant> values;
+    TdmBase* module = BaseModule();
+    if (!module)
+        return Variant();
+    for (const std::string& name : SplitText(module->KeyFields, ',')) {
+        if (name.empty())
+            continue;
+        keyFields += (keyFields.empty() ? "" : ";") + name;
+        values.emplace_back(module->cdsMain->FieldByName(name)->AsString());
+    }
+    return values.size() == 1 ? values[0] : VarArrayOf(values);
+}
+
+void TfrmSingle::gdHeadCalcCellColors(TObject* sender, TField* field, TGridDrawState, bool,
+                                      TFont* font, TBrush* brush) {
+    TdmBase* module = BaseModule();
+    if (!ColorManage || !ColorComponents || !module || ScreenState != StateBrowse)
+        return;
+    TClientDataSet* colours = module->cdsMainColor;
+    try {
+        if (!colours->Active())
+            return;
+        if (colours->RecordCount() < module->cdsMain->RecordCount())
+            colours->GetNextPacket();
+        std::string keyFields;
+        Variant keys = HeaderKeyValues(keyFields);
+        ColorComponents->PaintGridCell(dynamic_cast<TControl*>(sender), field, brush, font, colours,
+                                       keys, keyFields);
+    } catch (const Exception&) {
+    }
+}
+
+void TfrmSingle::gdHeadMouseMove(TObject*, TShiftState, int, int) {
+    TdmBase* module = BaseModule();
+    if (!gdHead || !ColorManage || !ColorComponents || !module || ScreenState != StateBrowse)
+        return;
+    TClientDataSet* colours = module->cdsMainColor;
+    try {
+        if (!colours->Active() || !colours->FindField("gdHead") || !module->cdsMain->Active())
+            return;
+        std::string keyFields;
+        Variant keys = HeaderKeyValues(keyFields);
+        Variant text = colours->Lookup(keyFields, keys, "gdHead");
+        std::string message;
+        if (!VarIsNull(text) && GetColorAttribute(VarToStr(text), "msg", message)) {
+            Variant shown;
+            ConvertUIText(message, shown);
+            gdHead->SetHint(VarToStr(shown));
+        } else {
+            gdHead->SetHint("");
+        }
+    } catch (const Exception&) {
+    }
+}
+
+// ---- options --------------------------------------------------------------------------------
+
+void TfrmSingle::miOptionsClick(TObject*) {
+    std::unique_ptr<TfrmOptions, TFreeObject> dialog(NewObject<TfrmOptions>(this));
+    if (dialog->ShowModal() != mrOk)
+        return;
+    KeepOnAdd = dialog->chkKeepOnAdd->Checked();
+    FocusPageOne = dialog->chkFocusPageOne->Checked();
+    // Colours switched off go at once; switched on they come with the next start.
+    if (ColorManage && !dialog->chkColorManage->Checked())
+        SwitchColorsOff();
+    TdmBase* module = BaseModule();
+    if (!module)
+        return;
+    module->MoneyFieldThousand = dialog->chkMoneyThousand->Checked();
+    module->MoneyFieldAutoZero = dialog->chkMoneyAutoZero->Checked();
+    module->QuantityFieldThousand = dialog->chkNumberThousand->Checked();
+    module->QuantityFieldAutoZero = dialog->chkNumberAutoZero->Checked();
+    // Detached and attached again, every grid and edit shows the numbers in the new form.
+    for (int i = 0; i < module->ComponentCount(); ++i) {
+        auto* source = dynamic_cast<TDataSource*>(module->Components(i));
+        if (!source)
+            continue;
+        TDataSet* dataSet = source->DataSet();
+        source->SetDataSet(nullptr);
+        source->SetDataSet(dataSet);
+    }
 }

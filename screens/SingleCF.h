@@ -12,12 +12,16 @@
 //   RunSavedCondition, UpdateBatchMenu, FindMainField, FindQualifiedField
 // The concrete screen sets AddFocusEdit and EditFocusEdit, and adds its input pages after
 // tbsHead1, before tbsBrowse.
+#include "platform/widgets/Grids.h"
 #include "screens/BaseCF.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+class TColorComponents;
+class TColorQBEForm;
+class TCanvas;
 class TExtPageControl;
 class TField;
 class TFDBGrid;
@@ -51,6 +55,10 @@ class TfrmSingle : public TfrmBase {
     TPopupMenu* popPrint = nullptr;
     TMenuItem* miDirectPrint = nullptr;
     TMenuItem* miPriewPrint = nullptr;
+    TToolButton* btnColorQuery = nullptr;
+    TPopupMenu* pmColorCondition = nullptr;
+    TMenuItem* miTools = nullptr;
+    TMenuItem* miOptions = nullptr;
 
     // ---- state ----
     /// The last input control of each header page, and of the last input page.
@@ -65,18 +73,29 @@ class TfrmSingle : public TfrmBase {
     bool StartQueryRan = false;
     /// The query dialog, made once the data module is known.
     TQBEForm* QueryDialog = nullptr;
+    /// The user's colour management (read when the screen starts), the colour rules of the
+    /// header and the colour filter dialog (made when the browse grid has conditions).
+    bool ColorManage = false;
+    std::unique_ptr<TColorComponents> ColorComponents;
+    TColorQBEForm* ColorQBEForm = nullptr;
 
     // ---- virtual operations, in slot order ----
     virtual void pgHeadChange(TObject* sender);
     virtual TField* FindMainField(const std::string& tableName, const std::string& fieldName);
     virtual void UpdateBatchMenu() {}
     virtual TField* FindQualifiedField(const std::string& name);
+    /// Queries the last condition narrowed to the records of the ticked colour conditions.
+    virtual void ApplyColorFilter();
+    /// Ticks exactly the condition of the item and filters by it.
+    virtual void SelectColorCondition(TMenuItem* item);
     virtual void InitQueryDialog();
     virtual void AddFromHost(const Variant& params);
     virtual void EditFromHost(const Variant& params);
     virtual bool RunSavedCondition(TMenuItem* item);
     /// The next document number of the header's current record; "unknown" when there is none.
     virtual void GetNextDocNo(std::string& docNo);
+    /// Makes the colour components of the header from the definition text.
+    virtual void SetupColorComponents(const std::string& colorXml);
 
     // ---- overrides ----
     void ApplyCondition(TClientDataSet* dataSet, const std::string& condition,
@@ -105,6 +124,14 @@ class TfrmSingle : public TfrmBase {
     std::string GetKeyText(const std::string& separator);
     /// The saved plans as items of mnCondition; btnQuery drops the menu down when there are any.
     void LoadConditionMenu();
+    /// The program's colour definition from the server; empty when it has none.
+    std::string LoadColorXml();
+    /// The conditions of the browse grid as items of pmColorCondition, and the colour filter
+    /// dialog for them.
+    void BuildColorMenu();
+    void DrawColorMenuItem(TObject* sender, TCanvas* canvas, TRect rect, bool selected);
+    /// Clears the colour marks and turns colour management off on this screen.
+    void SwitchColorsOff();
     /// Makes the page active and tells pgHeadChange.
     void SelectPage(TTabSheet* page);
 
@@ -123,6 +150,12 @@ class TfrmSingle : public TfrmBase {
     void miTable2Excel2Click(TObject* sender);
     void SavedConditionClick(TObject* sender);
     void gdHeadDblClick(TObject* sender);
+    void btnColorQueryClick(TObject* sender);
+    void ColorMenuItemClick(TObject* sender);
+    void gdHeadCalcCellColors(TObject* sender, TField* field, TGridDrawState state, bool highlight,
+                              TFont* font, TBrush* brush);
+    void gdHeadMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void miOptionsClick(TObject* sender);
 
 private:
     /// Whether the active page is one of the input pages (not the browse page).
@@ -134,4 +167,9 @@ private:
     bool RunQuery(const std::string& condition, const std::string& order, bool adjust);
     void FocusIfPossible(TWinControl* control);
     void ShowBrowsePage();
+    /// The colour set-up of the first show; an unreadable definition colours nothing.
+    void PrepareColors();
+    void InstallColorHooks();
+    /// The header's key values of the record being painted or standing, and their fields.
+    Variant HeaderKeyValues(std::string& keyFields) const;
 };

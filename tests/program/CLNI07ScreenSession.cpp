@@ -5,10 +5,13 @@
 #include "data/ModuleSession.h"
 
 #include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
 #include "controls/KtrEdit.h"
 #include "data/KnlBase.h"
 #include "localisation/TranslatorU.h"
 #include "outside/host/HostManager.h"
+#include "outside/host/UserSettings.h"
+#include "personal/UserDefINI.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/datasets/DBClient.h"
@@ -20,8 +23,11 @@
 #include "program/CLNI07CD.h"
 #include "program/CLNI07CF.h"
 #include "program/CLNI07DF.h"
+#include "query/libColormanage.h"
 #include "runtime/PropHelpers.h"
 #include "screens/DocuConditionCF.h"
+#include "screens/KtColorQBE.h"
+#include "screens/OptionsCF.h"
 #include "screens/QBEForm.h"
 
 #include <cstdio>
@@ -524,6 +530,200 @@ TEST_P(InspectionScreen, CtrlTabWalksTheInputPagesButNeverToTheBrowsePageWhileEd
     EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse) << "browsing it is reached";
     Application->PressKey(VK_TAB, TShiftState{ssCtrl, ssShift});
     EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1);
+}
+
+// ---- colour rules and the options ----------------------------------------------------------
+
+/// Colour management on for the user in this program, as the options dialog stores it.
+void ColoursOn(TSqlConnection& site, const std::string& user) {
+    WriteUserSetting(site, "DEMO", user, "CLNI07", "InputSettings003/IsColorManage", "True");
+}
+
+/// The colours the browse grid gives a cell of the header's current record, through the
+/// grid's own handler, starting from a white cell with a grey font.
+struct PaintedCell {
+    TColor background;
+    TColor font;
+};
+PaintedCell PaintCurrent(TfrmCLNI07& screen, const std::string& field) {
+    TBrush brush;
+    brush.SetColor(clWhite);
+    TFont font;
+    font.SetColor(clGray);
+    screen.gdHead->OnCalcCellColors(screen.gdHead, screen.Header()->FieldByName(field),
+                                    TGridDrawState(), false, &font, &brush);
+    return {brush.Color(), font.Color()};
+}
+
+int CountOf(TSqlConnection& site, const std::string& condition) {
+    return StrToInt(
+        VarToStr(site.Query("SELECT COUNT(*) FROM GMPTA WHERE " + condition).Rows[0][0]));
+}
+
+TEST_P(InspectionScreen, FailedInspectionsShowInTheirRulesColourWithItsHint) {
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_TRUE(screen.ColorManage);
+    ASSERT_NE(screen.ColorComponents, nullptr);
+    EXPECT_TRUE(screen.btnColorQuery->Visible());
+    ASSERT_EQ(screen.pmColorCondition->Items()->Count(), 2);
+    EXPECT_EQ(screen.pmColorCondition->Items()->Items(0)->Caption(), "判定不合格");
+    EXPECT_EQ(screen.pmColorCondition->Items()->Items(1)->Caption(), "未审核");
+
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 = '3'", "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0) << "the demo site has failed inspections";
+    for (screen.Header()->First(); !screen.Header()->Eof(); screen.Header()->Next()) {
+        PaintedCell cell = PaintCurrent(screen, "TA002");
+        EXPECT_EQ(cell.background, 13421823) << Value(screen, "TA002");
+        EXPECT_EQ(cell.font, clRed) << Value(screen, "TA002");
+    }
+    screen.gdHeadMouseMove(screen.gdHead, TShiftState(), 5, 30);
+    EXPECT_EQ(screen.gdHead->Hint(), "判定不合格");
+
+    // A passed and approved inspection meets neither rule.
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 <> '3' AND GMPTA.TA012 <> 'N'", "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0);
+    PaintedCell plain = PaintCurrent(screen, "TA002");
+    EXPECT_EQ(plain.background, clWhite);
+    EXPECT_EQ(plain.font, clBlack);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheColourFilterNarrowsTheLastQueryWithoutReplacingIt) {
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    const std::string query = "GMPTA.TA001 = 'QC11'";
+    screen.ApplyCondition(screen.Header(), query, "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0);
+
+    screen.pmColorCondition->Items()->Items(0)->Click();
+    EXPECT_EQ(screen.Header()->RecordCount(),
+              CountOf(Site().Connection(), "TA001 = 'QC11' AND TA022 = '3'"));
+    EXPECT_EQ(screen.LastCondition, query) << "the filter never becomes the query";
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse);
+
+    // The dialog: the second condition ticked alone.
+    driver.OnForm<TColorQBEForm>([](TColorQBEForm& dialog) {
+        ASSERT_NE(dialog.ConditionBox(1), nullptr);
+        EXPECT_TRUE(dialog.ConditionBox(0)->Checked()) << "the menu's choice shows";
+        EXPECT_EQ(dialog.ConditionBox(1)->Caption(), "未审核");
+        dialog.ConditionBox(0)->SetChecked(false);
+        dialog.ConditionBox(1)->SetChecked(true);
+        dialog.BBOK->Click();
+    });
+    screen.btnColorQuery->Click();
+    const int unapproved = CountOf(Site().Connection(), "TA001 = 'QC11' AND TA012 = 'N'");
+    EXPECT_EQ(screen.Header()->RecordCount(), unapproved);
+    EXPECT_EQ(screen.LastCondition, query);
+    screen.RefreshQuery();
+    EXPECT_GT(screen.Header()->RecordCount(), unapproved) << "a refresh runs the query again";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, SwitchingColoursOffInTheOptionsRemovesThemFromTheOpenScreen) {
+    StartOnFreshSite();
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 = '3'", "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0);
+    ASSERT_EQ(PaintCurrent(screen, "TA002").background, 13421823);
+
+    driver.OnForm<TfrmOptions>([](TfrmOptions& dialog) {
+        EXPECT_EQ(dialog.Caption(), "选项");
+        EXPECT_TRUE(dialog.chkColorManage->Checked()) << "the stored setting shows";
+        EXPECT_TRUE(dialog.chkKeepOnAdd->Checked());
+        dialog.chkColorManage->SetChecked(false);
+        dialog.btnOK->Click();
+    });
+    screen.miOptions->Click();
+    EXPECT_FALSE(screen.ColorManage);
+    EXPECT_FALSE(screen.btnColorQuery->Visible());
+    PaintedCell cell = PaintCurrent(screen, "TA002");
+    EXPECT_EQ(cell.background, clWhite) << "no colour on the open screen";
+    EXPECT_EQ(cell.font, clGray);
+    EXPECT_EQ(Text("SELECT UD005 FROM USRDEF WHERE UD002 = 'QC01' AND UD003 = 'CLNI07' AND "
+                   "UD004 = 'InputSettings003'"),
+              "<InputSettings003><IsColorManage>False</IsColorManage></InputSettings003>");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM USRDEF WHERE UD002 = 'QC01' AND UD004 <> "
+                   "'InputSettings003'"),
+              "0")
+        << "settings left as they were are not written";
+
+    // The next start reads it: no colours at all.
+    TfrmCLNI07& next = Started("QC01");
+    next.Show();
+    EXPECT_FALSE(next.ColorManage);
+    EXPECT_EQ(next.ColorComponents, nullptr);
+    EXPECT_FALSE(next.btnColorQuery->Visible());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheOptionsApplyKeepOnAddPageOneAndNumberDisplayAtOnce) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_TRUE(screen.KeepOnAdd);
+    driver.OnForm<TfrmOptions>([](TfrmOptions& dialog) {
+        EXPECT_FALSE(dialog.chkColorManage->Checked());
+        dialog.chkKeepOnAdd->SetChecked(false);
+        dialog.chkMoneyThousand->SetChecked(false);
+        dialog.btnOK->Click();
+    });
+    screen.miOptions->Click();
+    EXPECT_FALSE(screen.KeepOnAdd);
+    EXPECT_TRUE(screen.FocusPageOne);
+    EXPECT_FALSE(screen.Module()->MoneyFieldThousand);
+    EXPECT_TRUE(screen.Module()->QuantityFieldThousand);
+    EXPECT_EQ(Text("SELECT UD003 FROM USRDEF WHERE UD002 = 'QC01' AND UD004 = "
+                   "'InputSettings002'"),
+              AllProgramsCode);
+    EXPECT_EQ(Text("SELECT UD005 FROM USRDEF WHERE UD002 = 'QC01' AND UD004 = "
+                   "'NumberFieldsSetting'"),
+              NumberFieldsSettingText(true, true, true, false))
+        << "one number box changed writes all four";
+
+    // A cancelled dialog changes nothing.
+    driver.OnForm<TfrmOptions>([](TfrmOptions& dialog) {
+        EXPECT_FALSE(dialog.chkKeepOnAdd->Checked()) << "read back from the server";
+        EXPECT_FALSE(dialog.chkMoneyThousand->Checked());
+        dialog.chkKeepOnAdd->SetChecked(true);
+        dialog.btnCancel->Click();
+    });
+    screen.miOptions->Click();
+    EXPECT_FALSE(screen.KeepOnAdd);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, AnUnreadableColourDefinitionIsLoggedOnceAndColoursNothing) {
+    StartOnFreshSite();
+    Site().Connection().Execute("UPDATE ADMNH SET NH003 = ? WHERE NH001 = ?",
+                                {Variant("<colormanager><head><component"), Variant("CLNI07")});
+    ColoursOn(Site().Connection(), "QC01");
+    for (int start = 0; start < 2; ++start) {
+        TfrmCLNI07& screen = Started("QC01");
+        screen.Show();
+        EXPECT_EQ(screen.ColorComponents, nullptr);
+        EXPECT_FALSE(screen.btnColorQuery->Visible());
+        screen.ApplyCondition(screen.Header(), "GMPTA.TA022 = '3'", "");
+        ASSERT_GT(screen.Header()->RecordCount(), 0) << "the screen works on";
+        EXPECT_EQ(PaintCurrent(screen, "TA002").background, clWhite);
+    }
+    int lines = 0;
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(folder.Path() + "client/Log")) {
+        if (entry.path().filename().string().find("ColorRules") == std::string::npos)
+            continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_NE(line.find(ColorXmlError), std::string::npos) << line;
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, 1) << "reported once, not at every start";
+    EXPECT_EQ(driver.Problems(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
