@@ -23,6 +23,7 @@
 #include "program/CLNI07CD.h"
 #include "program/CLNI07CF.h"
 #include "program/CLNI07DF.h"
+#include "query/KtSearch.h"
 #include "query/libColormanage.h"
 #include "runtime/PropHelpers.h"
 #include "screens/DocuConditionCF.h"
@@ -723,6 +724,41 @@ TEST_P(InspectionScreen, AnUnreadableColourDefinitionIsLoggedOnceAndColoursNothi
         }
     }
     EXPECT_EQ(lines, 1) << "reported once, not at every start";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheQuickSearchMovesTheBrowseGridToTheNextMatchingInspection) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "GMPTA.TA002");
+    ASSERT_GT(screen.Header()->RecordCount(), 3);
+    screen.Header()->MoveBy(3);
+    const std::string wanted = Value(screen, "TA002");
+    screen.Header()->First();
+    screen.pgHead->SetActivePage(screen.tbsBrowse);
+    screen.FocusControl(screen.gdHead);
+    screen.gdHead->SetSelectedField(screen.Header()->FieldByName("TA002"));
+    driver
+        .OnForm<TfrmSearchDlg>([&](TfrmSearchDlg& dialog) {
+            EXPECT_EQ(dialog.Caption(), "快速定位");
+            EXPECT_EQ(dialog.btnNext->Caption(), "下一个(&N)");
+            EXPECT_EQ(dialog.GetSelectedFieldName(), "TA002") << "the grid's field first";
+            dialog.cbbText->SetText(wanted);
+            dialog.btnNext->Click();
+            EXPECT_EQ(Value(screen, "TA002"), wanted);
+            dialog.cbbText->SetText("NO SUCH NUMBER");
+            dialog.btnNext->Click();
+            EXPECT_EQ(Value(screen, "TA002"), wanted) << "not found: the record stays";
+            dialog.cbbText->SetText("");
+            dialog.btnNext->Click();
+            dialog.btnClose->Click();
+        })
+        .AnswerDialog(mrOk)
+        .AnswerDialog(mrOk);
+    screen.mnSearch->Click();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"E000032", "E000032"}))
+        << "not found, then the empty text";
+    EXPECT_TRUE(screen.Module()->FetchOnScroll) << "restored after the search";
     EXPECT_EQ(driver.Problems(), "");
 }
 
