@@ -438,6 +438,9 @@ bool TfrmSingle::EditRecord() {
         return false;
     if (pgHead && (FocusPageOne || pgHead->ActivePage() == tbsBrowse))
         pgHead->SetActivePageIndex(0);
+    // A document being changed shows its controls' own colours.
+    if (ColorManage && ColorComponents)
+        ColorComponents->RestoreOriginalColors();
     bool edited = TfrmBase::EditRecord();
     if (edited)
         FocusIfPossible(EditFocusEdit);

@@ -762,6 +762,45 @@ TEST_P(InspectionScreen, TheQuickSearchMovesTheBrowseGridToTheNextMatchingInspec
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionScreen, ASingleControlTakesTheCurrentRecordsColourUntilItIsChanged) {
+    StartOnFreshSite();
+    Site().Connection().Execute(
+        "UPDATE ADMNH SET NH003 = ? WHERE NH001 = ?",
+        {Variant("<colormanager><head><component name=\"edTA032\" enable=\"Y\">"
+                 "<condition value=\"GMPTA.TA022 = '3'\" colorx=\"255\" bkcolor=\"65535\" "
+                 "bold=\"Y\"/></component></head></colormanager>"),
+         Variant("CLNI07")});
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    const TColor own = screen.edTA032->Color();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 IN ('2', '3')", "GMPTA.TA022 DESC");
+    ASSERT_GT(screen.Header()->RecordCount(), 1);
+    screen.Header()->First();
+    ASSERT_EQ(Value(screen, "TA022"), "3");
+    EXPECT_EQ(screen.edTA032->Color(), clYellow);
+    EXPECT_EQ(screen.edTA032->Font()->Color(), clRed);
+
+    screen.Header()->Last();
+    ASSERT_EQ(Value(screen, "TA022"), "2");
+    EXPECT_EQ(screen.edTA032->Color(), own) << "a record meeting no rule: the own colour";
+
+    // The user's own inspection, failed by a change: marked once saved, not while changed.
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    EXPECT_EQ(screen.edTA032->Color(), own);
+    ASSERT_TRUE(screen.EditRecord());
+    Enter(screen, "TA018", FloatToStr(screen.Header()->FieldByName("TA028")->AsFloat() + 1));
+    screen.edTA018Exit(screen.edTA018);
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(screen.edTA032->Color(), clYellow) << "the saved judgement \"3\" is marked";
+    ASSERT_TRUE(screen.EditRecord());
+    EXPECT_EQ(screen.edTA032->Color(), own) << "a document being changed is not marked";
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
