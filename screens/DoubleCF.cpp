@@ -1,5 +1,7 @@
 #include "screens/DoubleCF.h"
 
+#include "query/libColormanage.h"
+
 #include "screens/QBEForm.h"
 
 #include "controls/ExtPage.h"
@@ -13,7 +15,9 @@
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ExtCtrls.h"
+#include "query/libColormanage.h"
 #include "runtime/AlertLog.h"
+#include "runtime/LibStrs.h"
 #include "runtime/PropHelpers.h"
 
 namespace {
@@ -91,12 +95,15 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("KTPager", &TfrmDouble::KTPager);
         c.Field("mnuCopy", &TfrmDouble::mnuCopy);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
+        c.Method("gdBody1CalcCellColors", &TfrmDouble::gdBody1CalcCellColors);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
     });
 }
 REGISTER_CLASS(TfrmDouble)
 
 TfrmDouble::TfrmDouble(TComponent* owner) : TfrmSingle(owner) {}
+
+TfrmDouble::~TfrmDouble() = default;
 
 // ---- set-up ---------------------------------------------------------------------------------
 
@@ -535,4 +542,53 @@ void TfrmDouble::KTPagerClick(TObject*) {
     SendMessage(target, WM_COPYDATA, static_cast<WPARAM>(Handle()),
                 reinterpret_cast<LPARAM>(&data));
     SetWindowState(wsMinimized);
+}
+
+// ---- line colours ---------------------------------------------------------------------------
+
+void TfrmDouble::SetupColorComponents(const std::string& colorXml) {
+    TfrmSingle::SetupColorComponents(colorXml);
+    BodyColorRules = std::make_unique<TColorComponents>(this, "body", colorXml);
+}
+
+void TfrmDouble::AfterColorDataOpen() {
+    TfrmSingle::AfterColorDataOpen();
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !ColorManage)
+        return;
+    try {
+        module->cdsBodyColor->Close();
+        module->OpenDetailColors();
+    } catch (const Exception&) {
+        // lines without colours
+    }
+}
+
+void TfrmDouble::gdBody1CalcCellColors(TObject* sender, TField* field, TGridDrawState, bool,
+                                       TFont* font, TBrush* brush) {
+    font->SetColor(clBlack);
+    font->SetStyle(TFontStyles());
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !BodyColorRules || !ColorManage || ScreenState != StateBrowse ||
+        !module->cdsBodyColor->Active())
+        return;
+    try {
+        // The header's colour record brings its lines' colours with it.
+        std::string headKeys;
+        Variant headValues = HeaderKeyValues(headKeys);
+        if (!module->cdsMainColor->Locate(headKeys, headValues))
+            return;
+        std::vector<Variant> values;
+        std::string lineKeys;
+        for (const std::string& name : SplitTrimmed(module->DetailKeyFields, ',')) {
+            if (name.empty())
+                continue;
+            lineKeys += (lineKeys.empty() ? "" : ";") + name;
+            values.emplace_back(module->cdsBody1->FieldByName(name)->AsString());
+        }
+        BodyColorRules->PaintGridCell(
+            dynamic_cast<TControl*>(sender), field, brush, font, module->cdsBodyColor,
+            values.size() == 1 ? values[0] : VarArrayOf(values), lineKeys);
+    } catch (const Exception&) {
+    }
 }

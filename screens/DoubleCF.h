@@ -26,6 +26,7 @@ inline constexpr const char* HostMainWindowClass = "KTR_Marvest_MainMenu";
 class TfrmDouble : public TfrmSingle {
     DECLARE_CLASS(TfrmDouble, TfrmSingle)
     explicit TfrmDouble(TComponent* owner);
+    ~TfrmDouble() override;
 
     // ---- designed components ----
     TSplitter* sprBody = nullptr;
@@ -74,6 +75,13 @@ class TfrmDouble : public TfrmSingle {
     void RefreshQuery() override;
     bool CheckRequired(TDataSet* dataSet) override;
     TField* FindMainField(const std::string& tableName, const std::string& fieldName) override;
+    /// The header's colour components, then those of the lines ("body").
+    void SetupColorComponents(const std::string& colorXml) override;
+    /// The lines' colours follow the header's colour record.
+    void AfterColorDataOpen() override;
+
+    /// The colour rules of the line grid.
+    std::unique_ptr<TColorComponents> BodyColorRules;
 
     // ---- other operations ----
     void SetConfirmField(const std::string& name);
@@ -91,6 +99,8 @@ class TfrmDouble : public TfrmSingle {
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);
     void btnReFreshClick(TObject* sender);
+    void gdBody1CalcCellColors(TObject* sender, TField* field, TGridDrawState state, bool highlight,
+                               TFont* font, TBrush* brush);
 
 private:
     void ShowCounts();

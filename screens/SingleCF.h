@@ -130,6 +130,8 @@ class TfrmSingle : public TfrmBase {
     /// dialog for them.
     void BuildColorMenu();
     void DrawColorMenuItem(TObject* sender, TCanvas* canvas, TRect rect, bool selected);
+    /// The header's key values of the record being painted or standing, and their fields.
+    Variant HeaderKeyValues(std::string& keyFields) const;
     /// Clears the colour marks and turns colour management off on this screen.
     void SwitchColorsOff();
     /// Makes the page active and tells pgHeadChange.
@@ -170,6 +172,4 @@ private:
     /// The colour set-up of the first show; an unreadable definition colours nothing.
     void PrepareColors();
     void InstallColorHooks();
-    /// The header's key values of the record being painted or standing, and their fields.
-    Variant HeaderKeyValues(std::string& keyFields) const;
 };

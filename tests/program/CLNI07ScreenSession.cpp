@@ -801,6 +801,49 @@ TEST_P(InspectionScreen, ASingleControlTakesTheCurrentRecordsColourUntilItIsChan
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionScreen, LinesTakeTheColourOfTheirColumnsRule) {
+    StartOnFreshSite();
+    const std::string first = Text("SELECT MIN(TZ004) FROM GMPTZ WHERE TZ001 = 'QC11'");
+    ASSERT_NE(first, "<none>") << "the demo site has sampling lines";
+    Site().Connection().Execute(
+        "UPDATE ADMNH SET NH003 = ? WHERE NH001 = ?",
+        {Variant("<colormanager><body><component name=\"TZ005\" enable=\"Y\">"
+                 "<condition value=\"GMPTZ.TZ004 = '" +
+                 first +
+                 "'\" colorx=\"16711680\" bkcolor=\"65535\"/></component></body>"
+                 "</colormanager>"),
+         Variant("CLNI07")});
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_NE(screen.BodyColorRules, nullptr);
+    const std::string document = Text("SELECT MIN(TZ002) FROM GMPTZ WHERE TZ001 = 'QC11' AND "
+                                      "TZ004 = '" +
+                                      first + "'");
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + document + "'", "");
+    TClientDataSet* lines = screen.Module()->cdsBody1;
+    ASSERT_GT(lines->RecordCount(), 1);
+    int coloured = 0;
+    for (lines->First(); !lines->Eof(); lines->Next()) {
+        for (const char* column : {"TZ005", "TZ003"}) {
+            TBrush brush;
+            brush.SetColor(clWhite);
+            TFont font;
+            screen.gdBody1->OnCalcCellColors(screen.gdBody1, lines->FieldByName(column),
+                                             TGridDrawState(), false, &font, &brush);
+            const bool marked =
+                lines->FieldByName("TZ004")->AsString() == first && std::string(column) == "TZ005";
+            EXPECT_EQ(brush.Color(), marked ? clYellow : clWhite)
+                << column << " of line " << lines->FieldByName("TZ004")->AsString();
+            EXPECT_EQ(font.Color(), marked ? clBlue : clBlack);
+            coloured += marked;
+        }
+    }
+    EXPECT_GT(coloured, 0);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
