@@ -844,6 +844,33 @@ TEST_P(InspectionScreen, LinesTakeTheColourOfTheirColumnsRule) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionScreen, TurningTheFiltersSwitchOffStoresItAndRunsTheLastQueryUncoloured) {
+    StartOnFreshSite();
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    const int all = screen.Header()->RecordCount();
+    screen.pmColorCondition->Items()->Items(0)->Click();
+    ASSERT_LT(screen.Header()->RecordCount(), all);
+    driver.OnForm<TColorQBEForm>([](TColorQBEForm& dialog) {
+        EXPECT_TRUE(dialog.chkColorManage->Checked());
+        dialog.chkColorManage->SetChecked(false);
+        EXPECT_FALSE(dialog.ConditionBox(0)->Checked()) << "the switch unticks every condition";
+        dialog.BBOK->Click();
+    });
+    screen.btnColorQuery->Click();
+    EXPECT_FALSE(screen.ColorManage);
+    EXPECT_FALSE(screen.btnColorQuery->Visible());
+    EXPECT_EQ(screen.Header()->RecordCount(), all) << "no condition ticked: the last query";
+    EXPECT_EQ(PaintCurrent(screen, "TA002").background, clWhite);
+    EXPECT_EQ(Text("SELECT UD005 FROM USRDEF WHERE UD002 = 'QC01' AND UD003 = 'CLNI07' AND "
+                   "UD004 = 'InputSettings003'"),
+              "<InputSettings003><IsColorManage>False</IsColorManage></InputSettings003>")
+        << "stored where the screen reads it";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
