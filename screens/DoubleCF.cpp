@@ -87,10 +87,12 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("tbsBody1", &TfrmDouble::tbsBody1);
         c.Field("gdBody1", &TfrmDouble::gdBody1);
         c.Field("btnFlow", &TfrmDouble::btnFlow);
+        c.Field("btnAttach", &TfrmDouble::btnAttach);
         c.Field("DropDownPopupMenu", &TfrmDouble::DropDownPopupMenu);
         c.Field("KTPager", &TfrmDouble::KTPager);
         c.Field("mnuCopy", &TfrmDouble::mnuCopy);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
+        c.Method("btnAttachClick", &TfrmDouble::btnAttachClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
     });
 }
@@ -123,6 +125,8 @@ void TfrmDouble::InitDataModule() {
 void TfrmDouble::InitFieldDisplay() {
     TfrmSingle::InitFieldDisplay();
     RefreshWithQuery = true;
+    AttachmentsOn = true;
+    LoadAttachmentKeys();
     switch (Broker->ProgramMode) {
     case 2:
         BodyRequiredMode = BodyRequiredRefuse;
@@ -223,6 +227,24 @@ void TfrmDouble::UpdateButtons() {
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());
+    ShowAttachmentState();
+}
+
+void TfrmDouble::ShowAttachmentState() {
+    if (!btnAttach)
+        return;
+    btnAttach->SetEnabled(AttachmentsOn &&
+                          ((miLast && miLast->Enabled()) || ScreenState != StateBrowse));
+    btnAttach->SetImageIndex(
+        Header() && Header()->Active() && !Header()->IsEmpty() && HasAttachment() ? 17 : 16);
+}
+
+void TfrmDouble::btnAttachClick(TObject*) {
+    if (!AttachmentsOn)
+        return;
+    OpenAttachments();
+    LoadAttachmentKeys();
+    ShowAttachmentState();
 }
 
 // ---- record operations ----------------------------------------------------------------------

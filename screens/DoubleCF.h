@@ -34,6 +34,7 @@ class TfrmDouble : public TfrmSingle {
     TTabSheet* tbsBody1 = nullptr;
     TFDBGrid* gdBody1 = nullptr;
     TToolButton* btnFlow = nullptr;
+    TToolButton* btnAttach = nullptr;
     TPopupMenu* DropDownPopupMenu = nullptr;
     TMenuItem* KTPager = nullptr;
     TMenuItem* mnuCopy = nullptr;
@@ -90,6 +91,10 @@ class TfrmDouble : public TfrmSingle {
 
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);
+    /// Opens the attachment window, then shows whether the document has attachments.
+    void btnAttachClick(TObject* sender);
+    /// btnAttach: enabled when there is a document to attach to, image 17 when it has files.
+    void ShowAttachmentState();
     void btnReFreshClick(TObject* sender);
 
 private:

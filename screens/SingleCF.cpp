@@ -2,15 +2,18 @@
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
+#include "controls/KtrEdit.h"
 #include "data/KnlBase.h"
 #include "data/SingleCD.h"
 #include "export/ExportProgress.h"
+#include "personal/MT_Doc.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/dataaware/DBCtrls.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ExtCtrls.h"
@@ -73,6 +76,7 @@ const TClassInfo& TfrmSingle::StaticClass() {
         c.Field("pnlHead", &TfrmSingle::pnlHead);
         c.Field("pgHead", &TfrmSingle::pgHead);
         c.Field("tbsHead1", &TfrmSingle::tbsHead1);
+        c.Field("tbsUDF", &TfrmSingle::tbsUDF);
         c.Field("tbsBrowse", &TfrmSingle::tbsBrowse);
         c.Field("gdHead", &TfrmSingle::gdHead);
         c.Field("btnOK", &TfrmSingle::btnOK);
@@ -143,6 +147,15 @@ void TfrmSingle::InitDataModule() {
         single->NewDocumentNumber = [this] { return PendingDocNo; };
     }
     module->CheckRecord = [this] { return CheckRequired(Header()); };
+    // New records and lines get the values of the rules that follow no field.
+    if (auto* single = dynamic_cast<TdmSingle*>(module))
+        single->FillUDFFields = [this](TDataSet* dataSet, const std::string& kind,
+                                       const std::string& filter) {
+            TUDFFields rules;
+            LoadUDFRules(Broker->ProgramID, kind, filter, rules);
+            ::LoadUDFValues(*Broker, dataSet, rules);
+        };
+    HookUDFRules(Broker->ProgramID, UDFHeaderRules);
     SetupUDF();
 }
 
@@ -193,6 +206,8 @@ void TfrmSingle::InitFieldDisplay() {
         };
     }
     InitQueryDialog();
+    if (tbsUDF)
+        tbsUDF->SetTabVisible(false);
     if (auto* single = dynamic_cast<TdmSingle*>(module))
         single->ApplyLocalCurrencyFormats();
 }
@@ -254,6 +269,8 @@ void TfrmSingle::AfterFormShow() {
     default:
         break;
     }
+    if (StartMode != 10)
+        SetUDFButtonHints();
     LoadConditionMenu();
 }
 
@@ -423,9 +440,75 @@ bool TfrmSingle::EditRecord() {
 }
 
 bool TfrmSingle::DeleteRecord(bool ask) {
+    const std::string keyText = GetKeyText("||");
     bool deleted = TfrmBase::DeleteRecord(ask);
+    if (deleted)
+        DeleteAttachmentRows(keyText);
     ApplyRecordRights(Header());
     return deleted;
+}
+
+// ---- attachments ---------------------------------------------------------------------------
+
+void TfrmSingle::LoadAttachmentKeys() {
+    AttachmentKeys.clear();
+    Variant rows;
+    try {
+        Broker->CallCounter("SimpleSql",
+                            VarArrayOf({" SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = " +
+                                            QuotedStr(Broker->ProgramID) +
+                                            " AND CompanyID = " + QuotedStr(Broker->CompanyID),
+                                        "KeyValues", Broker->DBName, "N"}),
+                            rows);
+    } catch (const Exception& error) {
+        WriteAlertLog("SingleCF-LoadAttachmentKeys", error.Message(), "D");
+        return;
+    }
+    if (!VarIsArray(rows))
+        return;
+    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i)
+        if (VarIsArray(rows[i]))
+            AttachmentKeys.push_back(VarToStr(rows[i][VarArrayLowBound(rows[i], 1)]));
+    std::sort(AttachmentKeys.begin(), AttachmentKeys.end());
+}
+
+bool TfrmSingle::HasAttachment() {
+    return std::binary_search(AttachmentKeys.begin(), AttachmentKeys.end(), GetKeyText("||"));
+}
+
+void TfrmSingle::OpenAttachments() {
+    TDataSet* header = Header();
+    if (!AttachmentsOn || ScreenState == StateInsert || !header)
+        return;
+    if (ScreenState != StateEdit && header->IsEmpty())
+        return;
+    TdmBase* module = BaseModule();
+    std::string keyFields;
+    for (const std::string& name : SplitText(module ? module->KeyFields : "", ','))
+        keyFields += (keyFields.empty() ? "" : "||") + name;
+    Variant window = CreateOleObject("AnnexaC.Class1");
+    window.Call("Init", VarArrayOf({Broker->CompanyID, Broker->UserID, Broker->ProgramID,
+                                    GetKeyText("||"), keyFields, "1"}));
+    window.SetProperty("ParentHandle", Variant(static_cast<std::int64_t>(Handle())));
+    window.Call("ShowModal");
+    window.Clear();
+}
+
+void TfrmSingle::DeleteAttachmentRows(const std::string& keyText) {
+    // Key values are the user's data: they go in quoted, so a quote in a key cannot end the
+    // text early.
+    const std::string statement =
+        " DELETE FROM ATTACH  WHERE Parent = " + QuotedStr(Broker->ProgramID) + " " +
+        "       AND CompanyID = " + QuotedStr(Broker->CompanyID) + " " +
+        "       AND KeyValues = " + QuotedStr(keyText) + " ";
+    try {
+        Variant result;
+        Broker->CallCounter("TransactionSQL", VarArrayOf({VarArrayOf({statement})}), result);
+    } catch (const Exception& error) {
+        WriteAlertLog("SingleCF-DeleteAttachments", error.Message(), "D");
+    }
+    AttachmentKeys.erase(std::remove(AttachmentKeys.begin(), AttachmentKeys.end(), keyText),
+                         AttachmentKeys.end());
 }
 
 bool TfrmSingle::SaveRecord() {
@@ -637,24 +720,36 @@ TField* TfrmSingle::FindQualifiedField(const std::string& name) {
 
 // ---- keys -----------------------------------------------------------------------------------
 
+// Pages whose tab is hidden (the user-defined fields' page) are passed over, as a click on
+// the tabs could not reach them either.
+int TfrmSingle::ShownPageIndex(int from, int step) const {
+    const int count = pgHead->PageCount();
+    int index = from;
+    for (int tried = 0; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (pgHead->Pages(index)->TabVisible())
+            return index;
+    }
+    return from;
+}
+
 void TfrmSingle::SingleFormKeyDown(TObject* sender, Word& key, TShiftState shift) {
     if (BaseModule() && pgHead && pgHead->PageCount() > 0) {
         const bool ctrl = shift.Contains(ssCtrl);
         const bool back =
             (key == VK_TAB && ctrl && shift.Contains(ssShift)) || (key == VK_PRIOR && ctrl);
         const bool forward = !back && ((key == VK_TAB && ctrl) || (key == VK_NEXT && ctrl));
-        const int count = pgHead->PageCount();
         const int index = std::max(0, pgHead->ActivePageIndex());
         if (back) {
             if (ScreenState == StateBrowse || index != 0)
-                SelectPage(pgHead->Pages((index + count - 1) % count));
+                SelectPage(pgHead->Pages(ShownPageIndex(index, -1)));
             else
                 SelectPage(pgHead->Pages(LastInputPageIndex()));
             key = 0;
             return;
         }
         if (forward) {
-            TTabSheet* next = pgHead->Pages((index + 1) % count);
+            TTabSheet* next = pgHead->Pages(ShownPageIndex(index, 1));
             if (ScreenState != StateBrowse && next == tbsBrowse)
                 next = pgHead->Pages(0);
             SelectPage(next);
@@ -751,4 +846,268 @@ void TfrmSingle::SingleFormCloseQuery(TObject* sender, bool& canClose) {
 void TfrmSingle::FocusIfPossible(TWinControl* control) {
     if (control && Visible() && control->CanFocus())
         FocusControl(control);
+}
+
+// ---- user-defined fields --------------------------------------------------------------------
+
+namespace {
+
+std::string UDFName(int number) {
+    return Format("UDF%.2d", number);
+}
+
+/// An attribute of the layout document; the "not set" value counts as empty.
+std::string LayoutText(const std::string& value) {
+    return value == NotSetValue ? std::string() : value;
+}
+
+} // namespace
+
+void TfrmSingle::SetupUDF() {
+    TdmBase* module = BaseModule();
+    if (!module)
+        return;
+    TClientDataSet* header = module->cdsMain;
+    bool labelsRead = false;
+    Variant labels;
+    int found = 0;
+    const std::string uiCodePage = GetUICodePage();
+    const bool chinese = uiCodePage == "936" || uiCodePage == "950";
+    for (int i = 1; i <= 100; ++i) {
+        const std::string name = UDFName(i);
+        auto* edit = dynamic_cast<TKtDBEdit*>(FindComponent("ed" + name));
+        TField* field = header->FindField(name);
+        if (!edit || !field)
+            continue;
+        ++found;
+        edit->SetDataSource(module->dsMain);
+        edit->SetDataField(name);
+        field->SetVisible(false);
+        auto* combo = dynamic_cast<TKtDBComboBox*>(FindComponent("cbo" + name));
+        if (combo) {
+            combo->SetDataSource(module->dsMain);
+            combo->SetDataField(name);
+            combo->SetLeft(-1000);
+        }
+        if (!labelsRead) {
+            labelsRead = true;
+            Broker->QueryData("ADMMD", "03", VarArrayOf({Broker->ServerData.Values("M11_TABLE")}),
+                              labels);
+        }
+        std::string label;
+        if (VarIsArray(labels))
+            for (int r = VarArrayLowBound(labels, 1); r <= VarArrayHighBound(labels, 1); ++r) {
+                const Variant& row = labels[r];
+                if (VarIsArray(row) && VarArrayHighBound(row, 1) - VarArrayLowBound(row, 1) >= 2 &&
+                    SameText(Trim(VarToStr(row[VarArrayLowBound(row, 1)])), name)) {
+                    label = VarToStr(row[VarArrayLowBound(row, 1) + (chinese ? 1 : 2)]);
+                    break;
+                }
+            }
+        if (label.empty()) {
+            std::string pattern;
+            GetLangText("TfrmSingle", "sUdfFieldDisplay", pattern, true, "自定义项%d");
+            label = Format(pattern, found);
+        }
+        field->SetDisplayLabel(label);
+        edit->SetLabelCaption(label);
+        if (combo)
+            combo->SetLabelCaption(label);
+    }
+}
+
+void TfrmSingle::SetUDFButtonHints() {
+    TClientDataSet* header = Header();
+    TMT_Doc* layout = GetLayoutDoc();
+    if (!header)
+        return;
+    for (int i = 0; i < header->FieldCount(); ++i) {
+        const std::string name = header->Fields()[i]->FieldName();
+        if (!SameText(name.substr(0, 3), "UDF"))
+            continue;
+        auto* edit = dynamic_cast<TKtBtnDBEdit*>(FindComponent("ed" + name));
+        if (!edit)
+            continue;
+        const std::string source =
+            layout ? LayoutText(layout->GetComponentValue(edit->Name(), "DataSource")) : "";
+        std::string hint;
+        if (!source.empty() && source != "Custom") {
+            std::string pattern;
+            GetLangText("TfrmSingle", "sQuery", pattern, true, "%s查询");
+            hint = Format(pattern, edit->LabelCaption());
+        } else {
+            GetLangText("TfrmSingle", "sHINT_PHRASE", hint, true, "常用语查询");
+        }
+        edit->SetButtonHint(hint);
+        edit->SetHint("[F2]" + hint);
+    }
+}
+
+void TfrmSingle::LookupF2(Word& key, TWinControl* control) {
+    TfrmBase::LookupF2(key, control);
+    if (control && SameText(control->Name().substr(0, 5), "edUDF"))
+        LookupUDF(Header(), control);
+}
+
+void TfrmSingle::LookupUDF(TDataSet* dataSet, TWinControl* control) {
+    TMT_Doc* layout = GetLayoutDoc();
+    if (!dataSet || !control)
+        return;
+    TField* field = dataSet->FindField(GetStrPropValue(control, "DataField"));
+    if (!field)
+        return;
+    auto attribute = [&](const std::string& name) {
+        return layout ? LayoutText(layout->GetComponentValue(control->Name(), name)) : "";
+    };
+    const std::string source = attribute("DataSource");
+    std::string answerText;
+    if (!source.empty() && source != "Custom") {
+        const std::string fileID = attribute("RefFileID");
+        const std::size_t dash = fileID.find('-');
+        Variant codes;
+        Broker->CheckValue("F2LINK", "01",
+                           VarArrayOf({"1", fileID.substr(0, dash),
+                                       dash == std::string::npos ? "" : fileID.substr(dash + 1)}),
+                           codes);
+        if (!VarIsArray(codes) || VarArrayHighBound(codes, 1) - VarArrayLowBound(codes, 1) < 1)
+            return;
+        std::vector<Variant> conditions(10, Variant(std::string()));
+        std::size_t position = 0;
+        for (const std::string& name : SplitText(attribute("RefCondID"), ',')) {
+            if (position >= conditions.size())
+                break;
+            if (TField* condition = dataSet->FindField(name))
+                conditions[position] = condition->AsString();
+            ++position;
+        }
+        Variant answer;
+        const int low = VarArrayLowBound(codes, 1);
+        Broker->OpenF2Window(VarToStr(codes[low]), VarToStr(codes[low + 1]),
+                             VarArrayOf(std::move(conditions)), field->AsString(), false, false,
+                             Handle(), attribute("F2Field"), attribute("F2FieldID"),
+                             attribute("RefFieldID"), answer);
+        if (VarIsArray(answer) && VarArrayHighBound(answer, 1) >= VarArrayLowBound(answer, 1)) {
+            const Variant& row = answer[VarArrayLowBound(answer, 1)];
+            if (VarIsArray(row))
+                for (int c = VarArrayLowBound(row, 1); c <= VarArrayHighBound(row, 1); ++c)
+                    answerText += (c > VarArrayLowBound(row, 1) ? "," : "") + VarToStr(row[c]);
+        }
+    } else {
+        answerText = Broker->GetPhrase(field->AsString());
+    }
+    if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+        dataSet->Edit();
+    AssignFieldText(field, answerText, false);
+}
+
+void TfrmSingle::LoadUDFRules(const std::string& program, const std::string& kind,
+                              const std::string& filter, TUDFFields& rules) {
+    // A related field is named by its table and field ("GMPTA.TA004"); header fields are
+    // found by both parts.
+    ::LoadUDFRules(*Broker, program, kind, filter, rules, [this](const std::string& name) {
+        const std::size_t dot = name.find('.');
+        return dot == std::string::npos ? nullptr
+                                        : FindMainField(name.substr(0, dot), name.substr(dot + 1));
+    });
+}
+
+void TfrmSingle::HookUDFRules(const std::string& program, const std::string& kind) {
+    UDFRules = TUDFFields();
+    LoadUDFRules(program, kind, UDFRulesWithRelated, UDFRules);
+    std::vector<TField*> hooked;
+    for (int r = 0; r < UDFRules.Count(); ++r) {
+        TUDFRelatedFields& related = UDFRules.Items(r).RelatedFields;
+        for (int i = 0; i < related.Count(); ++i) {
+            TUDFRelatedField& item = related.Items(i);
+            TField* field = item.Field;
+            if (!field)
+                continue;
+            if (std::find(hooked.begin(), hooked.end(), field) != hooked.end()) {
+                // Hooked by an earlier rule: its handler before the hook is the one to keep.
+                for (int s = 0; s < r; ++s)
+                    if (TUDFRelatedField* first =
+                            UDFRules.Items(s).RelatedFields.FindByField(field))
+                        item.SavedOnChange = first->SavedOnChange;
+                continue;
+            }
+            hooked.push_back(field);
+            item.SavedOnChange = field->OnChange;
+            TFieldNotifyEvent saved = field->OnChange;
+            field->OnChange = [this, saved](TField* sender) {
+                saved(sender);
+                AssignUDFFields(sender);
+            };
+        }
+    }
+}
+
+void TfrmSingle::FetchUDFData(const TUDFField& rule,
+                              const std::vector<std::pair<std::string, std::string>>* values,
+                              std::string& result) {
+    result.clear();
+    std::vector<Variant> texts;
+    for (int i = 0; i < rule.RelatedFields.Count(); ++i) {
+        const TUDFRelatedField& related = rule.RelatedFields.Items(i);
+        std::string text;
+        if (related.Field) {
+            text = related.Field->AsString();
+        } else if (values) {
+            for (const auto& [name, value] : *values)
+                if (SameText(name, related.QualifiedName)) {
+                    text = value;
+                    break;
+                }
+        }
+        texts.emplace_back(text);
+    }
+    Variant answer;
+    Broker->CallCounter("QueryUDFData",
+                        VarArrayOf({rule.Formula, "", Broker->DBName, "N", VarArrayOf(texts)}),
+                        answer);
+    if (!VarIsArray(answer) || VarArrayHighBound(answer, 1) < VarArrayLowBound(answer, 1))
+        return;
+    const Variant& row = answer[VarArrayLowBound(answer, 1)];
+    if (VarIsArray(row) && VarArrayHighBound(row, 1) >= VarArrayLowBound(row, 1))
+        result = VarToStr(row[VarArrayLowBound(row, 1)]);
+}
+
+bool TfrmSingle::WriteUDFValue(TField* target, const std::string& value) {
+    try {
+        AssignFieldText(target, value, false);
+        return true;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void TfrmSingle::AssignUDFFields(TField* sender) {
+    TClientDataSet* header = Header();
+    if (!sender || sender->DataSet() != header || UDFRules.Empty())
+        return;
+    bool reported = false;
+    for (int r = 0; r < UDFRules.Count(); ++r) {
+        const TUDFField& rule = UDFRules.Items(r);
+        if (!rule.RelatedFields.FindByField(sender))
+            continue;
+        TField* target = header->FindField(rule.FieldName);
+        bool written = false;
+        try {
+            std::string value;
+            FetchUDFData(rule, nullptr, value);
+            written = target && WriteUDFValue(target, value);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            written = false;
+        }
+        if (written || reported)
+            continue;
+        reported = true;
+        std::string pattern;
+        GetLangText("TfrmSingle", "sUDFError", pattern, true,
+                    "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
+        ShowMsg("E", "000032", {Format(pattern, target ? target->DisplayLabel() : rule.FieldName)});
+    }
 }

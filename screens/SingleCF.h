@@ -12,6 +12,7 @@
 //   RunSavedCondition, UpdateBatchMenu, FindMainField, FindQualifiedField
 // The concrete screen sets AddFocusEdit and EditFocusEdit, and adds its input pages after
 // tbsHead1, before tbsBrowse.
+#include "personal/libUDF.h"
 #include "screens/BaseCF.h"
 
 #include <memory>
@@ -20,6 +21,7 @@
 
 class TExtPageControl;
 class TField;
+class TKtBtnDBEdit;
 class TFDBGrid;
 class TPanel;
 class TPopupMenu;
@@ -35,6 +37,7 @@ class TfrmSingle : public TfrmBase {
     TPanel* pnlHead = nullptr;
     TExtPageControl* pgHead = nullptr;
     TTabSheet* tbsHead1 = nullptr;
+    TTabSheet* tbsUDF = nullptr;
     TTabSheet* tbsBrowse = nullptr;
     TFDBGrid* gdHead = nullptr;
     TToolButton* btnOK = nullptr;
@@ -65,10 +68,32 @@ class TfrmSingle : public TfrmBase {
     bool StartQueryRan = false;
     /// The query dialog, made once the data module is known.
     TQBEForm* QueryDialog = nullptr;
+    /// Whether the attachment window can be opened (an heir switches it on).
+    bool AttachmentsOn = false;
+    /// The key texts (values joined by "||") of this program's documents with attachments,
+    /// sorted.
+    std::vector<std::string> AttachmentKeys;
+    /// The header rules ("Z01") with related fields, hooked to the fields they follow.
+    TUDFFields UDFRules;
 
     // ---- virtual operations, in slot order ----
     virtual void pgHeadChange(TObject* sender);
     virtual TField* FindMainField(const std::string& tableName, const std::string& fieldName);
+    /// The attachment window "AnnexaC.Class1" for the current document.
+    virtual void OpenAttachments();
+    /// Whether the current document's key text is among AttachmentKeys.
+    virtual bool HasAttachment();
+    /// Reads AttachmentKeys again from the server's ATTACH table.
+    virtual void LoadAttachmentKeys();
+    /// The rule's formula computed on the server with the texts of its related fields (a
+    /// related field of another table takes the value named like it in `values`, when
+    /// given). Raises when the server refuses the formula; empty when it answers nothing.
+    virtual void FetchUDFData(const TUDFField& rule,
+                              const std::vector<std::pair<std::string, std::string>>* values,
+                              std::string& result);
+    /// A related header field changed: every rule that follows it is computed again into its
+    /// target field. The first failure of a pass is told, later ones stay silent.
+    virtual void AssignUDFFields(TField* sender);
     virtual void UpdateBatchMenu() {}
     virtual TField* FindQualifiedField(const std::string& name);
     virtual void InitQueryDialog();
@@ -95,6 +120,8 @@ class TfrmSingle : public TfrmBase {
     bool CheckRequired(TDataSet* dataSet) override;
     void ShowState(int state) override;
     void MarkRequiredFields() override;
+    void SetupUDF() override;
+    void LookupF2(Word& key, TWinControl* control) override;
 
     // ---- other operations ----
     /// Page i (0..14) is enabled when rights bit i is set and the screen edits; the browse
@@ -107,6 +134,20 @@ class TfrmSingle : public TfrmBase {
     void LoadConditionMenu();
     /// Makes the page active and tells pgHeadChange.
     void SelectPage(TTabSheet* page);
+
+    // ---- user-defined fields ----
+    /// The program's rules of a kind ("Z01", "Z01D") and filter ("N", "Y", other: all), their
+    /// related fields resolved to header fields.
+    void LoadUDFRules(const std::string& program, const std::string& kind,
+                      const std::string& filter, TUDFFields& rules);
+    /// Loads the rules with related fields into UDFRules and makes every related header field
+    /// recompute them when it changes (its own OnChange still runs first).
+    void HookUDFRules(const std::string& program, const std::string& kind);
+    /// The hints of the user-defined fields' look-up buttons, by the layout document.
+    void SetUDFButtonHints();
+    /// F2 on a user-defined field: the look-up the layout document names, or the common
+    /// phrases.
+    void LookupUDF(TDataSet* dataSet, TWinControl* control);
 
     // Handlers bound by the form file.
     void SingleFormKeyDown(TObject* sender, Word& key, TShiftState shift);
@@ -129,9 +170,15 @@ private:
     bool OnInputPage() const;
     /// The index of the last input page whose tab shows.
     int LastInputPageIndex() const;
+    /// The next page (step 1) or the one before (step -1) whose tab shows, wrapping.
+    int ShownPageIndex(int from, int step) const;
     void ListPageLastControls();
     /// Runs a condition with the hourglass, as the query dialog's OK does.
     bool RunQuery(const std::string& condition, const std::string& order, bool adjust);
     void FocusIfPossible(TWinControl* control);
+    /// Writes a computed value into a user-defined field; false when the field refuses it.
+    bool WriteUDFValue(TField* target, const std::string& value);
+    /// Removes the attachment rows of a deleted document (failures are only logged).
+    void DeleteAttachmentRows(const std::string& keyText);
     void ShowBrowsePage();
 };

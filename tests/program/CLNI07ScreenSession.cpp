@@ -8,6 +8,8 @@
 #include "controls/KtrEdit.h"
 #include "data/KnlBase.h"
 #include "localisation/TranslatorU.h"
+#include "outside/attach/AttachmentForm.h"
+#include "outside/attach/AttachmentWindow.h"
 #include "outside/host/HostManager.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
@@ -524,6 +526,132 @@ TEST_P(InspectionScreen, CtrlTabWalksTheInputPagesButNeverToTheBrowsePageWhileEd
     EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse) << "browsing it is reached";
     Application->PressKey(VK_TAB, TShiftState{ssCtrl, ssShift});
     EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1);
+}
+
+TEST_P(InspectionScreen, AFileIsAttachedToAnInspectionListedOpenedAndGoesWithItsDeletion) {
+    StartOnFreshSite();
+    RegisterAttachmentClass({"DEMO", "QC01", Site().DBName()});
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    // A key holding a quote: the attachment rows are still found and removed by it.
+    const std::string quoted = "O'" + number.substr(0, 8);
+    Site().Connection().Execute("UPDATE GMPTA SET TA002 = ? WHERE TA001 = 'QC11' AND TA002 = ?",
+                                {quoted, number});
+    Site().Connection().Execute(
+        "INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo, FileName) VALUES ('CLNI07', "
+        "'DEMO', 'QC11||OTHER||0001', 1, 'other.txt')");
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = 'O''" + number.substr(0, 8) + "'",
+                          "");
+    ASSERT_EQ(screen.Header()->RecordCount(), 1);
+    screen.UpdateButtons();
+    ASSERT_TRUE(screen.btnAttach->Enabled());
+    EXPECT_EQ(screen.btnAttach->ImageIndex(), 16) << "no attachment yet";
+
+    const std::string file = folder.Write("incoming/尘埃粒子计数.csv", "0.5um,3500");
+    const std::string hostile = folder.Write("incoming/..\\..\\escape.csv", "x");
+    driver.OnForm<TfrmAttachments>([&](TfrmAttachments& form) {
+        driver.ChooseFile(file);
+        form.btnAdd->Click();
+        driver.ChooseFile(hostile).AnswerDialog(mrOk);
+        form.btnAdd->Click();
+        ASSERT_EQ(form.Attachments().size(), 1u) << "the path-like name is refused";
+        EXPECT_EQ(form.Attachments()[0].UserID, "QC01");
+        form.btnOpen->Click();
+        form.btnClose->Click();
+    });
+    screen.btnAttach->Click();
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("路径字符"), std::string::npos);
+    ASSERT_EQ(driver.ShellCalls().size(), 1u);
+    EXPECT_EQ(ReadFileText(driver.ShellCalls()[0].File), "0.5um,3500");
+    EXPECT_EQ(Text("SELECT KeyValues FROM ATTACH WHERE FileName = '尘埃粒子计数.csv'"),
+              "QC11||" + quoted + "||0001");
+    EXPECT_TRUE(screen.HasAttachment());
+    EXPECT_EQ(screen.btnAttach->ImageIndex(), 17);
+
+    // Deleting the inspection deletes its attachment rows, and only those.
+    driver.AnswerDialog(mrOk);
+    ASSERT_TRUE(screen.DeleteRecord(true));
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = 'QC11||" +
+                   StringReplace(quoted, "'", "''", rfReplaceAll) + "||0001'"),
+              "0");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = 'QC11||OTHER||0001'"), "1");
+    const std::vector<std::string>& keys = screen.AttachmentKeys;
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "QC11||" + quoted + "||0001"), 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "QC11||OTHER||0001"), 1);
+    UnregisterOleClass(AttachmentClassName);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, UserDefinedFieldsAreLabelledAndFollowTheCleanroomByTheirRules) {
+    StartOnFreshSite();
+    TSqlConnection& db = Site().Connection();
+    db.Execute("INSERT INTO ADMTK (TK001, TK002, TK003) VALUES ('G1', 'g', 'Y')");
+    const char* roomName = "SELECT ME002 FROM GMPME WHERE ME001 = :1";
+    struct TRule {
+        const char* Target;
+        const char* Related;
+        const char* Formula;
+    } rules[] = {
+        {"UDF01", "GMPTA.TA004", roomName},
+        // A name into a number field fails, twice: one message for the pass.
+        {"UDF51", "GMPTA.TA004", roomName},
+        {"UDF52", "GMPTA.TA004", roomName},
+        // Follows nothing: computed when a new inspection starts.
+        {"UDF02", "", "SELECT COUNT(*) FROM GMPME"},
+        // Follows a field of another table: never hooked.
+        {"UDF03", "GMPTZ.TZ004", roomName},
+    };
+    int order = 0;
+    for (const TRule& rule : rules) {
+        ++order;
+        db.Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, "
+                   "TL013) VALUES ('G1', ?, 'CLNI07', 'Z01', ?, 'Y', ?, ?, ?)",
+                   {Format("%.4d", order), rule.Target, order, rule.Related, rule.Formula});
+    }
+    TfrmCLNI07& screen = Started("QC01");
+    // UDF01 has a label on the server; the others are numbered in order of their edits.
+    auto edit = [&](const char* name) {
+        return dynamic_cast<TKtDBEdit*>(screen.FindComponent(std::string("ed") + name));
+    };
+    EXPECT_EQ(screen.Header()->FieldByName("UDF01")->DisplayLabel(), "所在建筑");
+    ASSERT_NE(edit("UDF01"), nullptr);
+    EXPECT_EQ(edit("UDF01")->LabelCaption(), "所在建筑");
+    EXPECT_EQ(edit("UDF02")->LabelCaption(), "自定义项2");
+    EXPECT_EQ(edit("UDF51")->LabelCaption(), "自定义项13");
+    EXPECT_FALSE(screen.tbsUDF->TabVisible());
+
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_EQ(Value(screen, "UDF02"), Text("SELECT COUNT(*) FROM GMPME"));
+    Enter(screen, "TA001", "QC11");
+    const std::string number = Value(screen, "TA002");
+    const std::string room = Cleanroom();
+    driver.AnswerDialog(mrOk);
+    Enter(screen, "TA004", room);
+    const std::string name = Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + room + "'");
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(Value(screen, "UDF01"), name);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"E000032"});
+    EXPECT_EQ(Value(screen, "UDF03"), "") << "a rule on another table's field is not hooked";
+
+    // The value follows every change of the cleanroom, and is saved with the inspection.
+    const std::string other = Text("SELECT ME001 FROM GMPME JOIN GMPMD ON MD001 = ME003 WHERE "
+                                   "MD002 IS NOT NULL AND ME001 <> '" +
+                                   room + "' ORDER BY ME001");
+    ASSERT_NE(other, "<none>");
+    driver.AnswerDialog(mrOk);
+    Enter(screen, "TA004", other);
+    EXPECT_EQ(Value(screen, "UDF01"),
+              Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + other + "'"));
+    for (const char* count : {"TA018", "TA019", "TA020", "TA021"})
+        Enter(screen, count, "0");
+    screen.edTA018Exit(screen.edTA018);
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("UDF01", "QC11", number, "0001"),
+              Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + other + "'"));
+    EXPECT_EQ(Stored("UDF02", "QC11", number, "0001"), Text("SELECT COUNT(*) FROM GMPME"));
+    EXPECT_EQ(driver.Problems(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
