@@ -21,6 +21,7 @@
 #include "runtime/AlertLog.h"
 #include "runtime/LibStrs.h"
 #include "runtime/PropHelpers.h"
+#include "screens/DataImport.h"
 #include "screens/QBEForm.h"
 #include "screens/ShowStatusCF.h"
 
@@ -248,6 +249,8 @@ void TfrmSingle::AfterFormShow() {
         }
     }
     InitQueryDialog();
+    // Start mode 11 brings the import text where the start condition would be.
+    const std::string importText = StartCondition;
     StartCondition.clear();
     switch (StartMode) {
     case 1:
@@ -266,12 +269,18 @@ void TfrmSingle::AfterFormShow() {
     case 8:
         EditFromHost(ModeParam);
         break;
+    case 11:
+        ImportDocument(importText);
+        break;
     default:
         break;
     }
     if (StartMode != 10)
         SetUDFButtonHints();
     LoadConditionMenu();
+    // Closed once the show is over: a close inside the show would be undone by it.
+    if (CloseAfterImport)
+        PostMessage(Handle(), WM_CLOSE, 0, 0);
 }
 
 void TfrmSingle::LoadConditionMenu() {
@@ -1110,4 +1119,116 @@ void TfrmSingle::AssignUDFFields(TField* sender) {
                     "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
         ShowMsg("E", "000032", {Format(pattern, target ? target->DisplayLabel() : rule.FieldName)});
     }
+}
+
+// ---- data import ----------------------------------------------------------------------------
+
+namespace {
+
+bool IsWholeNumberField(TFieldType type) {
+    return type == ftSmallint || type == ftInteger || type == ftLargeint || type == ftWord;
+}
+
+bool IsDecimalField(TFieldType type) {
+    return type == ftFloat || type == ftCurrency || type == ftBCD;
+}
+
+} // namespace
+
+void TfrmSingle::CheckImportValues(TDataSet* dataSet,
+                                   const std::vector<std::pair<std::string, std::string>>& values,
+                                   const std::string& where) {
+    for (const auto& [name, text] : values) {
+        TField* field = dataSet ? dataSet->FindField(name) : nullptr;
+        if (!field || field->FieldKind() != fkData || field->ReadOnly())
+            throw EDataImport(where + "的栏位" + name + "不能输入");
+        const std::string value = Trim(text);
+        const TFieldType type = field->DataType();
+        if (!value.empty() && IsWholeNumberField(type)) {
+            std::int64_t number = 0;
+            if (!TryStrToInt64(value, number))
+                throw EDataImport(where + "的栏位" + name + "应为整数，却是\"" + text + "\"");
+        } else if (!value.empty() && IsDecimalField(type)) {
+            double number = 0;
+            if (!TryStrToFloat(value, number))
+                throw EDataImport(where + "的栏位" + name + "应为数字，却是\"" + text + "\"");
+        } else if (type == ftString || type == ftWideString || type == ftFixedChar) {
+            if (field->FitToField(text) != text)
+                throw EDataImport(where + "的栏位" + name + "超过" + std::to_string(field->Size()) +
+                                  "字节的长度");
+        }
+    }
+}
+
+bool TfrmSingle::ImportOne(const TImportDocument& document, int number) {
+    const std::string where = "第" + std::to_string(number) + "个单据";
+    TClientDataSet* header = Header();
+    auto* body = dynamic_cast<TClientDataSet*>(
+        BaseModule() ? BaseModule()->FindComponent("cdsBody1") : nullptr);
+    std::string failedField;
+    try {
+        if (!AddRecord(true))
+            throw EDataImport(where + "无法新增");
+        for (const auto& [name, text] : document.Head) {
+            failedField = name;
+            header->FieldByName(name)->SetText(text);
+        }
+        for (const TImportValues& line : document.Lines) {
+            body->Append();
+            for (const auto& [name, text] : line) {
+                failedField = name;
+                body->FieldByName(name)->SetText(text);
+            }
+            failedField.clear();
+            body->Post();
+        }
+        failedField.clear();
+        if (SaveRecord())
+            return true;
+        CodeMessageDlg(where + "保存失败，导入停止", mtError, {mbOK});
+    } catch (const EAbort&) {
+        // A check has told the user why.
+        CodeMessageDlg(where + (failedField.empty() ? "" : "的栏位" + failedField) +
+                           "未通过检查，导入停止",
+                       mtError, {mbOK});
+    } catch (const Exception& error) {
+        CodeMessageDlg(where + "无法导入：" + error.Message(), mtError, {mbOK});
+    }
+    if (ScreenState != StateBrowse)
+        CancelRecord(false);
+    return false;
+}
+
+int TfrmSingle::ImportDocument(const std::string& xmlText) {
+    if (xmlText.empty())
+        return 0;
+    KeepOnAdd = false;
+    CloseAfterImport = true;
+    TImportText text;
+    try {
+        text = ParseImportText(xmlText);
+        TDataSet* body = BaseModule()
+                             ? dynamic_cast<TDataSet*>(BaseModule()->FindComponent("cdsBody1"))
+                             : nullptr;
+        int number = 0;
+        for (const TImportDocument& document : text.Documents) {
+            const std::string where = "第" + std::to_string(++number) + "个单据";
+            CheckImportValues(Header(), document.Head, where + "的表头");
+            for (const TImportValues& line : document.Lines) {
+                if (!body)
+                    throw EDataImport(where + "有单身，本程序的单据没有单身");
+                CheckImportValues(body, line, where + "的单身");
+            }
+        }
+    } catch (const EDataImport& error) {
+        CodeMessageDlg("导入被拒绝，没有保存任何单据：" + error.Message(), mtError, {mbOK});
+        return 0;
+    }
+    int saved = 0;
+    for (const TImportDocument& document : text.Documents) {
+        if (!ImportOne(document, saved + 1))
+            break;
+        ++saved;
+    }
+    return saved;
 }

@@ -22,6 +22,7 @@
 class TExtPageControl;
 class TField;
 class TKtBtnDBEdit;
+struct TImportDocument;
 class TFDBGrid;
 class TPanel;
 class TPopupMenu;
@@ -70,6 +71,8 @@ class TfrmSingle : public TfrmBase {
     TQBEForm* QueryDialog = nullptr;
     /// Whether the attachment window can be opened (an heir switches it on).
     bool AttachmentsOn = false;
+    /// Set by the import of start mode 11: the screen closes at the end of its first show.
+    bool CloseAfterImport = false;
     /// The key texts (values joined by "||") of this program's documents with attachments,
     /// sorted.
     std::vector<std::string> AttachmentKeys;
@@ -94,6 +97,11 @@ class TfrmSingle : public TfrmBase {
     /// A related header field changed: every rule that follows it is computed again into its
     /// target field. The first failure of a pass is told, later ones stay silent.
     virtual void AssignUDFFields(TField* sender);
+    /// Start mode 11: adds and saves the documents of the import text (see DataImport.h),
+    /// each value entered as typed input is. A text that is refused, or a value a check
+    /// refuses, is told with its reason; a refused text saves nothing, a refused value stops
+    /// the import at its document (those before it are saved). Answers how many were saved.
+    virtual int ImportDocument(const std::string& xmlText);
     virtual void UpdateBatchMenu() {}
     virtual TField* FindQualifiedField(const std::string& name);
     virtual void InitQueryDialog();
@@ -176,6 +184,13 @@ private:
     /// Runs a condition with the hourglass, as the query dialog's OK does.
     bool RunQuery(const std::string& condition, const std::string& order, bool adjust);
     void FocusIfPossible(TWinControl* control);
+    /// Refuses (EDataImport) a value its field could never take: a field the dataset lacks or
+    /// that is not entered, a number field given no number, a text longer than the field.
+    void CheckImportValues(TDataSet* dataSet,
+                           const std::vector<std::pair<std::string, std::string>>& values,
+                           const std::string& where);
+    /// Enters one document of an import; false (after saying why) when a check refuses it.
+    bool ImportOne(const TImportDocument& document, int number);
     /// Writes a computed value into a user-defined field; false when the field refuses it.
     bool WriteUDFValue(TField* target, const std::string& value);
     /// Removes the attachment rows of a deleted document (failures are only logged).

@@ -654,6 +654,101 @@ TEST_P(InspectionScreen, UserDefinedFieldsAreLabelledAndFollowTheCleanroomByThei
     EXPECT_EQ(driver.Problems(), "");
 }
 
+/// An import text of start mode 11 with one document per note (cleanroom, counts, note).
+std::string ImportText(const std::string& room, const std::vector<std::string>& notes,
+                       const std::string& extraField = "", const std::string& extraValue = "") {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dataimport headfields=\""
+                       "TA001|TA004|TA018|TA019|TA020|TA021|TA032" +
+                       (extraField.empty() ? "" : "|" + extraField) + "\" bodyfields=\"\">\n";
+    for (const std::string& note : notes)
+        text += "  <inspection><head><row TA001=\"QC11\" TA004=\"" + room +
+                "\" TA018=\"999999999999\" TA019=\"0\" TA020=\"0\" TA021=\"0\" TA032=\"" + note +
+                "\"" + (extraField.empty() ? "" : " " + extraField + "=\"" + extraValue + "\"") +
+                "/></head></inspection>\n";
+    return text + "</dataimport>\n";
+}
+
+TEST_P(InspectionScreen, StartMode11ImportsEachDocumentOfAGoodTextAndThenCloses) {
+    StartOnFreshSite();
+    const std::string room = Cleanroom();
+    const int before = std::stoi(Text("SELECT COUNT(*) FROM GMPTA"));
+    TfrmCLNI07& screen = Started("QC01", 11);
+    screen.StartCondition = ImportText(room, {"导入一", "导入二"});
+    screen.Show();
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA"), std::to_string(before + 2));
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA032 IN ('导入一', '导入二') AND TA004 = '" +
+                   room + "' AND TA018 = 999999999999"),
+              "2");
+    // The cleanroom's validator filled its limits, as it does for typed input.
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA032 = '导入一' AND TA028 IS NOT NULL"), "1");
+    EXPECT_NE(Text("SELECT TA002 FROM GMPTA WHERE TA032 = '导入一'"),
+              Text("SELECT TA002 FROM GMPTA WHERE TA032 = '导入二'"))
+        << "each document is numbered";
+    EXPECT_TRUE(screen.CloseAfterImport);
+    Application->ProcessMessages();
+    EXPECT_FALSE(screen.Visible()) << "the screen closes after the import";
+    EXPECT_TRUE(driver.Dialogs().empty());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, StartMode11RefusesABadTextWithItsReasonAndSavesNothing) {
+    StartOnFreshSite();
+    const std::string room = Cleanroom();
+    const std::string before = Text("SELECT COUNT(*) FROM GMPTA");
+    // A note one character over the column's 80 bytes (40 Chinese characters fit).
+    const std::string longNote = [] {
+        std::string note;
+        for (int i = 0; i < 41; ++i)
+            note += "洁";
+        return note;
+    }();
+    struct Case {
+        const char* Name;
+        std::string Text;
+        const char* Reason;
+    } cases[] = {
+        {"malformed", ImportText(room, {"一"}).substr(0, 120), "不是正确的XML"},
+        {"a field the screen does not have", ImportText(room, {"一", "二"}, "TA099", "x"),
+         "栏位TA099不能输入"},
+        {"a computed field", ImportText(room, {"一"}, "TA028", "5"), "栏位TA028不能输入"},
+        {"a word for a count", ImportText(room, {"一", "二"}, "TA017", "warm"), "应为数字"},
+        {"an oversized note", ImportText(room, {"一", longNote}), "超过80字节"},
+        {"an entity",
+         "<!DOCTYPE dataimport [<!ENTITY e 'x'>]>" + ImportText(room, {"&e;"}).substr(39), "DTD"},
+    };
+    for (const Case& c : cases) {
+        TScriptedDriver inner;
+        inner.AnswerDialog(mrOk);
+        TfrmCLNI07& screen = Started("QC01", 11);
+        screen.StartCondition = c.Text;
+        screen.Show();
+        ASSERT_EQ(inner.Dialogs().size(), 1u) << c.Name;
+        EXPECT_NE(inner.Dialogs()[0].Text.find("没有保存任何单据"), std::string::npos) << c.Name;
+        EXPECT_NE(inner.Dialogs()[0].Text.find(c.Reason), std::string::npos)
+            << c.Name << ": " << inner.Dialogs()[0].Text;
+        EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA"), before) << c.Name;
+        Application->ProcessMessages();
+        EXPECT_FALSE(screen.Visible()) << c.Name;
+        EXPECT_EQ(inner.Problems(), "") << c.Name;
+    }
+
+    // A value its check refuses (an unknown cleanroom) stops the import at that document,
+    // saying which; the one before it is saved.
+    TScriptedDriver inner;
+    inner.AnswerDialog(mrOk).AnswerDialog(mrOk);
+    TfrmCLNI07& screen = Started("QC01", 11);
+    std::string text = ImportText(room, {"先导入", "后导入"});
+    text.replace(text.rfind(room), room.size(), "NOSUCH");
+    screen.StartCondition = text;
+    screen.Show();
+    ASSERT_EQ(inner.Dialogs().size(), 2u);
+    EXPECT_NE(inner.Dialogs()[1].Text.find("第2个单据的栏位TA004未通过检查"), std::string::npos)
+        << inner.Dialogs()[1].Text;
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA032 = '先导入'"), "1");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA032 = '后导入'"), "0");
+    EXPECT_EQ(inner.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
