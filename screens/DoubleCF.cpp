@@ -500,6 +500,11 @@ void TfrmDouble::BuildPrintRequest(Variant& context, Variant& keys) {
     TdmBase* module = BaseModule();
     context = VarArrayOf(
         {Broker->UserID, Broker->CompanyID, PrintProgram, static_cast<std::int64_t>(Handle())});
+    // The user's voucher format for the document, when there is one, follows the window.
+    const std::string format = ChosenVoucherFormat();
+    if (!format.empty())
+        context = VarArrayOf({Broker->UserID, Broker->CompanyID, PrintProgram,
+                              static_cast<std::int64_t>(Handle()), format});
     std::vector<Variant> values;
     auto* single = dynamic_cast<TdmSingle*>(module);
     for (const std::string& name : KeyNames(module->KeyFields)) {

@@ -7,6 +7,7 @@
 #include "data/SingleCD.h"
 #include "export/ExportProgress.h"
 #include "personal/MT_Doc.h"
+#include "personal/UserDefINI.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/dataaware/DBCtrls.h"
@@ -78,6 +79,11 @@ const TClassInfo& TfrmSingle::StaticClass() {
         c.Field("pgHead", &TfrmSingle::pgHead);
         c.Field("tbsHead1", &TfrmSingle::tbsHead1);
         c.Field("tbsUDF", &TfrmSingle::tbsUDF);
+        c.Field("miVoucherFormats", &TfrmSingle::miVoucherFormats);
+        c.Field("miVoucherFormatsPrint", &TfrmSingle::miVoucherFormatsPrint);
+        c.Method("MenuItem1Click", &TfrmSingle::MenuItem1Click);
+        c.Method("popPrintPopup", &TfrmSingle::popPrintPopup);
+        c.Method("MenuItemVoucherFormatClick", &TfrmSingle::MenuItemVoucherFormatClick);
         c.Field("tbsBrowse", &TfrmSingle::tbsBrowse);
         c.Field("gdHead", &TfrmSingle::gdHead);
         c.Field("btnOK", &TfrmSingle::btnOK);
@@ -1231,4 +1237,139 @@ int TfrmSingle::ImportDocument(const std::string& xmlText) {
         ++saved;
     }
     return saved;
+}
+
+// ---- voucher formats ------------------------------------------------------------------------
+
+void TfrmSingle::MenuItem1Click(TObject*) {
+    FillVoucherFormats(miVoucherFormats, false);
+}
+
+void TfrmSingle::popPrintPopup(TObject*) {
+    FillVoucherFormats(miVoucherFormatsPrint, false);
+}
+
+void TfrmSingle::GetVoucherKey(std::string& value) {
+    value.clear();
+    TdmBase* module = BaseModule();
+    TClientDataSet* header = Header();
+    if (!module || !header || !header->Active())
+        return;
+    std::string name = VoucherKeyField;
+    if (name.empty()) {
+        std::vector<std::string> keys = SplitText(module->KeyFields, ',');
+        name = keys.empty() ? "" : keys.front();
+    }
+    if (TField* field = header->FindField(name))
+        value = field->AsString();
+}
+
+void TfrmSingle::GetDefaultVoucherFormat(const std::string& key, std::string& format) {
+    format = TUserDefIni().GetDefaultVoucherFormat(UpperCase(PrintProgram), key);
+}
+
+std::string TfrmSingle::ChosenVoucherFormat() {
+    std::string key, format;
+    GetVoucherKey(key);
+    GetDefaultVoucherFormat(key, format);
+    return SameText(format, NoVoucherFormat) ? "" : format;
+}
+
+void TfrmSingle::FillVoucherFormats(TMenuItem* menu, bool reload) {
+    if (!menu)
+        return;
+    if (!reload && menu->Count() > 0) {
+        MarkDefaultVoucherFormat(menu);
+        return;
+    }
+    menu->Clear();
+    Variant rows;
+    try {
+        // The pattern is the print program's code; it goes in quoted all the same.
+        Broker->CallCounter(
+            "SimpleSql",
+            VarArrayOf({"select NT001,NT002 from WARRANT where UPPER(NT001) like " +
+                            QuotedStr("%" + UpperCase(PrintProgram) + "%") + " order by NT002",
+                        "NT001,NT002", Broker->DBName, "N"}),
+            rows);
+    } catch (const Exception& error) {
+        WriteAlertLog("SingleCF-FillVoucherFormats", error.Message(), "D");
+    }
+    int added = 0;
+    if (VarIsArray(rows))
+        for (int r = VarArrayLowBound(rows, 1); r <= VarArrayHighBound(rows, 1); ++r) {
+            if (!VarIsArray(rows[r]))
+                continue;
+            Variant caption;
+            ConvertUIText(VarToStr(rows[r][VarArrayLowBound(rows[r], 1)]), caption);
+            auto* item = NewObject<TMenuItem>(this);
+            item->SetCaption(VarToStr(caption));
+            item->SetRadioItem(true);
+            item->SetChecked(false);
+            item->SetEnabled(true);
+            item->OnClick = [this](TObject* sender) { MenuItemVoucherFormatClick(sender); };
+            menu->Add(item);
+            ++added;
+        }
+    if (added == 0) {
+        std::string text;
+        GetLangText("TfrmSingle", "sNoVoucherFormat", text, true, "<无格式>");
+        auto* item = NewObject<TMenuItem>(this);
+        item->SetCaption(text);
+        item->SetEnabled(false);
+        menu->Add(item);
+        return;
+    }
+    MarkDefaultVoucherFormat(menu);
+}
+
+void TfrmSingle::MarkDefaultVoucherFormat(TMenuItem* menu) {
+    std::string key, format;
+    GetVoucherKey(key);
+    GetDefaultVoucherFormat(key, format);
+    for (int i = 0; i < menu->Count(); ++i) {
+        TMenuItem* item = menu->Items(i);
+        if (item->RadioItem())
+            item->SetChecked(!SameText(format, NoVoucherFormat) && item->Caption() == format);
+    }
+}
+
+void TfrmSingle::MenuItemVoucherFormatClick(TObject* sender) {
+    auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item)
+        return;
+    std::string question;
+    if (item->Checked()) {
+        GetLangText("TfrmSingle", "sCancelDefaultFormat", question, true,
+                    "是否要取消本机默认格式?");
+    } else {
+        std::string pattern;
+        GetLangText("TfrmSingle", "sSetDefaultFormat", pattern, true,
+                    "将格式[%s]设为本机默认格式?");
+        question = Format(pattern, item->Caption());
+    }
+    if (Broker->ShowMsg("W", "100079", {question}, false) != mrOk)
+        return;
+    item->SetChecked(!item->Checked());
+    std::string key;
+    GetVoucherKey(key);
+    try {
+        TUserDefIni file;
+        if (file.FileName().empty())
+            throw Exception("no client folder for UserDef.ini");
+        if (item->Checked())
+            file.SetDefaultVoucherFormat(UpperCase(PrintProgram), key, item->Caption());
+        else
+            file.DeleteDefaultVoucherFormat(UpperCase(PrintProgram), key);
+    } catch (const Exception& error) {
+        WriteAlertLog("SingleCF-VoucherFormat", error.Message(), "D");
+        item->SetChecked(!item->Checked());
+        std::string text;
+        GetLangText("TfrmSingle", "sUpdError", text, true, "更新失败!");
+        ShowMsg("E", "000032", {text});
+        return;
+    }
+    // One default per key: the other items follow the file.
+    if (TMenuItem* menu = item->Parent())
+        MarkDefaultVoucherFormat(menu);
 }

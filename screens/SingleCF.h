@@ -55,6 +55,8 @@ class TfrmSingle : public TfrmBase {
     TPopupMenu* popPrint = nullptr;
     TMenuItem* miDirectPrint = nullptr;
     TMenuItem* miPriewPrint = nullptr;
+    TMenuItem* miVoucherFormats = nullptr;
+    TMenuItem* miVoucherFormatsPrint = nullptr;
 
     // ---- state ----
     /// The last input control of each header page, and of the last input page.
@@ -71,6 +73,9 @@ class TfrmSingle : public TfrmBase {
     TQBEForm* QueryDialog = nullptr;
     /// Whether the attachment window can be opened (an heir switches it on).
     bool AttachmentsOn = false;
+    /// The header field whose value keys the user's default voucher format; empty: the first
+    /// key field.
+    std::string VoucherKeyField;
     /// Set by the import of start mode 11: the screen closes at the end of its first show.
     bool CloseAfterImport = false;
     /// The key texts (values joined by "||") of this program's documents with attachments,
@@ -102,6 +107,11 @@ class TfrmSingle : public TfrmBase {
     /// refuses, is told with its reason; a refused text saves nothing, a refused value stops
     /// the import at its document (those before it are saved). Answers how many were saved.
     virtual int ImportDocument(const std::string& xmlText);
+    /// The value that keys the current document's default voucher format.
+    virtual void GetVoucherKey(std::string& value);
+    /// Lists the print program's voucher formats (WARRANT) as radio items of the menu, the
+    /// user's default ticked; a menu that has items stays as it is unless `reload`.
+    virtual void FillVoucherFormats(TMenuItem* menu, bool reload);
     virtual void UpdateBatchMenu() {}
     virtual TField* FindQualifiedField(const std::string& name);
     virtual void InitQueryDialog();
@@ -142,6 +152,19 @@ class TfrmSingle : public TfrmBase {
     void LoadConditionMenu();
     /// Makes the page active and tells pgHeadChange.
     void SelectPage(TTabSheet* page);
+
+    // ---- voucher formats ----
+    /// The user's default format for the key; "<New>" when there is none.
+    void GetDefaultVoucherFormat(const std::string& key, std::string& format);
+    /// Ticks the item of the current document's default format.
+    void MarkDefaultVoucherFormat(TMenuItem* menu);
+    /// The format the next print uses: the current document's default; empty for none.
+    std::string ChosenVoucherFormat();
+    /// Asks, then makes the item's format the default for the current document's key, or
+    /// (when it was ticked) removes the default.
+    void MenuItemVoucherFormatClick(TObject* sender);
+    void MenuItem1Click(TObject* sender);
+    void popPrintPopup(TObject* sender);
 
     // ---- user-defined fields ----
     /// The program's rules of a kind ("Z01", "Z01D") and filter ("N", "Y", other: all), their

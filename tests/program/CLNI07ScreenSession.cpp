@@ -749,6 +749,72 @@ TEST_P(InspectionScreen, StartMode11RefusesABadTextWithItsReasonAndSavesNothing)
     EXPECT_EQ(inner.Problems(), "");
 }
 
+TEST_P(InspectionScreen, AVoucherFormatChosenAsDefaultIsUsedByTheNextPrint) {
+    StartOnFreshSite();
+    UseCodePage("936");
+    ScopedEnv home("HOME", folder.Path());
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string type = Text("SELECT TZ001 FROM GMPTZ ORDER BY TZ001, TZ002, TZ003");
+    const std::string number =
+        Text("SELECT TZ002 FROM GMPTZ WHERE TZ001 = '" + type + "' ORDER BY TZ002, TZ003");
+    const std::string point = Text("SELECT UDF01 FROM GMPTZ WHERE TZ001 = '" + type +
+                                   "' AND TZ002 = '" + number + "' ORDER BY TZ003, TZ004");
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = '" + type + "' AND GMPTA.TA002 = '" + number + "'", "");
+    ASSERT_GE(screen.Header()->RecordCount(), 1);
+    auto preview = [&] {
+        std::size_t before = driver.ShellCalls().size();
+        screen.miPreview->Click();
+        EXPECT_EQ(driver.ShellCalls().size(), before + 1) << "the preview opens its PDF";
+        return driver.ShellCalls().size() > before ? PdfText(driver.ShellCalls().back().File)
+                                                   : std::string();
+    };
+
+    // Opening the print menu lists the program's formats, none ticked yet.
+    screen.MenuItem1->Click();
+    TMenuItem* formats = screen.miVoucherFormats;
+    ASSERT_EQ(formats->Count(), 2);
+    EXPECT_EQ(formats->Items(0)->Caption(), "CLNP44-洁净室检验记录(标准)");
+    EXPECT_EQ(formats->Items(1)->Caption(), "CLNP44-洁净室检验记录(含采样点)");
+    EXPECT_FALSE(formats->Items(0)->Checked() || formats->Items(1)->Checked());
+    EXPECT_EQ(preview().find(point), std::string::npos) << "the standard record has no points";
+
+    // Chosen as default (after the question): ticked, kept in UserDef.ini, used by the print.
+    driver.AnswerDialog(mrOk);
+    formats->Items(1)->Click();
+    EXPECT_TRUE(formats->Items(1)->Checked());
+    EXPECT_FALSE(formats->Items(0)->Checked());
+    EXPECT_NE(ReadFileText(folder.Path() + "client/UserDef.ini")
+                  .find("CLNP44_" + type + "=CLNP44-洁净室检验记录(含采样点)"),
+              std::string::npos);
+    std::string text = preview();
+    EXPECT_NE(text.find("含采样点"), std::string::npos) << text;
+    EXPECT_NE(text.find(point), std::string::npos) << text;
+
+    // The print button's menu shows the same default.
+    driver.DismissMenu();
+    screen.popPrint->Popup(0, 0);
+    ASSERT_EQ(screen.miVoucherFormatsPrint->Count(), 2);
+    EXPECT_TRUE(screen.miVoucherFormatsPrint->Items(1)->Checked());
+
+    // Cancelled, the question changes nothing; confirmed, the default goes.
+    driver.AnswerDialog(mrCancel);
+    formats->Items(1)->Click();
+    EXPECT_TRUE(formats->Items(1)->Checked());
+    driver.AnswerDialog(mrOk);
+    formats->Items(1)->Click();
+    EXPECT_FALSE(formats->Items(1)->Checked());
+    EXPECT_EQ(preview().find(point), std::string::npos);
+
+    // A print program without formats shows one disabled "<无格式>".
+    Site().Connection().Execute("DELETE FROM WARRANT");
+    screen.FillVoucherFormats(formats, true);
+    ASSERT_EQ(formats->Count(), 1);
+    EXPECT_EQ(formats->Items(0)->Caption(), "<无格式>");
+    EXPECT_FALSE(formats->Items(0)->Enabled());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
