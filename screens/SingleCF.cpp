@@ -11,6 +11,7 @@
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/dataaware/DBCtrls.h"
+#include "platform/dataaware/DataGrid.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/DateUtils.h"
@@ -215,6 +216,25 @@ void TfrmSingle::InitFieldDisplay() {
     InitQueryDialog();
     if (tbsUDF)
         tbsUDF->SetTabVisible(false);
+    if (gdHead) {
+        gdHead->OnMouseMove = TMouseMoveEvent(this, &TfrmSingle::gdHeadMouseMove);
+        gdHead->OnMouseDown = TMouseEvent(this, &TfrmSingle::gdHeadMouseDown);
+        gdHead->OnKeyDown = TKeyEvent(this, &TfrmSingle::gdHeadKeyDown);
+        gdHead->OnKeyUp = TKeyEvent(this, &TfrmSingle::gdHeadKeyUp);
+        // Link cells are drawn blue and underlined while browsing, over any other colouring.
+        TCalcCellColorsEvent previous = gdHead->OnCalcCellColors;
+        gdHead->OnCalcCellColors = [this, previous](TObject* sender, TField* field,
+                                                    TGridDrawState state, bool highlight,
+                                                    TFont* font, TBrush* brush) {
+            previous(sender, field, state, highlight, font, brush);
+            if (ScreenState == StateBrowse && field && font &&
+                std::find(LinkFields.begin(), LinkFields.end(), UpperCase(field->FieldName())) !=
+                    LinkFields.end()) {
+                font->SetColor(clBlue);
+                font->SetStyle(font->Style() + TFontStyles{fsUnderline});
+            }
+        };
+    }
     if (auto* single = dynamic_cast<TdmSingle*>(module))
         single->ApplyLocalCurrencyFormats();
 }
@@ -284,6 +304,7 @@ void TfrmSingle::AfterFormShow() {
     if (StartMode != 10)
         SetUDFButtonHints();
     LoadConditionMenu();
+    LoadLinkFields();
     // Closed once the show is over: a close inside the show would be undone by it.
     if (CloseAfterImport)
         PostMessage(Handle(), WM_CLOSE, 0, 0);
@@ -1372,4 +1393,214 @@ void TfrmSingle::MenuItemVoucherFormatClick(TObject* sender) {
     // One default per key: the other items follow the file.
     if (TMenuItem* menu = item->Parent())
         MarkDefaultVoucherFormat(menu);
+}
+
+// ---- links ----------------------------------------------------------------------------------
+
+namespace {
+
+/// A column name as a link row may give it: letters, digits and '_', optionally after a table
+/// name and a dot.
+bool IsPlainColumnName(const std::string& name) {
+    if (name.empty() || name.size() > 61)
+        return false;
+    bool dot = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = name[i];
+        if (c == '.' && !dot && i > 0 && i + 1 < name.size())
+            dot = true;
+        else if (!std::isalnum(c) && c != '_')
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> RowTexts(const Variant& row) {
+    std::vector<std::string> texts;
+    if (VarIsArray(row))
+        for (int c = VarArrayLowBound(row, 1); c <= VarArrayHighBound(row, 1); ++c)
+            texts.push_back(Trim(VarToStr(row[c])));
+    return texts;
+}
+
+} // namespace
+
+void TfrmSingle::LoadLinkFields() {
+    LinkFields.clear();
+    Variant rows;
+    try {
+        Broker->CallCounter("SimpleSql",
+                            VarArrayOf({"SELECT MR004,MR005 FROM ADMMR WHERE MR001= " +
+                                            QuotedStr(Broker->ProgramID),
+                                        "MR004,MR005", Broker->DBName, "N"}),
+                            rows);
+    } catch (const Exception& error) {
+        WriteAlertLog("SingleCF-LoadLinkFields", error.Message(), "D");
+        return;
+    }
+    if (!VarIsArray(rows))
+        return;
+    for (int r = VarArrayLowBound(rows, 1); r <= VarArrayHighBound(rows, 1); ++r)
+        for (const std::string& name : RowTexts(rows[r])) {
+            const std::string upper = UpperCase(name);
+            if (!upper.empty() &&
+                std::find(LinkFields.begin(), LinkFields.end(), upper) == LinkFields.end())
+                LinkFields.push_back(upper);
+        }
+}
+
+void TfrmSingle::ShowLinkHint(bool on) {
+    if (!gdHead)
+        return;
+    if (on) {
+        std::string hint;
+        GetLangText("TfrmSingle", "sGridHint", hint, true, "按住CTRL并单击鼠标以跟踪链接");
+        gdHead->SetHint(hint);
+        gdHead->SetShowHint(true);
+        return;
+    }
+    gdHead->SetHint("");
+    gdHead->SetShowHint(false);
+    gdHead->SetCursor(crDefault);
+    LinkArmed = false;
+}
+
+void TfrmSingle::gdHeadMouseMove(TObject*, TShiftState shift, int x, int y) {
+    if (ScreenState != StateBrowse || !gdHead)
+        return;
+    if (!shift.Contains(ssCtrl))
+        gdHead->SetCursor(crDefault);
+    int col = 0, row = 0;
+    TField* field = nullptr;
+    if (gdHead->MouseToCell(x, y, col, row) && row >= 1)
+        field = gdHead->ColumnField(col);
+    const bool link = field && !field->AsString().empty() &&
+                      std::find(LinkFields.begin(), LinkFields.end(),
+                                UpperCase(field->FieldName())) != LinkFields.end();
+    if (!link) {
+        ShowLinkHint(false);
+        return;
+    }
+    ShowLinkHint(true);
+    LinkArmed = shift.Contains(ssCtrl);
+    gdHead->SetCursor(LinkArmed ? crHandPoint : crDefault);
+}
+
+void TfrmSingle::gdHeadMouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
+    if (button != mbLeft || !LinkArmed)
+        return;
+    LinkArmed = false;
+    FollowLink(gdHead, Header());
+    gdHead->SetCursor(crDefault);
+}
+
+void TfrmSingle::gdHeadKeyDown(TObject*, Word& key, TShiftState shift) {
+    if (ScreenState == StateBrowse && gdHead && key == VK_CONTROL && shift.Contains(ssCtrl) &&
+        !gdHead->Hint().empty())
+        gdHead->SetCursor(crHandPoint);
+}
+
+void TfrmSingle::gdHeadKeyUp(TObject*, Word&, TShiftState) {
+    LinkArmed = false;
+    if (gdHead)
+        gdHead->SetCursor(crDefault);
+}
+
+std::string TfrmSingle::LinkCondition(const std::vector<std::string>& row, TDataSet* dataSet) {
+    // row: MR002, MR003, MR004 .. MR011
+    const std::string& s1 = row[2];
+    const std::string& s2 = row[3];
+    const std::string& t1 = row[5];
+    const std::string& t2 = row[6];
+    const std::string& joiner = row[7];
+    auto text = [&](const std::string& name) {
+        TField* field = name.empty() ? nullptr : dataSet->FindField(name);
+        return field ? field->AsString() : std::string();
+    };
+    const std::string v1 = text(s1);
+    const std::string v2 = text(s2);
+    auto blank = [](const std::string& v) { return Trim(v).empty(); };
+    if (!IsPlainColumnName(t1) || (!t2.empty() && !IsPlainColumnName(t2))) {
+        WriteAlertLog("SingleCF-FollowLink", "link target field is no plain name: " + t1 + " " + t2,
+                      "D");
+        return "";
+    }
+    // A link of one source field onto one target field (the second pair left empty).
+    if (s2.empty() || t2.empty() || (SameText(s1, s2) && SameText(t1, t2)))
+        return blank(v1) ? "" : t1 + "=" + QuotedStr(v1);
+    if (!SameText(s1, s2)) {
+        if (blank(v1) && blank(v2))
+            return "";
+        if (!SameText(t1, t2))
+            return t1 + "=" + QuotedStr(v1) + " and " + t2 + "=" + QuotedStr(v2);
+        return t1 + "=" + QuotedStr(v1 + joiner + v2);
+    }
+    const bool kindZero = SQLType == 0;
+    if (!joiner.empty()) {
+        const std::size_t at = v1.find(joiner);
+        const std::string a = v1.substr(0, at);
+        const std::string b = at == std::string::npos ? "" : v1.substr(at + joiner.size());
+        const std::size_t second = b.find(joiner);
+        const std::string bItem = b.substr(0, second);
+        if (blank(a) && blank(bItem))
+            return "";
+        if (kindZero)
+            return "SUBSTRING(" + t1 + ",1," + std::to_string(a.size()) + ")+" + QuotedStr(joiner) +
+                   "+SUBSTRING(" + t2 + ",1," + std::to_string(bItem.size()) +
+                   ")=" + QuotedStr(a + joiner + bItem);
+        return t1 + "||" + QuotedStr(joiner) + "||" + t2 + "=" + QuotedStr(a + joiner + bItem);
+    }
+    if (blank(v1))
+        return "";
+    return t1 + (kindZero ? "+" : "||") + t2 + "=" + QuotedStr(v1.substr(0, 15));
+}
+
+void TfrmSingle::FollowLink(TDataGrid* grid, TDataSet* dataSet) {
+    if (!grid || !dataSet || !grid->SelectedField())
+        return;
+    TField* selected = grid->SelectedField();
+    const std::string fieldName = selected->FieldName();
+    if (Trim(selected->AsString()).empty())
+        return;
+    Screen->SetCursor(crHourGlass);
+    std::string condition;
+    std::string target;
+    try {
+        Variant rows;
+        Broker->CallCounter(
+            "SimpleSql",
+            VarArrayOf({"SELECT * FROM ADMMR AS ADMMR  WHERE MR001=" +
+                            QuotedStr(Broker->ProgramID) + " and (MR004=" + QuotedStr(fieldName) +
+                            " or MR005=" + QuotedStr(fieldName) + ")  order by MR011",
+                        "MR002,MR003,MR004,MR005,MR006,MR007,MR008,MR009,MR010,MR011",
+                        Broker->DBName, "N"}),
+            rows);
+        std::vector<std::vector<std::string>> links;
+        if (VarIsArray(rows))
+            for (int r = VarArrayLowBound(rows, 1); r <= VarArrayHighBound(rows, 1); ++r) {
+                std::vector<std::string> row = RowTexts(rows[r]);
+                if (row.size() >= 10)
+                    links.push_back(row);
+            }
+        const std::vector<std::string>* chosen = links.empty() ? nullptr : &links.front();
+        if (chosen && !(*chosen)[1].empty()) {
+            TField* discriminator = dataSet->FindField((*chosen)[1]);
+            const std::string value = discriminator ? discriminator->AsString() : "";
+            chosen = nullptr;
+            for (const auto& row : links)
+                if (!row[8].empty() && row[8] == Trim(value)) {
+                    chosen = &row;
+                    break;
+                }
+        }
+        if (chosen) {
+            condition = LinkCondition(*chosen, dataSet);
+            target = (*chosen)[4];
+        }
+    } catch (const Exception& error) {
+        WriteAlertLog("SingleCF-FollowLink", error.Message(), "D");
+    }
+    Screen->SetCursor(crDefault);
+    if (!condition.empty() && !target.empty())
+        OpenProgram(target, condition);
 }

@@ -23,6 +23,7 @@ class TExtPageControl;
 class TField;
 class TKtBtnDBEdit;
 struct TImportDocument;
+class TDataGrid;
 class TFDBGrid;
 class TPanel;
 class TPopupMenu;
@@ -73,6 +74,10 @@ class TfrmSingle : public TfrmBase {
     TQBEForm* QueryDialog = nullptr;
     /// Whether the attachment window can be opened (an heir switches it on).
     bool AttachmentsOn = false;
+    /// The header fields (upper-cased) that link to another program (ADMMR MR004, MR005).
+    std::vector<std::string> LinkFields;
+    /// A left click in gdHead now follows the link of its cell.
+    bool LinkArmed = false;
     /// The header field whose value keys the user's default voucher format; empty: the first
     /// key field.
     std::string VoucherKeyField;
@@ -107,6 +112,9 @@ class TfrmSingle : public TfrmBase {
     /// refuses, is told with its reason; a refused text saves nothing, a refused value stops
     /// the import at its document (those before it are saved). Answers how many were saved.
     virtual int ImportDocument(const std::string& xmlText);
+    /// Opens the program the link of the grid's selected cell names, on the record its value
+    /// and the link row give (ADMMR). Nothing without a link row or a value.
+    virtual void FollowLink(TDataGrid* grid, TDataSet* dataSet);
     /// The value that keys the current document's default voucher format.
     virtual void GetVoucherKey(std::string& value);
     /// Lists the print program's voucher formats (WARRANT) as radio items of the menu, the
@@ -152,6 +160,19 @@ class TfrmSingle : public TfrmBase {
     void LoadConditionMenu();
     /// Makes the page active and tells pgHeadChange.
     void SelectPage(TTabSheet* page);
+
+    // ---- links ----
+    /// Reads LinkFields (at the first show).
+    void LoadLinkFields();
+    /// The condition a link row gives for the current record of the dataset; empty for none.
+    /// Values go in as quoted texts; a field name that is no plain name gives none.
+    std::string LinkCondition(const std::vector<std::string>& row, TDataSet* dataSet);
+    /// The grid's hint and cursor for a link cell (on) or none (off).
+    void ShowLinkHint(bool on);
+    void gdHeadMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void gdHeadMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void gdHeadKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void gdHeadKeyUp(TObject* sender, Word& key, TShiftState shift);
 
     // ---- voucher formats ----
     /// The user's default format for the key; "<New>" when there is none.

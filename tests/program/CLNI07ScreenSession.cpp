@@ -5,6 +5,7 @@
 #include "data/ModuleSession.h"
 
 #include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
 #include "controls/KtrEdit.h"
 #include "data/KnlBase.h"
 #include "localisation/TranslatorU.h"
@@ -80,6 +81,11 @@ protected:
         services.UICodePage = uiCodePage;
         services.MessageText = [](const std::string& kind, const std::string& code) {
             return kind + code;
+        };
+        services.StartProgram = [this](const Variant& context, const Variant& task, const Variant&,
+                                       int, Variant&) {
+            startedPrograms.push_back({VarToStr(context[2]), VarToStr(task)});
+            return 0;
         };
         screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
         EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
@@ -158,6 +164,8 @@ protected:
     }
 
     std::vector<ScreenPtr> screens;
+    /// The programs the screens asked the host to start, with their start condition.
+    std::vector<std::pair<std::string, std::string>> startedPrograms;
     ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
 };
 
@@ -813,6 +821,124 @@ TEST_P(InspectionScreen, AVoucherFormatChosenAsDefaultIsUsedByTheNextPrint) {
     EXPECT_EQ(formats->Items(0)->Caption(), "<无格式>");
     EXPECT_FALSE(formats->Items(0)->Enabled());
     EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, ALinkFromAGridCellOpensTheTargetProgramOnItsRecord) {
+    StartOnFreshSite();
+    // A second link on TA005 with a discriminator: the row whose MR010 matches the document
+    // type is taken, the one with an empty MR010 skipped.
+    Site().Connection().Execute(
+        "INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, "
+        "MR011) VALUES ('CLNI07', 'L002', 'TA001', 'TA005', '', 'CLNI02', 'MB001', '', '', '', 2), "
+        "('CLNI07', 'L003', 'TA001', 'TA005', '', 'CLNI03', 'MB001', '', '', 'QC11', 3)");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    EXPECT_EQ(screen.LinkFields, (std::vector<std::string>{"TA004", "TA005"}));
+    const std::string number = Text("SELECT TA002 FROM GMPTA WHERE TA001 = 'QC11' ORDER BY TA002");
+    const std::string keys = "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'";
+    screen.ApplyCondition(screen.Header(), keys, "");
+    ASSERT_GE(screen.Header()->RecordCount(), 1);
+    TFDBGrid* grid = screen.gdHead;
+    grid->SetBounds(0, 0, 2000, 400);
+    // A point of the grid inside the cell of the field (the grid scrolls to the selected one).
+    auto pointOf = [&](const std::string& fieldName) {
+        const int col = grid->ColumnOf(screen.Header()->FieldByName(fieldName));
+        const TRect cell = grid->CellRect(col, 1);
+        const int y = (cell.Top + cell.Bottom) / 2;
+        for (int x = cell.Left; x < cell.Right; ++x) {
+            int c = -1, r = -1;
+            if (grid->MouseToCell(x, y, c, r) && c == col)
+                return TPoint{x, y};
+        }
+        ADD_FAILURE() << fieldName << " shows nowhere in the grid";
+        return TPoint{-1, -1};
+    };
+    // Ctrl held over a link cell arms it; a left press follows it.
+    auto ctrlClick = [&](const std::string& fieldName) {
+        grid->SetSelectedField(screen.Header()->FieldByName(fieldName));
+        const TPoint at = pointOf(fieldName);
+        screen.gdHeadMouseMove(grid, TShiftState{ssCtrl}, at.X, at.Y);
+        const bool armed = screen.LinkArmed;
+        screen.gdHeadMouseDown(grid, mbLeft, TShiftState{ssCtrl}, at.X, at.Y);
+        return armed;
+    };
+
+    ASSERT_TRUE(ctrlClick("TA004"));
+    EXPECT_EQ(grid->Hint(), "按住CTRL并单击鼠标以跟踪链接");
+    const std::string room = Value(screen, "TA004");
+    ASSERT_EQ(startedPrograms.size(), 1u);
+    EXPECT_EQ(startedPrograms[0].first, "CLNI01");
+    EXPECT_EQ(startedPrograms[0].second, "ME001='" + room + "'");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPME WHERE " + startedPrograms[0].second), "1")
+        << "the condition finds the cleanroom of the cell";
+
+    ASSERT_TRUE(ctrlClick("TA005"));
+    ASSERT_EQ(startedPrograms.size(), 2u);
+    EXPECT_EQ(startedPrograms[1].first, "CLNI03");
+    EXPECT_EQ(startedPrograms[1].second, "MB001='" + Value(screen, "TA005") + "'");
+
+    // A value with quotes reaches the target's condition as one quoted text.
+    const std::string hostile = "x' OR 'a";
+    Site().Connection().Execute("UPDATE GMPTA SET TA004 = ? WHERE TA001 = 'QC11' AND TA002 = ?",
+                                {hostile, number});
+    screen.ApplyCondition(screen.Header(), keys, "");
+    ASSERT_TRUE(ctrlClick("TA004"));
+    ASSERT_EQ(startedPrograms.size(), 3u);
+    EXPECT_EQ(startedPrograms[2].second, "ME001='x'' OR ''a'");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPME WHERE " + startedPrograms[2].second), "0");
+
+    // Over a cell that links nowhere, or without Ctrl, nothing is armed or started.
+    grid->SetSelectedField(screen.Header()->FieldByName("TA002"));
+    const TPoint type = pointOf("TA002");
+    screen.gdHeadMouseMove(grid, TShiftState{ssCtrl}, type.X, type.Y);
+    EXPECT_FALSE(screen.LinkArmed);
+    EXPECT_EQ(grid->Hint(), "");
+    grid->SetSelectedField(screen.Header()->FieldByName("TA004"));
+    const TPoint room4 = pointOf("TA004");
+    screen.gdHeadMouseMove(grid, TShiftState{}, room4.X, room4.Y);
+    EXPECT_FALSE(screen.LinkArmed);
+    EXPECT_FALSE(grid->Hint().empty()) << "the hint tells how to follow the link";
+    screen.gdHeadMouseDown(grid, mbLeft, TShiftState{}, room4.X, room4.Y);
+    EXPECT_EQ(startedPrograms.size(), 3u);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, ALinkRowGivesItsConditionByItsSourceAndTargetFields) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    ASSERT_GE(screen.Header()->RecordCount(), 1);
+    const std::string room = Value(screen, "TA004");
+    const std::string cycle = Value(screen, "TA005");
+    struct Case {
+        const char* S1;
+        const char* S2;
+        const char* T1;
+        const char* T2;
+        const char* Joiner;
+        std::string Condition;
+    } cases[] = {
+        {"TA004", "", "ME001", "", "", "ME001='" + room + "'"},
+        {"TA004", "TA004", "ME001", "ME001", "", "ME001='" + room + "'"},
+        {"TA004", "TA005", "X1", "X2", "", "X1='" + room + "' and X2='" + cycle + "'"},
+        {"TA004", "TA005", "X1", "X1", "/", "X1='" + room + "/" + cycle + "'"},
+        {"TA001", "TA001", "X1", "X2", "C", "SUBSTRING(X1,1,1)+'C'+SUBSTRING(X2,1,2)='QC11'"},
+        // A joiner with a quote stays inside its quoted texts.
+        {"TA001", "TA001", "X1", "X2", "'", "SUBSTRING(X1,1,4)+''''+SUBSTRING(X2,1,0)='QC11'''"},
+        {"TA001", "TA001", "X1", "X2", "", "X1+X2='QC11'"},
+        // Target names that are no plain column names give no condition.
+        {"TA004", "", "ME001;DELETE FROM GMPME", "", "", ""},
+        {"TA004", "TA005", "X1", "X2 OR 1=1", "", ""},
+        // A blank value gives none.
+        {"TA032", "", "ME001", "", "", ""},
+    };
+    screen.Header()->Edit();
+    screen.Header()->FieldByName("TA032")->SetAsString("");
+    for (const Case& c : cases) {
+        std::vector<std::string> row{"L1", "", c.S1, c.S2, "T", c.T1, c.T2, c.Joiner, "", "1"};
+        EXPECT_EQ(screen.LinkCondition(row, screen.Header()), c.Condition)
+            << c.S1 << " " << c.S2 << " " << c.T1 << " " << c.T2 << " " << c.Joiner;
+    }
+    screen.Header()->Cancel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
