@@ -1118,6 +1118,59 @@ bool TfrmSingle::WriteUDFValue(TField* target, const std::string& value) {
     }
 }
 
+void TfrmSingle::FillUDFFromOther(const std::string& program, const std::string& kind,
+                                  TDataSet* dataSet, const std::vector<std::string>& values) {
+    if (!dataSet)
+        return;
+    std::vector<std::pair<std::string, std::string>> named;
+    Variant rows;
+    try {
+        Broker->CallCounter(
+            "SimpleSql",
+            VarArrayOf({" SELECT TJ003,TJ005 FROM ADMTJ ADMTJ  WHERE TJ002 = " + QuotedStr(kind) +
+                            " AND TJ001 = " + QuotedStr(program) + " ORDER BY TJ004",
+                        "TJ003,TJ005", Broker->DBName, "N"}),
+            rows);
+    } catch (const Exception& error) {
+        WriteAlertLog("SingleCF-FillUDFFromOther", error.Message(), "D");
+    }
+    // The values come in the order of the rows (TJ004).
+    if (VarIsArray(rows))
+        for (int r = VarArrayLowBound(rows, 1), i = 0; r <= VarArrayHighBound(rows, 1); ++r, ++i) {
+            std::vector<std::string> row;
+            if (VarIsArray(rows[r]))
+                for (int c = VarArrayLowBound(rows[r], 1); c <= VarArrayHighBound(rows[r], 1); ++c)
+                    row.push_back(Trim(VarToStr(rows[r][c])));
+            if (row.size() >= 2 && i < static_cast<int>(values.size()))
+                named.emplace_back("other." + row[0] + row[1], values[i]);
+        }
+    TUDFFields rules;
+    LoadUDFRules(program, kind, UDFAllRules, rules);
+    bool reported = false;
+    for (int r = 0; r < rules.Count(); ++r) {
+        TField* target = dataSet->FindField(rules.Items(r).FieldName);
+        if (!target)
+            continue;
+        bool written = false;
+        try {
+            std::string value;
+            FetchUDFData(rules.Items(r), &named, value);
+            written = WriteUDFValue(target, value);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            written = false;
+        }
+        if (written || reported)
+            continue;
+        reported = true;
+        std::string pattern;
+        GetLangText("TfrmSingle", "sUDFError", pattern, true,
+                    "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
+        ShowMsg("E", "000032", {Format(pattern, target->DisplayLabel())});
+    }
+}
+
 void TfrmSingle::AssignUDFFields(TField* sender) {
     TClientDataSet* header = Header();
     if (!sender || sender->DataSet() != header || UDFRules.Empty())

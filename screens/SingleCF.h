@@ -195,6 +195,12 @@ class TfrmSingle : public TfrmBase {
     /// Loads the rules with related fields into UDFRules and makes every related header field
     /// recompute them when it changes (its own OnChange still runs first).
     void HookUDFRules(const std::string& program, const std::string& kind);
+    /// A copied document's user-defined fields: the source's values (in the order the program's
+    /// ADMTJ rows of the kind list them) stand for the related fields named
+    /// "other." + table + field, and every rule of the kind whose target the dataset has is
+    /// computed into it. The first failure is told, later ones stay silent.
+    void FillUDFFromOther(const std::string& program, const std::string& kind, TDataSet* dataSet,
+                          const std::vector<std::string>& values);
     /// The hints of the user-defined fields' look-up buttons, by the layout document.
     void SetUDFButtonHints();
     /// F2 on a user-defined field: the look-up the layout document names, or the common

@@ -941,6 +941,32 @@ TEST_P(InspectionScreen, ALinkRowGivesItsConditionByItsSourceAndTargetFields) {
     screen.Header()->Cancel();
 }
 
+TEST_P(InspectionScreen, ACopiedDocumentsUserDefinedFieldsComeFromTheSourcesValues) {
+    StartOnFreshSite();
+    TSqlConnection& db = Site().Connection();
+    db.Execute("INSERT INTO ADMTK (TK001, TK002, TK003) VALUES ('G1', 'g', 'Y')");
+    db.Execute("INSERT INTO ADMTJ (TJ001, TJ002, TJ004, TJ003, TJ005) VALUES "
+               "('CLNI07', 'Z01', '0002', 'GMPTA', 'TA005'), "
+               "('CLNI07', 'Z01', '0001', 'GMPTA', 'TA004')");
+    const char* roomName = "SELECT ME002 FROM GMPME WHERE ME001 = :1";
+    db.Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) "
+               "VALUES ('G1', '0001', 'CLNI07', 'Z01', 'UDF01', 'Y', 1, 'other.GMPTATA004', ?), "
+               "('G1', '0002', 'CLNI07', 'Z01', 'UDF51', 'Y', 2, 'other.GMPTATA004', ?), "
+               "('G1', '0003', 'CLNI07', 'Z01', 'UDF52', 'Y', 3, 'other.GMPTATA004', ?)",
+               {roomName, roomName, roomName});
+    TfrmCLNI07& screen = Started("QC01");
+    ASSERT_TRUE(screen.AddRecord(true));
+    const std::string room = Cleanroom();
+    // The source's values in the order of ADMTJ's TJ004: TA004, then TA005.
+    driver.AnswerDialog(mrOk);
+    screen.FillUDFFromOther("CLNI07", "Z01", screen.Header(), {room, "C07"});
+    EXPECT_EQ(Value(screen, "UDF01"), Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + room + "'"));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"E000032"})
+        << "two rules fail on number fields: one message";
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
