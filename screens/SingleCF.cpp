@@ -681,6 +681,9 @@ bool TfrmSingle::RunQuery(const std::string& condition, const std::string& order
         std::string adjusted = condition;
         if (adjust)
             AdjustCondition(condition, adjusted);
+        // Others may have attached files since the keys were read.
+        if (AttachmentsOn)
+            LoadAttachmentKeys();
         ApplyCondition(module->cdsMain, adjusted, order);
         SetState(StateBrowse);
         ApplyRecordRights(module->cdsMain);
