@@ -217,10 +217,28 @@ void TfrmSingle::InitFieldDisplay() {
     if (tbsUDF)
         tbsUDF->SetTabVisible(false);
     if (gdHead) {
-        gdHead->OnMouseMove = TMouseMoveEvent(this, &TfrmSingle::gdHeadMouseMove);
-        gdHead->OnMouseDown = TMouseEvent(this, &TfrmSingle::gdHeadMouseDown);
-        gdHead->OnKeyDown = TKeyEvent(this, &TfrmSingle::gdHeadKeyDown);
-        gdHead->OnKeyUp = TKeyEvent(this, &TfrmSingle::gdHeadKeyUp);
+        // The link handlers run after any the grid already has (the form may bind its own).
+        TMouseMoveEvent mouseMove = gdHead->OnMouseMove;
+        gdHead->OnMouseMove = [this, mouseMove](TObject* sender, TShiftState shift, int x, int y) {
+            mouseMove(sender, shift, x, y);
+            gdHeadMouseMove(sender, shift, x, y);
+        };
+        TMouseEvent mouseDown = gdHead->OnMouseDown;
+        gdHead->OnMouseDown = [this, mouseDown](TObject* sender, TMouseButton button,
+                                                TShiftState shift, int x, int y) {
+            mouseDown(sender, button, shift, x, y);
+            gdHeadMouseDown(sender, button, shift, x, y);
+        };
+        TKeyEvent keyDown = gdHead->OnKeyDown;
+        gdHead->OnKeyDown = [this, keyDown](TObject* sender, Word& key, TShiftState shift) {
+            keyDown(sender, key, shift);
+            gdHeadKeyDown(sender, key, shift);
+        };
+        TKeyEvent keyUp = gdHead->OnKeyUp;
+        gdHead->OnKeyUp = [this, keyUp](TObject* sender, Word& key, TShiftState shift) {
+            keyUp(sender, key, shift);
+            gdHeadKeyUp(sender, key, shift);
+        };
         // Link cells are drawn blue and underlined while browsing, over any other colouring.
         TCalcCellColorsEvent previous = gdHead->OnCalcCellColors;
         gdHead->OnCalcCellColors = [this, previous](TObject* sender, TField* field,
