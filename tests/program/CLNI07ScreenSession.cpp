@@ -12,6 +12,7 @@
 #include "outside/attach/AttachmentForm.h"
 #include "outside/attach/AttachmentWindow.h"
 #include "outside/host/HostManager.h"
+#include "outside/host/PhraseForm.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/datasets/DBClient.h"
@@ -963,6 +964,30 @@ TEST_P(InspectionScreen, ACopiedDocumentsUserDefinedFieldsComeFromTheSourcesValu
     EXPECT_EQ(Value(screen, "UDF01"), Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + room + "'"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"E000032"})
         << "two rules fail on number fields: one message";
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, F2OnAUserDefinedFieldOffersTheCommonPhrasesAndCancelEmptiesIt) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    auto* edit = dynamic_cast<TKtBtnDBEdit*>(screen.FindComponent("edUDF01"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->Hint(), "[F2]常用语查询") << "no look-up in the layout: the phrases";
+    ASSERT_TRUE(screen.AddRecord(true));
+    Enter(screen, "UDF01", "原来的");
+    driver
+        .OnForm<TfrmPhrases>([](TfrmPhrases& form) {
+            EXPECT_EQ(form.edText->Text(), "原来的");
+            form.edText->SetText("洁净区B栋");
+            form.btnOK->Click();
+        })
+        .CloseForm("TfrmPhrases", mrCancel);
+    Word key = VK_F2;
+    screen.LookupF2(key, edit);
+    EXPECT_EQ(Value(screen, "UDF01"), "洁净区B栋");
+    screen.LookupF2(key, edit);
+    EXPECT_EQ(Value(screen, "UDF01"), "") << "cancelling the window empties the field";
     screen.CancelRecord(false);
     EXPECT_EQ(driver.Problems(), "");
 }
