@@ -143,4 +143,34 @@ TEST_F(WorkCenterInspection, ImportModeSavesAGoodTextAndRefusesAMalformedOne) {
     EXPECT_EQ(count(), before + 2) << "nothing saved";
 }
 
+TEST_F(WorkCenterInspection, PrintModePrintsWithTheUsersDefaultVoucherFormat) {
+    // An inspection with sampling points: its first point's name.
+    TSqlRow line = Query("SELECT TZ001, TZ002, TZ003, UDF01 FROM GMPTZ ORDER BY TZ001, TZ002, "
+                         "TZ003, TZ004")
+                       .Rows.at(0);
+    const std::string type = VarToStr(line[0]);
+    const std::string point = VarToStr(line[3]);
+    const std::string condition = "GMPTA.TA001 = '" + type + "' AND GMPTA.TA002 = '" +
+                                  VarToStr(line[1]) + "' AND GMPTA.TA027 = '" + VarToStr(line[2]) +
+                                  "'";
+    site_->Write("client/UserDef.ini",
+                 "[VoucherFormatDef]\nCLNP44_" + type + "=CLNP44-洁净室检验记录(含采样点)\n");
+    const std::string folder = site_->Path() + "home/Marvest/Print";
+    std::filesystem::remove_all(folder);
+    ChildResult run = Run({"--mode", "5", "--condition", condition});
+    std::filesystem::remove(site_->Path() + "client/UserDef.ini");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        FILE* pipe = popen(("pdftotext -layout '" + entry.path().string() + "' -").c_str(), "r");
+        char buffer[4096];
+        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        if (pipe)
+            pclose(pipe);
+    }
+    EXPECT_THAT(text, HasSubstr("含采样点"));
+    EXPECT_THAT(text, HasSubstr(point)) << "the format with the sampling points";
+}
+
 } // namespace
