@@ -838,8 +838,9 @@ void TfrmSingle::SingleFormKeyPress(TObject* sender, char32_t& key) {
                 PageLastControls.end() &&
             pgHead) {
             key = 0;
-            int next = pgHead->ActivePageIndex() + 1;
-            if (next < pgHead->PageCount() && pgHead->Pages(next) != tbsBrowse)
+            const int current = pgHead->ActivePageIndex();
+            const int next = ShownPageIndex(current, 1);
+            if (next > current && pgHead->Pages(next) != tbsBrowse)
                 SelectPage(pgHead->Pages(next));
             return;
         }
