@@ -992,6 +992,29 @@ TEST_P(InspectionScreen, F2OnAUserDefinedFieldOffersTheCommonPhrasesAndCancelEmp
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionScreen, StartMode11ImportsADocumentsLinesWithItsHeader) {
+    StartOnFreshSite();
+    const std::string room = Cleanroom();
+    TfrmCLNI07& screen = Started("QC01", 11);
+    screen.StartCondition =
+        "<dataimport headfields=\"TA001|TA004|TA032\" bodyfields=\"UDF01|UDF51\">"
+        "<d><head><row TA001=\"QC11\" TA004=\"" +
+        room +
+        "\" TA032=\"带采样点\"/></head>"
+        "<body><p UDF01=\"东墙\" UDF51=\"1200\"/><p UDF01=\"西墙\" UDF51=\"800\"/></body></d>"
+        "</dataimport>";
+    screen.Show();
+    EXPECT_TRUE(driver.Dialogs().empty()) << driver.Dialogs()[0].Text;
+    const std::string number = Text("SELECT TA002 FROM GMPTA WHERE TA032 = '带采样点'");
+    ASSERT_NE(number, "<none>");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTZ WHERE TZ001 = 'QC11' AND TZ002 = '" + number + "'"),
+              "2");
+    EXPECT_EQ(Text("SELECT UDF01 FROM GMPTZ WHERE TZ001 = 'QC11' AND TZ002 = '" + number +
+                   "' AND UDF51 = 800"),
+              "西墙");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
