@@ -939,6 +939,14 @@ TEST_P(InspectionScreen, ALinkRowGivesItsConditionByItsSourceAndTargetFields) {
         EXPECT_EQ(screen.LinkCondition(row, screen.Header()), c.Condition)
             << c.S1 << " " << c.S2 << " " << c.T1 << " " << c.T2 << " " << c.Joiner;
     }
+    // Databases of kind 1 join texts with "||".
+    screen.SQLType = 1;
+    EXPECT_EQ(screen.LinkCondition({"L1", "", "TA001", "TA001", "T", "X1", "X2", "C", "", "1"},
+                                   screen.Header()),
+              "X1||'C'||X2='QC11'");
+    EXPECT_EQ(screen.LinkCondition({"L1", "", "TA001", "TA001", "T", "X1", "X2", "", "", "1"},
+                                   screen.Header()),
+              "X1||X2='QC11'");
     screen.Header()->Cancel();
 }
 
