@@ -91,11 +91,13 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("tbsBody1", &TfrmDouble::tbsBody1);
         c.Field("gdBody1", &TfrmDouble::gdBody1);
         c.Field("btnFlow", &TfrmDouble::btnFlow);
+        c.Field("btnAttach", &TfrmDouble::btnAttach);
         c.Field("DropDownPopupMenu", &TfrmDouble::DropDownPopupMenu);
         c.Field("KTPager", &TfrmDouble::KTPager);
         c.Field("mnuCopy", &TfrmDouble::mnuCopy);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
         c.Method("gdBody1CalcCellColors", &TfrmDouble::gdBody1CalcCellColors);
+        c.Method("btnAttachClick", &TfrmDouble::btnAttachClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
     });
 }
@@ -130,6 +132,8 @@ void TfrmDouble::InitDataModule() {
 void TfrmDouble::InitFieldDisplay() {
     TfrmSingle::InitFieldDisplay();
     RefreshWithQuery = true;
+    AttachmentsOn = true;
+    LoadAttachmentKeys();
     switch (Broker->ProgramMode) {
     case 2:
         BodyRequiredMode = BodyRequiredRefuse;
@@ -230,6 +234,24 @@ void TfrmDouble::UpdateButtons() {
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());
+    ShowAttachmentState();
+}
+
+void TfrmDouble::ShowAttachmentState() {
+    if (!btnAttach)
+        return;
+    btnAttach->SetEnabled(AttachmentsOn &&
+                          ((miLast && miLast->Enabled()) || ScreenState != StateBrowse));
+    btnAttach->SetImageIndex(
+        Header() && Header()->Active() && !Header()->IsEmpty() && HasAttachment() ? 17 : 16);
+}
+
+void TfrmDouble::btnAttachClick(TObject*) {
+    if (!AttachmentsOn)
+        return;
+    OpenAttachments();
+    LoadAttachmentKeys();
+    ShowAttachmentState();
 }
 
 // ---- record operations ----------------------------------------------------------------------
@@ -485,6 +507,11 @@ void TfrmDouble::BuildPrintRequest(Variant& context, Variant& keys) {
     TdmBase* module = BaseModule();
     context = VarArrayOf(
         {Broker->UserID, Broker->CompanyID, PrintProgram, static_cast<std::int64_t>(Handle())});
+    // The user's voucher format for the document, when there is one, follows the window.
+    const std::string format = ChosenVoucherFormat();
+    if (!format.empty())
+        context = VarArrayOf({Broker->UserID, Broker->CompanyID, PrintProgram,
+                              static_cast<std::int64_t>(Handle()), format});
     std::vector<Variant> values;
     auto* single = dynamic_cast<TdmSingle*>(module);
     for (const std::string& name : KeyNames(module->KeyFields)) {

@@ -35,6 +35,7 @@ class TfrmDouble : public TfrmSingle {
     TTabSheet* tbsBody1 = nullptr;
     TFDBGrid* gdBody1 = nullptr;
     TToolButton* btnFlow = nullptr;
+    TToolButton* btnAttach = nullptr;
     TPopupMenu* DropDownPopupMenu = nullptr;
     TMenuItem* KTPager = nullptr;
     TMenuItem* mnuCopy = nullptr;
@@ -98,6 +99,10 @@ class TfrmDouble : public TfrmSingle {
 
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);
+    /// Opens the attachment window, then shows whether the document has attachments.
+    void btnAttachClick(TObject* sender);
+    /// btnAttach: enabled when there is a document to attach to, image 17 when it has files.
+    void ShowAttachmentState();
     void btnReFreshClick(TObject* sender);
     void gdBody1CalcCellColors(TObject* sender, TField* field, TGridDrawState state, bool highlight,
                                TFont* font, TBrush* brush);

@@ -5,6 +5,7 @@
 #include "apps/workcenter/WorkCenterNotices.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
+#include "outside/attach/AttachmentWindow.h"
 #include "outside/excel/ExcelApplication.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
@@ -137,12 +138,13 @@ void TWorkCenter::StartHost() {
     RegisterHostManagerClass(services);
     // What a module creates in process itself: the application and look-up servers (its data
     // modules connect to "127.0.0.1"), the pager, the spreadsheet application and the document
-    // management of the company.
+    // management of the company and the attachment window of the login.
     RegisterAppServerClass();
     RegisterLookupServerClass();
     RegisterPagerClass();
     RegisterExcelApplicationClass();
     RegisterDocumentVaultClass(options_.CompanyID);
+    RegisterAttachmentClass({options_.CompanyID, options_.UserID, options_.Database});
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
         AllocateHWnd([this](TMessage& message) { LogFrameMessage(message); }, FrameWindowClass);
@@ -158,6 +160,7 @@ void TWorkCenter::StopHost() {
     UnregisterOleClass(AppServerClassName);
     UnregisterOleClass(LookupServerClassName);
     UnregisterOleClass(PagerClassName);
+    UnregisterOleClass(AttachmentClassName);
     if (driver_)
         Application->SetDriver(nullptr);
     driver_.reset();
