@@ -601,6 +601,68 @@ TEST_P(InspectionScreen, FailedInspectionsShowInTheirRulesColourWithItsHint) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionScreen, TheColourHintFollowsTheRowUnderTheMouseAndGivesWayToTheLinkHint) {
+    StartOnFreshSite();
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    TFDBGrid* grid = screen.gdHead;
+    // Room for every row of the query.
+    grid->SetAlign(alNone);
+    grid->SetBounds(0, 0, 2000, 600);
+    const std::string failed =
+        Text("SELECT MIN(TA002) FROM GMPTA WHERE TA001 = 'QC11' AND TA022 = '3'");
+    const std::string plain = Text("SELECT MIN(TA002) FROM GMPTA WHERE TA001 = 'QC11' AND "
+                                   "TA022 <> '3' AND TA012 <> 'N'");
+    ASSERT_NE(failed, "<none>");
+    ASSERT_NE(plain, "<none>");
+    // The plain inspections first: the current record meets no rule, the rows after it do.
+    const std::string plainRows = "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + plain +
+                                  "' AND GMPTA.TA022 <> '3' AND GMPTA.TA012 <> 'N'";
+    const std::string failedRows =
+        "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + failed + "' AND GMPTA.TA022 = '3'";
+    screen.ApplyCondition(screen.Header(), "(" + plainRows + ") OR (" + failedRows + ")",
+                          "GMPTA.TA022");
+    const int plainCount = StrToInt(Text("SELECT COUNT(*) FROM GMPTA WHERE " + plainRows));
+    const int failedCount = StrToInt(Text("SELECT COUNT(*) FROM GMPTA WHERE " + failedRows));
+    ASSERT_EQ(screen.Header()->RecordCount(), plainCount + failedCount);
+    ASSERT_EQ(Value(screen, "TA002"), plain);
+    ASSERT_GE(grid->RowCount(), 1 + plainCount + failedCount)
+        << grid->ClientHeight() << " " << grid->VisibleRowCount();
+    auto pointOf = [&](const std::string& fieldName, int row) {
+        const TRect cell =
+            grid->CellRect(grid->ColumnOf(screen.Header()->FieldByName(fieldName)), row);
+        return TPoint{(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
+    };
+    auto hintOver = [&](const std::string& fieldName, int row) {
+        const TPoint at = pointOf(fieldName, row);
+        int col = -1, shownRow = -1;
+        EXPECT_TRUE(grid->MouseToCell(at.X, at.Y, col, shownRow) && shownRow == row) << row;
+        screen.gdHeadMouseMove(grid, TShiftState(), at.X, at.Y);
+        return grid->Hint();
+    };
+    const int firstFailedRow = 1 + plainCount;
+    EXPECT_EQ(hintOver("TA002", firstFailedRow), "判定不合格") << "a failed row under the mouse";
+    EXPECT_TRUE(grid->ShowHint());
+    EXPECT_EQ(Value(screen, "TA002"), plain) << "the mouse moves no record";
+    EXPECT_EQ(hintOver("TA002", 1), "") << "the current row meets no rule";
+    EXPECT_FALSE(grid->ShowHint());
+    EXPECT_EQ(hintOver("TA002", firstFailedRow + failedCount - 1), "判定不合格");
+
+    // Ctrl over a coloured row is no link: no hand cursor.
+    hintOver("TA002", firstFailedRow);
+    Word key = VK_CONTROL;
+    screen.gdHeadKeyDown(grid, key, TShiftState{ssCtrl});
+    EXPECT_EQ(grid->Cursor(), crDefault);
+    // Over a link cell of a coloured row the link hint wins.
+    ASSERT_NE(std::find(screen.LinkFields.begin(), screen.LinkFields.end(), "TA004"),
+              screen.LinkFields.end());
+    EXPECT_EQ(hintOver("TA004", firstFailedRow), "按住CTRL并单击鼠标以跟踪链接");
+    screen.gdHeadKeyDown(grid, key, TShiftState{ssCtrl});
+    EXPECT_EQ(grid->Cursor(), crHandPoint);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 TEST_P(InspectionScreen, TheColourFilterNarrowsTheLastQueryWithoutReplacingIt) {
     ColoursOn(Site().Connection(), "QC01");
     TfrmCLNI07& screen = Started("QC01");
