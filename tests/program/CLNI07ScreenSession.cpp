@@ -20,6 +20,7 @@
 #include "platform/datasets/DBClient.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/sql/SqliteConnection.h"
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/StdCtrls.h"
@@ -598,6 +599,38 @@ TEST_P(InspectionScreen, FailedInspectionsShowInTheirRulesColourWithItsHint) {
     PaintedCell plain = PaintCurrent(screen, "TA002");
     EXPECT_EQ(plain.background, clWhite);
     EXPECT_EQ(plain.font, clBlack);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// The demo site scripts/demo-site lays out shows the colours to QC01, the user scripts/start
+// logs in: its setting row, put into this site, colours a failed inspection.
+TEST_P(InspectionScreen, TheDemoSitesQC01SeesFailedInspectionsColoured) {
+    namespace fs = std::filesystem;
+    StartOnFreshSite();
+    const fs::path build =
+        fs::path(CLN_DEMO_DATABASE_TOOL).parent_path().parent_path().parent_path();
+    TempFolder demo;
+    const std::string command = "CLN_BUILD_DIR='" + build.string() + "' '" +
+                                std::getenv("CLN_TEST_SOURCE_DIR") + "/scripts/demo-site' '" +
+                                demo.Path() + "site' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    TSqlResult rows = TSqliteConnection(demo.Path() + "site/server/DEMO.db")
+                          .Query("SELECT UD001, UD003, UD004, UD005 FROM USRDEF WHERE UD002 = "
+                                 "'QC01' AND UD004 = 'InputSettings003'");
+    ASSERT_EQ(rows.Rows.size(), 1u) << "the demo site keeps QC01's colour setting";
+    Site().Connection().Execute("DELETE FROM USRDEF WHERE UD002 = 'QC01'");
+    Site().Connection().Execute(
+        "INSERT INTO USRDEF (UD001, UD002, UD003, UD004, UD005) VALUES (?, 'QC01', ?, ?, ?)",
+        {rows.Rows[0][0], rows.Rows[0][1], rows.Rows[0][2], rows.Rows[0][3]});
+
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    EXPECT_TRUE(screen.ColorManage);
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 = '3'", "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0);
+    PaintedCell cell = PaintCurrent(screen, "TA022");
+    EXPECT_EQ(cell.background, 13421823);
+    EXPECT_EQ(cell.font, clRed);
     EXPECT_EQ(driver.Problems(), "");
 }
 
