@@ -390,6 +390,63 @@ TEST_P(InspectionRefusal, EveryValidatorRefusesWithItsMessageAndKeepsTheRecord) 
     EXPECT_TRUE(driver.Problems().empty()) << driver.Problems();
 }
 
+// The counts are NUMERIC(12,0): twelve whole digits are saved and read back exactly, what
+// the column cannot keep is refused as it is entered, naming the field and the limit, and
+// leaves the rest of the record as typed.
+TEST_P(InspectionModule, CountsKeepToTheirColumnsDigitsFromEntryToTheSave) {
+    StartOnFreshSite();
+    TdmCLNI07& module = Inspector("QC01");
+    StartNew(module);
+    Enter(module, "TA001", "QC11");
+    Enter(module, "TA004", Cleanroom(true));
+    Enter(module, "TA017", "5");
+    for (const char* count : {"TA018", "TA019", "TA020", "TA021"})
+        Enter(module, count, "999999999999");
+    Enter(module, "TA032", "十二位计数");
+
+    struct TRefusal {
+        const char* Field;
+        const char* Entry;
+        const char* Limit;
+    };
+    const TRefusal refusals[] = {
+        {"TA018", "1000000000000", "12 digits before the decimal point"},
+        {"TA019", "1e12", "12 digits before the decimal point"},
+        {"TA020", "1.5", "more decimals than the 0"},
+        {"TA021", "9999999999999.5", "more decimals than the 0"},
+    };
+    for (const TRefusal& refusal : refusals) {
+        SCOPED_TRACE(std::string(refusal.Field) + " <- " + refusal.Entry);
+        TField* field = module.cdsMain->FieldByName(refusal.Field);
+        try {
+            Enter(module, refusal.Field, refusal.Entry);
+            ADD_FAILURE() << "stored as " << field->AsString();
+        } catch (const EDatabaseError& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find("'" + field->DisplayLabel() + "'"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find(refusal.Limit), std::string::npos) << message;
+        }
+        EXPECT_EQ(field->AsString(), "999999999999");
+        EXPECT_EQ(module.cdsMain->State(), dsInsert);
+    }
+    EXPECT_EQ(Value(module, "TA032"), "十二位计数");
+    EXPECT_EQ(Value(module, "TA017"), "5");
+
+    ASSERT_TRUE(module.ApplyDataSet(module.cdsMain)) << driver.Problems();
+    std::string condition;
+    ASSERT_TRUE(module.GetKeyCondition(condition));
+    std::string key = " FROM GMPTA WHERE TA001 = 'QC11' AND TA002 = '" + Value(module, "TA002") +
+                      "' AND TA027 = '" + Value(module, "TA027") + "'";
+    OpenWithCondition(module.cdsMain, condition, "");
+    ASSERT_EQ(module.cdsMain->RecordCount(), 1);
+    for (const char* count : {"TA018", "TA019", "TA020", "TA021"}) {
+        EXPECT_EQ(Text(std::string("SELECT ") + count + key), "999999999999") << count;
+        EXPECT_EQ(Value(module, count), "999999999999") << count;
+        EXPECT_EQ(module.cdsMain->FieldByName(count)->AsLargeInt(), 999999999999LL) << count;
+    }
+}
+
 // ---- a whole document ----------------------------------------------------------------------
 
 TEST_P(InspectionModule, ADocumentGoesFromItsTypeToItsSecondSaveAndASecondClientIsRefused) {
