@@ -1,5 +1,6 @@
 #include "outside/attach/AttachmentForm.h"
 #include "outside/attach/AttachmentStore.h"
+#include "outside/attach/AttachmentTexts.h"
 #include "outside/attach/AttachmentWindow.h"
 
 #include "../host/HostSite.h"
@@ -218,6 +219,83 @@ TEST_P(AttachmentTest, TheWindowRefusesAnotherLoginAndOnlyListsInViewMode) {
         form.btnDelete->Click();
     });
     EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// The window's language packages, as the demo site lays them out under the client's
+// MultiLanguage folder: every caption and message the window uses resolves in each of them,
+// with the same values filled in.
+TEST(AttachmentTexts, EveryTextOfTheWindowResolvesInEachLanguagePackage) {
+    auto placeholders = [](const std::string& text) {
+        int count = 0;
+        for (std::size_t at = text.find("%s"); at != std::string::npos;
+             at = text.find("%s", at + 2))
+            ++count;
+        return count;
+    };
+    std::vector<std::string> names = TAttachmentTexts::CaptionNames();
+    for (const std::string& name : TAttachmentTexts::MessageNames())
+        names.push_back(name);
+    for (const char* language : {"CHS", "CHT", "ENG"}) {
+        std::string package = std::string(CLN_SOURCE_DIR) + "/localisation/packages/" + language +
+                              "/" + AttachmentPackageName;
+        ASSERT_TRUE(FileExists(package)) << package;
+        TAttachmentTexts texts = TAttachmentTexts::FromPackage(package);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(language) + " " + name);
+            EXPECT_TRUE(texts.FromPackageText(name)) << "not in the package";
+            bool caption = name.rfind("btn", 0) == 0 || name == "TfrmAttachments";
+            std::string text = caption ? texts.Caption(name) : texts.Msg(name);
+            std::string builtIn = TAttachmentTexts::BuiltIn(name);
+            EXPECT_FALSE(text.empty());
+            EXPECT_EQ(placeholders(text), placeholders(builtIn)) << text;
+            if (std::string(language) == "CHS")
+                EXPECT_EQ(text, builtIn);
+            if (std::string(language) == "ENG")
+                EXPECT_NE(text, builtIn);
+        }
+    }
+    // Values go in as they are, even when they look like a pattern.
+    TAttachmentTexts english = TAttachmentTexts::FromPackage(
+        std::string(CLN_SOURCE_DIR) + "/localisation/packages/ENG/" + AttachmentPackageName);
+    EXPECT_EQ(english.Msg("sDeleteAsk", {"50%s.pdf"}), "Delete attachment \"50%s.pdf\"?");
+}
+
+TEST(AttachmentTexts, AMissingOrBrokenPackageLeavesTheBuiltInTexts) {
+    TempFolder folder;
+    folder.Write(AttachmentPackageName, "<TfrmAttachments Caption=\"Broken\"><btnOpen");
+    for (const std::string& langFolder : {std::string(), folder.Path() + "none/", folder.Path()}) {
+        TAttachmentTexts texts = TAttachmentTexts::FromFolder(langFolder);
+        EXPECT_EQ(texts.Caption("TfrmAttachments"), "附件") << langFolder;
+        EXPECT_EQ(texts.Msg("sNoDocument"), "没有单据，无法打开附件") << langFolder;
+        EXPECT_FALSE(texts.FromPackageText("TfrmAttachments")) << langFolder;
+    }
+}
+
+TEST_P(AttachmentTest, TheWindowSpeaksTheLanguageOfTheClientsPackage) {
+    std::string english = std::string(CLN_SOURCE_DIR) + "/localisation/packages/ENG/";
+    UnregisterOleClass(AttachmentClassName);
+    RegisterAttachmentClass({"DEMO", "QC01", Site().DBName(), english});
+    {
+        TScriptedDriver inner;
+        inner.AnswerDialog(mrOk);
+        Variant window = CreateOleObject(AttachmentClassName);
+        window.Call("Init", Init("OTHER"));
+        window.Call("ShowModal");
+        ASSERT_EQ(inner.Dialogs().size(), 1u);
+        EXPECT_EQ(inner.Dialogs()[0].Text, "The attachment window opens only for the company "
+                                           "DEMO and the user QC01 that logged in");
+    }
+    OpenWindow(Init(), [&](TfrmAttachments& form) {
+        EXPECT_EQ(form.Caption(), "Attachments");
+        EXPECT_EQ(form.btnAdd->Caption(), "Add...");
+        EXPECT_EQ(form.btnSaveAs->Caption(), "Save as...");
+        EXPECT_EQ(form.btnClose->Caption(), "Close");
+        driver.CancelFileDialog();
+        form.btnAdd->Click();
+    });
+    ASSERT_EQ(driver.FileDialogs().size(), 1u);
+    EXPECT_EQ(driver.FileDialogs()[0].Title, "Add attachment");
     EXPECT_EQ(driver.Problems(), "");
 }
 
