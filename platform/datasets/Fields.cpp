@@ -390,7 +390,7 @@ void TNumericField::CheckFitsColumn(const Variant& value) const {
                    IntToStr(columnScale_) + " the column keeps");
     int wholeDigits = columnPrecision_ - columnScale_;
     if (std::fabs(number) >= std::pow(10.0, wholeDigits))
-        ValueError("The value " + FloatToStr(number) + " is too large: the column keeps " +
+        ValueError("The value " + FloatToStr(number) + " does not fit the column: at most " +
                    IntToStr(wholeDigits) + " digits before the decimal point (" +
                    IntToStr(columnPrecision_) + " digits with " + IntToStr(columnScale_) +
                    " decimals)");

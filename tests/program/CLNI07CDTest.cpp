@@ -216,11 +216,11 @@ TEST_P(InspectionModule, TheJudgementComparesEverySpecifiedLimit) {
         {{3520, 29, 500, 15}, {std::nullopt, std::nullopt, std::nullopt, 16}, "3"},
         {{3520, 29, 500, 15}, {}, "2"}, // no count counts 0
         // A limit the standard does not set takes no part.
-        {{3520, std::nullopt, 500, std::nullopt}, {3000, 1e12, 400, 1e12}, "2"},
+        {{3520, std::nullopt, 500, std::nullopt}, {3000, 999999999999, 400, 999999999999}, "2"},
         {{3520, std::nullopt, 500, std::nullopt}, {3521, 0, 0, 0}, "3"},
         {{0, 0, 0, 0}, {0, 0, 0, 1}, "3"},
         // No limit at all: nothing to judge by.
-        {{}, {1e12, 1e12, 1e12, 1e12}, "1"},
+        {{}, {999999999999, 999999999999, 999999999999, 999999999999}, "1"},
     };
     const char* limitNames[] = {"TA028", "TA029", "TA030", "TA031"};
     const char* countNames[] = {"TA018", "TA019", "TA020", "TA021"};
@@ -257,7 +257,7 @@ TEST_P(InspectionModule, EnteringTheCleanroomFillsItsDataAndLimitsWithoutJudging
                                 {room})
                          .Rows.at(0);
     StartNew(module);
-    Enter(module, "TA018", "1000000000000"); // a count far above any limit
+    Enter(module, "TA018", "999999999999"); // the largest count, far above any limit
     Enter(module, "TA004", room);
     EXPECT_EQ(Value(module, "TA004C"), VarToStr(master[0]));
     EXPECT_EQ(Value(module, "TA023"), VarToStr(master[1]));
@@ -300,7 +300,7 @@ TEST_P(InspectionModule, ALevelWithUnspecifiedLimitsLeavesThemOutOfTheJudgement)
     for (auto [limit, count] :
          {std::pair{"TA028", "TA018"}, {"TA029", "TA019"}, {"TA030", "TA020"}, {"TA031", "TA021"}})
         if (module.cdsMain->FieldByName(limit)->IsNull()) {
-            Enter(module, count, "1000000000000");
+            Enter(module, count, "999999999999");
             ++unspecified;
         }
     ASSERT_GT(unspecified, 0);
@@ -361,8 +361,8 @@ TEST_P(InspectionRefusal, EveryValidatorRefusesWithItsMessageAndKeepsTheRecord) 
     StartNew(module);
     const TRefusal refusals[] = {
         {"TA018", "-1", "E100012"},
-        {"TA019", "-0.5", "E100012"},
-        {"TA020", "-1000000000000", "E100012"},
+        {"TA019", "-7", "E100012"},
+        {"TA020", "-999999999999", "E100012"},
         {"TA021", "-1", "E100012"},
         {"TA017", "-1", "E100012"},
         {"TA003", beforeClosing.c_str(), "E100013"},
