@@ -21,7 +21,7 @@ class AttachmentTest : public HostSiteTest {
 protected:
     void SetUp() override {
         HostSiteTest::SetUp();
-        RegisterAttachmentClass({"DEMO", "QC01", Site().DBName()});
+        RegisterAttachmentClass({"DEMO", "QC01", Site().DBName(), ""});
     }
     void TearDown() override {
         UnregisterOleClass(AttachmentClassName);
