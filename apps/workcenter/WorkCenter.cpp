@@ -72,16 +72,32 @@ std::string DescribeValue(const Variant& value) {
 
 /// The interface code page of the client settings (MarvestC.ini under the registry's client
 /// root); "936" when there are none. The host's message texts follow it.
-std::string ClientUICodePage() {
+std::string ClientRoot() {
     TRegistry registry;
     registry.RootKey = HKEY_LOCAL_MACHINE;
     if (!registry.OpenKeyReadOnly("Software\\KTR\\Marvest"))
-        return "936";
-    std::string root = Trim(registry.ReadString("ClientPath"));
+        return "";
+    return Trim(registry.ReadString("ClientPath"));
+}
+
+std::string ClientUICodePage() {
+    std::string root = ClientRoot();
     if (root.empty())
         return "936";
     TIniFile settings(IncludeTrailingPathDelimiter(root) + "MarvestC.ini");
     return Trim(settings.ReadString("CodePage", "UICodePage", "936"));
+}
+
+/// The client's language package folder of its interface code page, as the module's forms
+/// read theirs; empty when the client has none (the outside windows keep their own texts).
+std::string ClientLangFolder() {
+    std::string root = ClientRoot();
+    std::string codePage = ClientUICodePage();
+    std::string code = codePage == "950" ? "CHT" : codePage == "437" ? "ENG" : "CHS";
+    if (root.empty())
+        return "";
+    std::string folder = IncludeTrailingPathDelimiter(root) + "MultiLanguage/" + code + "/";
+    return DirectoryExists(folder) ? folder : "";
 }
 
 } // namespace
@@ -144,7 +160,8 @@ void TWorkCenter::StartHost() {
     RegisterPagerClass();
     RegisterExcelApplicationClass();
     RegisterDocumentVaultClass(options_.CompanyID);
-    RegisterAttachmentClass({options_.CompanyID, options_.UserID, options_.Database});
+    RegisterAttachmentClass(
+        {options_.CompanyID, options_.UserID, options_.Database, ClientLangFolder()});
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
         AllocateHWnd([this](TMessage& message) { LogFrameMessage(message); }, FrameWindowClass);

@@ -53,6 +53,11 @@ void TfrmAttachments::Setup(TAttachmentStore& store, TAttachmentOwner owner, std
     Reload();
 }
 
+void TfrmAttachments::SetTexts(const TAttachmentTexts& texts) {
+    texts_ = texts;
+    texts_.ApplyTo(*this);
+}
+
 void TfrmAttachments::Reload() {
     attachments_ = store_->List(owner_);
     lstFiles->Items()->Clear();
@@ -74,7 +79,7 @@ void TfrmAttachments::UpdateButtons() {
 const TAttachment* TfrmAttachments::Selected() {
     int index = lstFiles->ItemIndex();
     if (index < 0 || index >= static_cast<int>(attachments_.size())) {
-        ShowError("请先选择一个附件");
+        ShowError(texts_.Msg("sSelectFirst"));
         return nullptr;
     }
     return &attachments_[index];
@@ -84,7 +89,7 @@ void TfrmAttachments::btnAddClick(TObject*) {
     if (!canChange_)
         return;
     auto* dialog = NewObject<TOpenDialog>(this);
-    dialog->SetTitle("加入附件");
+    dialog->SetTitle(texts_.Msg("sAddTitle"));
     dialog->SetOptions({ofFileMustExist, ofHideReadOnly});
     const bool chosen = dialog->Execute();
     const std::string file = dialog->FileName();
@@ -111,11 +116,11 @@ void TfrmAttachments::btnOpenClick(TObject*) {
         std::error_code error;
         fs::create_directories(folder, error);
         if (error)
-            throw EAttachment("无法建立临时目录\"" + folder.string() + "\"：" + error.message());
+            throw EAttachment(texts_.Msg("sNoTempFolder", {folder.string(), error.message()}));
         std::string copy = (folder / attachment->FileName).string();
         store_->SaveCopy(owner_, *attachment, copy);
         if (ShellExecute(Handle(), "open", copy, "", "", 1) <= 32)
-            throw EAttachment("桌面无法打开附件\"" + attachment->FileName + "\"");
+            throw EAttachment(texts_.Msg("sDesktopCannotOpen", {attachment->FileName}));
     } catch (const Exception& error) {
         ShowError(error.Message());
     }
@@ -126,7 +131,7 @@ void TfrmAttachments::btnSaveAsClick(TObject*) {
     if (!attachment)
         return;
     auto* dialog = NewObject<TSaveDialog>(this);
-    dialog->SetTitle("附件另存为");
+    dialog->SetTitle(texts_.Msg("sSaveAsTitle"));
     dialog->SetFileName(attachment->FileName);
     dialog->SetOptions({ofOverwritePrompt, ofHideReadOnly});
     const bool chosen = dialog->Execute();
@@ -147,8 +152,8 @@ void TfrmAttachments::btnDeleteClick(TObject*) {
     const TAttachment* attachment = Selected();
     if (!attachment)
         return;
-    if (MessageDlg("删除附件\"" + attachment->FileName + "\"?", mtConfirmation, {mbYes, mbNo}) !=
-        mrYes)
+    if (MessageDlg(texts_.Msg("sDeleteAsk", {attachment->FileName}), mtConfirmation,
+                   {mbYes, mbNo}) != mrYes)
         return;
     try {
         store_->Remove(owner_, *attachment);

@@ -4,6 +4,7 @@
 // or deletes one. Every refusal of the store is shown with its reason; the list is read
 // again after every change.
 #include "outside/attach/AttachmentStore.h"
+#include "outside/attach/AttachmentTexts.h"
 #include "platform/controls/Forms.h"
 #include "platform/widgets/StdCtrls.h"
 
@@ -27,6 +28,8 @@ class TfrmAttachments : public TForm {
     const std::vector<TAttachment>& Attachments() const { return attachments_; }
     /// Reads the list again.
     void Reload();
+    /// Shows the captions and messages in the language of `texts`.
+    void SetTexts(const TAttachmentTexts& texts);
 
     void btnAddClick(TObject* sender);
     void btnOpenClick(TObject* sender);
@@ -39,6 +42,7 @@ private:
     std::string userID_;
     bool canChange_ = true;
     std::vector<TAttachment> attachments_;
+    TAttachmentTexts texts_;
 
     /// The attachment selected in the list; nullptr (after saying so) when none is.
     const TAttachment* Selected();

@@ -71,13 +71,14 @@ public:
 
     /// The document's folder (with a trailing "/").
     std::string OwnerFolder(const TAttachmentOwner& owner) const;
+    /// Where the attachment's file is kept, whether it is there or not; EAttachment when the
+    /// row names a file outside the document's folder.
+    std::string PathOf(const TAttachmentOwner& owner, const TAttachment& attachment) const;
 
 private:
     TSqlConnection& connection_;
     std::string root_;
     std::uintmax_t limitBytes_;
-
-    std::string PathOf(const TAttachmentOwner& owner, const TAttachment& attachment) const;
 };
 
 /// The store of this machine's site: <server root>/Attach/ and the configured limit.

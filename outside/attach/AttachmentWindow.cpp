@@ -12,13 +12,14 @@ namespace {
 
 class TAttachmentWindow {
 public:
-    explicit TAttachmentWindow(TAttachmentHost host) : host_(std::move(host)) {}
+    explicit TAttachmentWindow(TAttachmentHost host)
+        : host_(std::move(host)), texts_(TAttachmentTexts::FromFolder(host_.LangFolder)) {}
 
     void Init(const Variant& request) {
         error_.clear();
         if (!VarIsArray(request) ||
             VarArrayHighBound(request, 1) - VarArrayLowBound(request, 1) < 4) {
-            error_ = "附件窗口的初始化参数不完整";
+            error_ = texts_.Msg("sInitIncomplete");
             return;
         }
         const int low = VarArrayLowBound(request, 1);
@@ -33,14 +34,14 @@ public:
         owner_.KeyFields = item(4);
         canChange_ = item(5) == "1";
         if (owner_.Company != host_.Company || user_ != host_.UserID)
-            error_ = "附件窗口只能为登录的公司" + host_.Company + "和用户" + host_.UserID + "打开";
+            error_ = texts_.Msg("sOtherLogin", {host_.Company, host_.UserID});
         else if (owner_.Program.empty() || owner_.KeyValues.empty())
-            error_ = "没有单据，无法打开附件";
+            error_ = texts_.Msg("sNoDocument");
     }
 
     Variant ShowModal() {
         if (error_.empty() && owner_.Program.empty())
-            error_ = "附件窗口尚未初始化";
+            error_ = texts_.Msg("sNotInitialised");
         if (!error_.empty()) {
             MessageDlg(error_, mtError, {mbOK});
             return Variant(static_cast<int>(mrCancel));
@@ -49,10 +50,11 @@ public:
             std::unique_ptr<TSqlConnection> connection = OpenSiteDatabase(host_.DBName);
             TAttachmentStore store(*connection, SiteAttachmentRoot(), AttachmentSizeLimit());
             std::unique_ptr<TfrmAttachments, TFreeObject> form(NewObject<TfrmAttachments>(nullptr));
+            form->SetTexts(texts_);
             form->Setup(store, owner_, user_, canChange_);
             return Variant(static_cast<int>(form->ShowModal()));
         } catch (const Exception& error) {
-            MessageDlg("附件窗口无法打开：" + error.Message(), mtError, {mbOK});
+            MessageDlg(texts_.Msg("sCannotOpen", {error.Message()}), mtError, {mbOK});
             return Variant(static_cast<int>(mrCancel));
         }
     }
@@ -61,6 +63,7 @@ public:
 
 private:
     TAttachmentHost host_;
+    TAttachmentTexts texts_;
     TAttachmentOwner owner_;
     std::string user_;
     bool canChange_ = false;

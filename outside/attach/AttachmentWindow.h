@@ -19,6 +19,9 @@ struct TAttachmentHost {
     std::string Company;
     std::string UserID;
     std::string DBName;
+    /// The language folder of the client the texts come from ("TfrmAttachments.Lng"); empty:
+    /// the built-in Simplified Chinese texts.
+    std::string LangFolder;
 };
 
 DispatchPtr CreateAttachmentWindow(const TAttachmentHost& host);

@@ -908,7 +908,7 @@ TEST_P(InspectionScreen, ASingleControlTakesTheCurrentRecordsColourUntilItIsChan
 
 TEST_P(InspectionScreen, AFileIsAttachedToAnInspectionListedOpenedAndGoesWithItsDeletion) {
     StartOnFreshSite();
-    RegisterAttachmentClass({"DEMO", "QC01", Site().DBName()});
+    RegisterAttachmentClass({"DEMO", "QC01", Site().DBName(), ""});
     TfrmCLNI07& screen = Started("QC01");
     const std::string number = AddInspection(screen);
     // A key holding a quote: the attachment rows are still found and removed by it.

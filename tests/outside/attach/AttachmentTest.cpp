@@ -1,6 +1,8 @@
 #include "outside/attach/AttachmentForm.h"
 #include "outside/attach/AttachmentStore.h"
+#include "outside/attach/AttachmentTexts.h"
 #include "outside/attach/AttachmentWindow.h"
+#include "outside/attach/DemoAttachments.h"
 
 #include "../host/HostSite.h"
 #include "outside/server/SiteDatabase.h"
@@ -19,7 +21,7 @@ class AttachmentTest : public HostSiteTest {
 protected:
     void SetUp() override {
         HostSiteTest::SetUp();
-        RegisterAttachmentClass({"DEMO", "QC01", Site().DBName()});
+        RegisterAttachmentClass({"DEMO", "QC01", Site().DBName(), ""});
     }
     void TearDown() override {
         UnregisterOleClass(AttachmentClassName);
@@ -219,6 +221,155 @@ TEST_P(AttachmentTest, TheWindowRefusesAnotherLoginAndOnlyListsInViewMode) {
     });
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(driver.Problems(), "");
+}
+
+// The window's language packages, as the demo site lays them out under the client's
+// MultiLanguage folder: every caption and message the window uses resolves in each of them,
+// with the same values filled in.
+TEST(AttachmentTexts, EveryTextOfTheWindowResolvesInEachLanguagePackage) {
+    auto placeholders = [](const std::string& text) {
+        int count = 0;
+        for (std::size_t at = text.find("%s"); at != std::string::npos;
+             at = text.find("%s", at + 2))
+            ++count;
+        return count;
+    };
+    std::vector<std::string> names = TAttachmentTexts::CaptionNames();
+    for (const std::string& name : TAttachmentTexts::MessageNames())
+        names.push_back(name);
+    for (const char* language : {"CHS", "CHT", "ENG"}) {
+        std::string package = std::string(CLN_SOURCE_DIR) + "/localisation/packages/" + language +
+                              "/" + AttachmentPackageName;
+        ASSERT_TRUE(FileExists(package)) << package;
+        TAttachmentTexts texts = TAttachmentTexts::FromPackage(package);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(language) + " " + name);
+            EXPECT_TRUE(texts.FromPackageText(name)) << "not in the package";
+            bool caption = name.rfind("btn", 0) == 0 || name == "TfrmAttachments";
+            std::string text = caption ? texts.Caption(name) : texts.Msg(name);
+            std::string builtIn = TAttachmentTexts::BuiltIn(name);
+            EXPECT_FALSE(text.empty());
+            EXPECT_EQ(placeholders(text), placeholders(builtIn)) << text;
+            if (std::string(language) == "CHS")
+                EXPECT_EQ(text, builtIn);
+            if (std::string(language) == "ENG")
+                EXPECT_NE(text, builtIn);
+        }
+    }
+    // Values go in as they are, even when they look like a pattern.
+    TAttachmentTexts english = TAttachmentTexts::FromPackage(
+        std::string(CLN_SOURCE_DIR) + "/localisation/packages/ENG/" + AttachmentPackageName);
+    EXPECT_EQ(english.Msg("sDeleteAsk", {"50%s.pdf"}), "Delete attachment \"50%s.pdf\"?");
+}
+
+TEST(AttachmentTexts, AMissingOrBrokenPackageLeavesTheBuiltInTexts) {
+    TempFolder folder;
+    folder.Write(AttachmentPackageName, "<TfrmAttachments Caption=\"Broken\"><btnOpen");
+    for (const std::string& langFolder : {std::string(), folder.Path() + "none/", folder.Path()}) {
+        TAttachmentTexts texts = TAttachmentTexts::FromFolder(langFolder);
+        EXPECT_EQ(texts.Caption("TfrmAttachments"), "附件") << langFolder;
+        EXPECT_EQ(texts.Msg("sNoDocument"), "没有单据，无法打开附件") << langFolder;
+        EXPECT_FALSE(texts.FromPackageText("TfrmAttachments")) << langFolder;
+    }
+}
+
+TEST_P(AttachmentTest, TheWindowSpeaksTheLanguageOfTheClientsPackage) {
+    std::string english = std::string(CLN_SOURCE_DIR) + "/localisation/packages/ENG/";
+    UnregisterOleClass(AttachmentClassName);
+    RegisterAttachmentClass({"DEMO", "QC01", Site().DBName(), english});
+    {
+        TScriptedDriver inner;
+        inner.AnswerDialog(mrOk);
+        Variant window = CreateOleObject(AttachmentClassName);
+        window.Call("Init", Init("OTHER"));
+        window.Call("ShowModal");
+        ASSERT_EQ(inner.Dialogs().size(), 1u);
+        EXPECT_EQ(inner.Dialogs()[0].Text, "The attachment window opens only for the company "
+                                           "DEMO and the user QC01 that logged in");
+    }
+    OpenWindow(Init(), [&](TfrmAttachments& form) {
+        EXPECT_EQ(form.Caption(), "Attachments");
+        EXPECT_EQ(form.btnAdd->Caption(), "Add...");
+        EXPECT_EQ(form.btnSaveAs->Caption(), "Save as...");
+        EXPECT_EQ(form.btnClose->Caption(), "Close");
+        driver.CancelFileDialog();
+        form.btnAdd->Click();
+    });
+    ASSERT_EQ(driver.FileDialogs().size(), 1u);
+    EXPECT_EQ(driver.FileDialogs()[0].Title, "Add attachment");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// The demo database's attachment rows get their files, and each opens from the window of
+// its document; a second run keeps what is there.
+TEST_P(AttachmentTest, EveryDemoAttachmentRowOpensOnceItsFileIsStored) {
+    TSqlResult demo = Site().Connection().Query(
+        "SELECT KeyValues, FileName FROM ATTACH WHERE Type = 'PDF' AND Parent = 'CLNI07' "
+        "ORDER BY KeyValues");
+    ASSERT_EQ(demo.Rows.size(), 3u);
+    auto openEach = [&](bool fileGone,
+                        const std::function<void(const std::string& fileName)>& check) {
+        for (const TSqlRow& row : demo.Rows) {
+            SCOPED_TRACE(VarToStr(row[0]));
+            Variant init = VarArrayOf(
+                {"DEMO", "QC01", "CLNI07", VarToStr(row[0]), "TA001||TA002||TA027", "0"});
+            OpenWindow(init, [&](TfrmAttachments& form) {
+                ASSERT_EQ(form.Attachments().size(), 1u);
+                if (fileGone)
+                    driver.AnswerDialog(mrOk);
+                form.btnOpen->Click();
+            });
+            check(VarToStr(row[1]));
+        }
+    };
+    // Without its file a row says the file is gone.
+    openEach(true, [&](const std::string& fileName) {
+        ASSERT_FALSE(driver.Dialogs().empty());
+        EXPECT_NE(driver.Dialogs().back().Text.find(fileName + "\"的文件已不在服务器上"),
+                  std::string::npos)
+            << driver.Dialogs().back().Text;
+    });
+    std::size_t dialogs = driver.Dialogs().size();
+
+    EXPECT_EQ(StoreDemoAttachmentFiles(Site().Connection(), SiteAttachmentRoot()), 3);
+    openEach(false, [&](const std::string& fileName) {
+        ASSERT_FALSE(driver.ShellCalls().empty());
+        const TShellRecord& call = driver.ShellCalls().back();
+        EXPECT_EQ(ExtractFileName(call.File), fileName);
+        std::string pdf = ReadFileText(call.File);
+        EXPECT_EQ(pdf.rfind("%PDF-1.4\n", 0), 0u);
+        EXPECT_NE(pdf.find("(Particle counter printout)"), std::string::npos);
+        // The cross-reference table the trailer points to is where it says.
+        std::size_t startxref = pdf.rfind("startxref\n");
+        ASSERT_NE(startxref, std::string::npos);
+        std::size_t xref = std::stoul(pdf.substr(startxref + 10));
+        EXPECT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
+        EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+    });
+    EXPECT_EQ(driver.Dialogs().size(), dialogs) << "no message while opening";
+    EXPECT_EQ(driver.ShellCalls().size(), 3u);
+
+    // A stored file is kept: the next run writes nothing.
+    TAttachmentStore store(Site().Connection(), SiteAttachmentRoot(), 1024);
+    TAttachmentOwner owner = Owner(VarToStr(demo.Rows[0][0]));
+    std::string kept = store.StoredFile(owner, store.List(owner).at(0));
+    WriteFileText(kept, "%PDF replaced by the user");
+    EXPECT_EQ(StoreDemoAttachmentFiles(Site().Connection(), SiteAttachmentRoot()), 0);
+    EXPECT_EQ(ReadFileText(kept), "%PDF replaced by the user");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST(DemoAttachments, APrintoutPdfOffsetsEveryObjectWhereItStands) {
+    std::string pdf = DemoPrintoutPdf({"Line (one) \\ two", "中文"});
+    EXPECT_NE(pdf.find("(Line \\(one\\) \\\\ two) Tj"), std::string::npos);
+    EXPECT_NE(pdf.find("(\?\?\?\?\?\?) Tj"), std::string::npos) << "non-ASCII as '?'";
+    std::size_t xref = pdf.find("xref\n0 6\n");
+    ASSERT_NE(xref, std::string::npos);
+    for (int object = 1; object <= 5; ++object) {
+        std::size_t entry = xref + 9 + 20 * static_cast<std::size_t>(object);
+        std::size_t offset = std::stoul(pdf.substr(entry, 10));
+        EXPECT_EQ(pdf.compare(offset, 8, std::to_string(object) + " 0 obj\n"), 0) << object;
+    }
 }
 
 TEST(AttachmentSizeLimit, ComesFromTheServerSettingsWithFiftyMegabytesAsDefault) {
