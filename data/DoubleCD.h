@@ -113,6 +113,9 @@ class TdmDouble : public TdmSingle {
     void CarryOverDetailFields();
     bool CloneDetail();
     void SortDetailByField(const std::string& fieldName);
+    /// Binds the line colours to the header colour record's nested lines and opens them;
+    /// nothing when the program colours no lines.
+    void OpenDetailColors();
 
     /// Header-and-lines spreadsheet exports: a row per line of every header, the header's key
     /// fields first, then the visible line fields; at most MaxDetailExportLines lines, with a
@@ -148,7 +151,6 @@ private:
     void HeaderAfterOpen(TDataSet* dataSet);
     /// Binds the lines to the header's dataset field and opens them.
     void OpenDetail();
-    void OpenDetailColors();
     bool HeaderIsChanging() const;
     void ShowHeaderCount();
     void ShowDetailCount();

@@ -13,6 +13,8 @@
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/StdCtrls.h"
+#include "query/KtSearch.h"
 #include "runtime/AlertLog.h"
 #include "runtime/PropHelpers.h"
 #include "screens/ToolImages.h"
@@ -118,6 +120,8 @@ const TClassInfo& TfrmBase::StaticClass() {
         c.Method("NGClick", &TfrmBase::NGClick);
         c.Method("miToolBarClick", &TfrmBase::miToolBarClick);
         c.Method("miManagerClick", &TfrmBase::miManagerClick);
+        c.Field("mnSearch", &TfrmBase::mnSearch);
+        c.Method("mnSearchClick", &TfrmBase::mnSearchClick);
         c.Method("miExitClick", &TfrmBase::miExitClick);
     });
 }
@@ -879,4 +883,115 @@ void TfrmBase::miManagerClick(TObject*) {
 
 void TfrmBase::miExitClick(TObject*) {
     Close();
+}
+
+// ---- quick search ---------------------------------------------------------------------------
+
+TDataGrid* TfrmBase::FocusedGrid() const {
+    for (TControl* control = ActiveControl(); control; control = control->Parent())
+        if (auto* grid = dynamic_cast<TDataGrid*>(control))
+            return grid;
+    return nullptr;
+}
+
+void TfrmBase::MakeSearchDialog() {
+    if (ktSearchDialog1)
+        return;
+    KtUserIntl1 = NewObject<TKtUserIntl>(this);
+    KtUserIntl1->DialogFont()->SetName("宋体");
+    KtUserIntl1->DialogFont()->SetHeight(-13);
+    KtUserIntl1->UserMessages.SearchedTextBlank = "查找的值不可为空。";
+    KtUserIntl1->UserMessages.SearchedTextNotFound = "\"%s\"没有找到";
+    TKtUserDialogInfo& info = KtUserIntl1->UserDialogInfo;
+    info.BtnClose = "关闭(&O)";
+    info.BtnNext = "下一个(&N)";
+    info.ChkCaseSentitive = "区分大小写(&C)";
+    info.ChkWholeWords = "全字匹配(&W)";
+    info.GrpDirection = "方向";
+    info.GrpFields = "字段(&S)";
+    info.GrpOptions = "选项";
+    info.GrpOrigin = "区域";
+    info.LblSearchText = "查找的值(&T)";
+    info.RbBackward = "向上(&B)";
+    info.RbForward = "向下(&D)";
+    info.RbFromCursor = "从当前位置查找(&F)";
+    info.RbFromBeginning = "从头开始查找(&E)";
+    ktSearchDialog1 = NewObject<TktSearchDialog>(this);
+    ktSearchDialog1->Caption = "快速定位";
+    ktSearchDialog1->ShowMessages = false;
+    ktSearchDialog1->UserIntl = KtUserIntl1;
+    ktSearchDialog1->OnInitDialog = [this](TfrmSearchDlg* dialog) { SearchInitDialog(dialog); };
+    ktSearchDialog1->BeforeSearch = [this](TfrmSearchDlg* dialog) { SearchBeforeSearch(dialog); };
+    ktSearchDialog1->AfterSearch = [this](TfrmSearchDlg* dialog, bool& found) {
+        SearchAfterSearch(dialog, found);
+    };
+    ktSearchDialog1->OnSelectField = [this](TfrmSearchDlg*, const std::string& fieldName,
+                                            const std::string&) {
+        TDataGrid* grid = ktSearchDialog1->SearchGrid;
+        TDataSet* dataSet = grid ? grid->DataSet() : nullptr;
+        if (TField* field = dataSet ? dataSet->FindField(fieldName) : nullptr)
+            grid->SetSelectedField(field);
+    };
+}
+
+void TfrmBase::mnSearchClick(TObject*) {
+    TDataGrid* grid = FocusedGrid();
+    if (!grid || !grid->DataSet() || !grid->DataSet()->Active())
+        return;
+    MakeSearchDialog();
+    ktSearchDialog1->SearchGrid = grid;
+    TdmBase* module = BaseModule();
+    const bool fetching = module && module->FetchOnScroll;
+    if (module)
+        module->FetchOnScroll = false;
+    try {
+        ktSearchDialog1->Execute();
+    } catch (...) {
+        if (module)
+            module->FetchOnScroll = fetching;
+        throw;
+    }
+    if (module)
+        module->FetchOnScroll = fetching;
+}
+
+void TfrmBase::SearchInitDialog(TfrmSearchDlg* dialog) {
+    if (ToolBar1)
+        dialog->Font()->Assign(ToolBar1->Font());
+    dialog->SetCaption(ktSearchDialog1->Caption);
+    for (int i = 0; i < dialog->ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(dialog->Components(i));
+        if (!control || !HasProperty(control, "Caption"))
+            continue;
+        Variant caption;
+        ConvertUIText(GetStrPropValue(control, "Caption"), caption);
+        SetStrPropValue(control, "Caption", VarToStr(caption));
+    }
+    Variant caption;
+    ConvertUIText(dialog->Caption(), caption);
+    dialog->SetCaption(VarToStr(caption));
+    // The field the grid stands on is offered first.
+    if (TField* field = ktSearchDialog1->SearchGrid->SelectedField()) {
+        const int index = dialog->FieldNames->IndexOf(field->FieldName());
+        if (index >= 0)
+            dialog->cbbFields->SetItemIndex(index);
+    }
+}
+
+void TfrmBase::SearchBeforeSearch(TfrmSearchDlg* dialog) {
+    if (!dialog->cbbText->Text().empty())
+        return;
+    Variant text;
+    ConvertUIText(KtUserIntl1->UserMessages.SearchedTextBlank, text);
+    ShowMsg("E", "000032", {VarToStr(text)});
+    Abort();
+}
+
+void TfrmBase::SearchAfterSearch(TfrmSearchDlg* dialog, bool& found) {
+    if (found)
+        return;
+    Variant text;
+    ConvertUIText(Format(KtUserIntl1->UserMessages.SearchedTextNotFound, dialog->cbbText->Text()),
+                  text);
+    ShowMsg("E", "000032", {VarToStr(text)});
 }

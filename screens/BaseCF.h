@@ -22,6 +22,10 @@
 
 class TClientDataSet;
 class TDataSet;
+class TDataGrid;
+class TfrmSearchDlg;
+class TKtUserIntl;
+class TktSearchDialog;
 class TdmBase;
 class TMainMenu;
 class TMenuItem;
@@ -76,6 +80,10 @@ class TfrmBase : public TfrmRadical {
     TMenuItem* miToolBar = nullptr;
     TMenuItem* miManager = nullptr;
     TMenuItem* miExit = nullptr;
+    TMenuItem* mnSearch = nullptr;
+    /// The quick search of the grid that has the focus, with its Chinese texts.
+    TktSearchDialog* ktSearchDialog1 = nullptr;
+    TKtUserIntl* KtUserIntl1 = nullptr;
 
     // ---- state ----
     std::uint8_t ScreenState = StateBrowse;
@@ -195,9 +203,17 @@ class TfrmBase : public TfrmRadical {
     void miToolBarClick(TObject* sender);
     void miManagerClick(TObject* sender);
     void miExitClick(TObject* sender);
+    void mnSearchClick(TObject* sender);
 
 private:
     std::unique_ptr<TMT_Doc> layoutDoc_;
+
+    /// The data grid the active control is or lies in; nullptr when none.
+    TDataGrid* FocusedGrid() const;
+    void MakeSearchDialog();
+    void SearchInitDialog(TfrmSearchDlg* dialog);
+    void SearchBeforeSearch(TfrmSearchDlg* dialog);
+    void SearchAfterSearch(TfrmSearchDlg* dialog, bool& found);
 
     void EnableCommand(TComponent* command, bool enabled);
     void BringFieldIntoView(TDataSet* dataSet, TField* field);

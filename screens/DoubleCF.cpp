@@ -2,6 +2,8 @@
 
 #include "screens/ConfirmStamps.h"
 #include "screens/KTConfirmDate.h"
+#include "query/libColormanage.h"
+
 #include "screens/QBEForm.h"
 
 #include "controls/ExtPage.h"
@@ -30,6 +32,7 @@
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/FileUtils.h"
 #include "runtime/AlertLog.h"
+#include "runtime/LibStrs.h"
 #include "runtime/PropHelpers.h"
 
 #include <filesystem>
@@ -105,12 +108,15 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("tbsBody1", &TfrmDouble::tbsBody1);
         c.Field("gdBody1", &TfrmDouble::gdBody1);
         c.Field("btnFlow", &TfrmDouble::btnFlow);
+        c.Field("btnAttach", &TfrmDouble::btnAttach);
         c.Field("DropDownPopupMenu", &TfrmDouble::DropDownPopupMenu);
         c.Field("KTPager", &TfrmDouble::KTPager);
         c.Field("mnuCopy", &TfrmDouble::mnuCopy);
         c.Field("miBodyToExcel", &TfrmDouble::miBodyToExcel);
         c.Field("miBodyToExcel2", &TfrmDouble::miBodyToExcel2);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
+        c.Method("gdBody1CalcCellColors", &TfrmDouble::gdBody1CalcCellColors);
+        c.Method("btnAttachClick", &TfrmDouble::btnAttachClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
         c.Field("ImgConfirm", &TfrmDouble::ImgConfirm);
         c.Field("btnConfirm", &TfrmDouble::btnConfirm);
@@ -180,6 +186,8 @@ void TfrmDouble::InitDataModule() {
 void TfrmDouble::InitFieldDisplay() {
     TfrmSingle::InitFieldDisplay();
     RefreshWithQuery = true;
+    AttachmentsOn = true;
+    LoadAttachmentKeys();
     switch (Broker->ProgramMode) {
     case 2:
         BodyRequiredMode = BodyRequiredRefuse;
@@ -295,6 +303,24 @@ void TfrmDouble::UpdateButtons() {
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());
     UpdateFlowButtons();
+    ShowAttachmentState();
+}
+
+void TfrmDouble::ShowAttachmentState() {
+    if (!btnAttach)
+        return;
+    btnAttach->SetEnabled(AttachmentsOn &&
+                          ((miLast && miLast->Enabled()) || ScreenState != StateBrowse));
+    btnAttach->SetImageIndex(
+        Header() && Header()->Active() && !Header()->IsEmpty() && HasAttachment() ? 17 : 16);
+}
+
+void TfrmDouble::btnAttachClick(TObject*) {
+    if (!AttachmentsOn)
+        return;
+    OpenAttachments();
+    LoadAttachmentKeys();
+    ShowAttachmentState();
 }
 
 // ---- record operations ----------------------------------------------------------------------
@@ -1292,6 +1318,11 @@ void TfrmDouble::BuildPrintRequest(Variant& context, Variant& keys) {
     TdmBase* module = BaseModule();
     context = VarArrayOf(
         {Broker->UserID, Broker->CompanyID, PrintProgram, static_cast<std::int64_t>(Handle())});
+    // The user's voucher format for the document, when there is one, follows the window.
+    const std::string format = ChosenVoucherFormat();
+    if (!format.empty())
+        context = VarArrayOf({Broker->UserID, Broker->CompanyID, PrintProgram,
+                              static_cast<std::int64_t>(Handle()), format});
     std::vector<Variant> values;
     auto* single = dynamic_cast<TdmSingle*>(module);
     for (const std::string& name : KeyNames(module->KeyFields)) {
@@ -2095,4 +2126,52 @@ void TfrmDouble::mConfirmErpClick(TObject*) {
 void TfrmDouble::mUpdateConfirmClick(TObject*) {
     if (FlowStatusField)
         WriteFlowStatus("0");
+}
+// ---- line colours ---------------------------------------------------------------------------
+
+void TfrmDouble::SetupColorComponents(const std::string& colorXml) {
+    TfrmSingle::SetupColorComponents(colorXml);
+    BodyColorRules = std::make_unique<TColorComponents>(this, "body", colorXml);
+}
+
+void TfrmDouble::AfterColorDataOpen() {
+    TfrmSingle::AfterColorDataOpen();
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !ColorManage)
+        return;
+    try {
+        module->cdsBodyColor->Close();
+        module->OpenDetailColors();
+    } catch (const Exception&) {
+        // lines without colours
+    }
+}
+
+void TfrmDouble::gdBody1CalcCellColors(TObject* sender, TField* field, TGridDrawState, bool,
+                                       TFont* font, TBrush* brush) {
+    font->SetColor(clBlack);
+    font->SetStyle(TFontStyles());
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !BodyColorRules || !ColorManage || ScreenState != StateBrowse ||
+        !module->cdsBodyColor->Active())
+        return;
+    try {
+        // The header's colour record brings its lines' colours with it.
+        std::string headKeys;
+        Variant headValues = HeaderKeyValues(headKeys);
+        if (!module->cdsMainColor->Locate(headKeys, headValues))
+            return;
+        std::vector<Variant> values;
+        std::string lineKeys;
+        for (const std::string& name : SplitTrimmed(module->DetailKeyFields, ',')) {
+            if (name.empty())
+                continue;
+            lineKeys += (lineKeys.empty() ? "" : ";") + name;
+            values.emplace_back(module->cdsBody1->FieldByName(name)->AsString());
+        }
+        BodyColorRules->PaintGridCell(
+            dynamic_cast<TControl*>(sender), field, brush, font, module->cdsBodyColor,
+            values.size() == 1 ? values[0] : VarArrayOf(values), lineKeys);
+    } catch (const Exception&) {
+    }
 }

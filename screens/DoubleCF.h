@@ -67,6 +67,7 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     TTabSheet* tbsBody1 = nullptr;
     TFDBGrid* gdBody1 = nullptr;
     TToolButton* btnFlow = nullptr;
+    TToolButton* btnAttach = nullptr;
     TPopupMenu* DropDownPopupMenu = nullptr;
     TMenuItem* KTPager = nullptr;
     TMenuItem* mnuCopy = nullptr;
@@ -159,6 +160,13 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     bool CheckRequired(TDataSet* dataSet) override;
     void SetupScreen() override;
     TField* FindMainField(const std::string& tableName, const std::string& fieldName) override;
+    /// The header's colour components, then those of the lines ("body").
+    void SetupColorComponents(const std::string& colorXml) override;
+    /// The lines' colours follow the header's colour record.
+    void AfterColorDataOpen() override;
+
+    /// The colour rules of the line grid.
+    std::unique_ptr<TColorComponents> BodyColorRules;
 
     // ---- other operations ----
     void SetConfirmField(const std::string& name);
@@ -189,6 +197,10 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
 
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);
+    /// Opens the attachment window, then shows whether the document has attachments.
+    void btnAttachClick(TObject* sender);
+    /// btnAttach: enabled when there is a document to attach to, image 17 when it has files.
+    void ShowAttachmentState();
     void btnReFreshClick(TObject* sender);
     void miConfirmClick(TObject* sender);
     void miUnConfirmClick(TObject* sender);
@@ -256,6 +268,8 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     void mConfirmErpClick(TObject* sender);
     void mUpdateConfirmClick(TObject* sender);
     void AprovexClick(TObject*) {}
+    void gdBody1CalcCellColors(TObject* sender, TField* field, TGridDrawState state, bool highlight,
+                               TFont* font, TBrush* brush);
 
 private:
     std::unique_ptr<TBitmap> confirmStamp_;

@@ -12,14 +12,22 @@
 //   RunSavedCondition, UpdateBatchMenu, FindMainField, FindQualifiedField
 // The concrete screen sets AddFocusEdit and EditFocusEdit, and adds its input pages after
 // tbsHead1, before tbsBrowse.
+#include "personal/libUDF.h"
+#include "platform/widgets/Grids.h"
 #include "screens/BaseCF.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+class TColorComponents;
+class TColorQBEForm;
+class TCanvas;
 class TExtPageControl;
 class TField;
+class TKtBtnDBEdit;
+struct TImportDocument;
+class TDataGrid;
 class TFDBGrid;
 class TPanel;
 class TPopupMenu;
@@ -35,6 +43,7 @@ class TfrmSingle : public TfrmBase {
     TPanel* pnlHead = nullptr;
     TExtPageControl* pgHead = nullptr;
     TTabSheet* tbsHead1 = nullptr;
+    TTabSheet* tbsUDF = nullptr;
     TTabSheet* tbsBrowse = nullptr;
     TFDBGrid* gdHead = nullptr;
     TToolButton* btnOK = nullptr;
@@ -51,6 +60,12 @@ class TfrmSingle : public TfrmBase {
     TPopupMenu* popPrint = nullptr;
     TMenuItem* miDirectPrint = nullptr;
     TMenuItem* miPriewPrint = nullptr;
+    TToolButton* btnColorQuery = nullptr;
+    TPopupMenu* pmColorCondition = nullptr;
+    TMenuItem* miTools = nullptr;
+    TMenuItem* miOptions = nullptr;
+    TMenuItem* miVoucherFormats = nullptr;
+    TMenuItem* miVoucherFormatsPrint = nullptr;
 
     // ---- state ----
     /// The last input control of each header page, and of the last input page.
@@ -65,18 +80,75 @@ class TfrmSingle : public TfrmBase {
     bool StartQueryRan = false;
     /// The query dialog, made once the data module is known.
     TQBEForm* QueryDialog = nullptr;
+    /// The user's colour management (read when the screen starts), the colour rules of the
+    /// header and the colour filter dialog (made when the browse grid has conditions).
+    bool ColorManage = false;
+    std::unique_ptr<TColorComponents> ColorComponents;
+    TColorQBEForm* ColorQBEForm = nullptr;
+    /// Whether the attachment window can be opened (an heir switches it on).
+    bool AttachmentsOn = false;
+    /// The header fields (upper-cased) that link to another program (ADMMR MR004, MR005).
+    std::vector<std::string> LinkFields;
+    /// A left click in gdHead now follows the link of its cell.
+    bool LinkArmed = false;
+    /// The grid's hint is the link hint (a colour hint may show otherwise).
+    bool LinkHintShown = false;
+    /// The header field whose value keys the user's default voucher format; empty: the first
+    /// key field.
+    std::string VoucherKeyField;
+    /// Set by the import of start mode 11: the screen closes at the end of its first show.
+    bool CloseAfterImport = false;
+    /// The key texts (values joined by "||") of this program's documents with attachments,
+    /// sorted.
+    std::vector<std::string> AttachmentKeys;
+    /// The header rules ("Z01") with related fields, hooked to the fields they follow.
+    TUDFFields UDFRules;
 
     // ---- virtual operations, in slot order ----
     virtual void pgHeadChange(TObject* sender);
     virtual TField* FindMainField(const std::string& tableName, const std::string& fieldName);
+    /// The attachment window "AnnexaC.Class1" for the current document.
+    virtual void OpenAttachments();
+    /// Whether the current document's key text is among AttachmentKeys.
+    virtual bool HasAttachment();
+    /// Reads AttachmentKeys again from the server's ATTACH table.
+    virtual void LoadAttachmentKeys();
+    /// The rule's formula computed on the server with the texts of its related fields (a
+    /// related field of another table takes the value named like it in `values`, when
+    /// given). Raises when the server refuses the formula; empty when it answers nothing.
+    virtual void FetchUDFData(const TUDFField& rule,
+                              const std::vector<std::pair<std::string, std::string>>* values,
+                              std::string& result);
+    /// A related header field changed: every rule that follows it is computed again into its
+    /// target field. The first failure of a pass is told, later ones stay silent.
+    virtual void AssignUDFFields(TField* sender);
+    /// Start mode 11: adds and saves the documents of the import text (see DataImport.h),
+    /// each value entered as typed input is. A text that is refused, or a value a check
+    /// refuses, is told with its reason; a refused text saves nothing, a refused value stops
+    /// the import at its document (those before it are saved). Answers how many were saved.
+    virtual int ImportDocument(const std::string& xmlText);
+    /// Opens the program the link of the grid's selected cell names, on the record its value
+    /// and the link row give (ADMMR). Nothing without a link row or a value.
+    virtual void FollowLink(TDataGrid* grid, TDataSet* dataSet);
+    /// The value that keys the current document's default voucher format.
+    virtual void GetVoucherKey(std::string& value);
+    /// Lists the print program's voucher formats (WARRANT) as radio items of the menu, the
+    /// user's default ticked; a menu that has items stays as it is unless `reload`.
+    virtual void FillVoucherFormats(TMenuItem* menu, bool reload);
     virtual void UpdateBatchMenu() {}
     virtual TField* FindQualifiedField(const std::string& name);
+    /// Queries the last condition narrowed to the records of the ticked colour conditions.
+    virtual void ApplyColorFilter();
+    /// Ticks exactly the condition of the item and filters by it.
+    virtual void SelectColorCondition(TMenuItem* item);
     virtual void InitQueryDialog();
     virtual void AddFromHost(const Variant& params);
     virtual void EditFromHost(const Variant& params);
     virtual bool RunSavedCondition(TMenuItem* item);
     /// The next document number of the header's current record; "unknown" when there is none.
     virtual void GetNextDocNo(std::string& docNo);
+    /// Makes the colour components of the header from the definition text.
+    virtual void SetupColorComponents(const std::string& colorXml);
 
     // ---- overrides ----
     void ApplyCondition(TClientDataSet* dataSet, const std::string& condition,
@@ -95,6 +167,8 @@ class TfrmSingle : public TfrmBase {
     bool CheckRequired(TDataSet* dataSet) override;
     void ShowState(int state) override;
     void MarkRequiredFields() override;
+    void SetupUDF() override;
+    void LookupF2(Word& key, TWinControl* control) override;
 
     // ---- other operations ----
     /// Page i (0..14) is enabled when rights bit i is set and the screen edits; the browse
@@ -105,8 +179,64 @@ class TfrmSingle : public TfrmBase {
     std::string GetKeyText(const std::string& separator);
     /// The saved plans as items of mnCondition; btnQuery drops the menu down when there are any.
     void LoadConditionMenu();
+    /// The program's colour definition from the server; empty when it has none.
+    std::string LoadColorXml();
+    /// The conditions of the browse grid as items of pmColorCondition, and the colour filter
+    /// dialog for them.
+    void BuildColorMenu();
+    void DrawColorMenuItem(TObject* sender, TCanvas* canvas, TRect rect, bool selected);
+    /// The header's key values of the record being painted or standing, and their fields.
+    Variant HeaderKeyValues(std::string& keyFields) const;
+    /// Clears the colour marks and turns colour management off on this screen.
+    void SwitchColorsOff();
     /// Makes the page active and tells pgHeadChange.
     void SelectPage(TTabSheet* page);
+
+    // ---- links ----
+    /// Reads LinkFields (at the first show).
+    void LoadLinkFields();
+    /// The condition a link row gives for the current record of the dataset; empty for none.
+    /// Values go in as quoted texts; a field name that is no plain name gives none.
+    std::string LinkCondition(const std::vector<std::string>& row, TDataSet* dataSet);
+    /// The grid's hint and cursor for a link cell (on) or none (off).
+    void ShowLinkHint(bool on);
+    void gdHeadMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void gdHeadMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void gdHeadKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void gdHeadKeyUp(TObject* sender, Word& key, TShiftState shift);
+
+    // ---- voucher formats ----
+    /// The user's default format for the key; "<New>" when there is none.
+    void GetDefaultVoucherFormat(const std::string& key, std::string& format);
+    /// Ticks the item of the current document's default format.
+    void MarkDefaultVoucherFormat(TMenuItem* menu);
+    /// The format the next print uses: the current document's default; empty for none.
+    std::string ChosenVoucherFormat();
+    /// Asks, then makes the item's format the default for the current document's key, or
+    /// (when it was ticked) removes the default.
+    void MenuItemVoucherFormatClick(TObject* sender);
+    void MenuItem1Click(TObject* sender);
+    void popPrintPopup(TObject* sender);
+
+    // ---- user-defined fields ----
+    /// The program's rules of a kind ("Z01", "Z01D") and filter ("N", "Y", other: all), their
+    /// related fields resolved to header fields.
+    void LoadUDFRules(const std::string& program, const std::string& kind,
+                      const std::string& filter, TUDFFields& rules);
+    /// Loads the rules with related fields into UDFRules and makes every related header field
+    /// recompute them when it changes (its own OnChange still runs first).
+    void HookUDFRules(const std::string& program, const std::string& kind);
+    /// A copied document's user-defined fields: the source's values (in the order the program's
+    /// ADMTJ rows of the kind list them) stand for the related fields named
+    /// "other." + table + field, and every rule of the kind whose target the dataset has is
+    /// computed into it. The first failure is told, later ones stay silent.
+    void FillUDFFromOther(const std::string& program, const std::string& kind, TDataSet* dataSet,
+                          const std::vector<std::string>& values);
+    /// The hints of the user-defined fields' look-up buttons, by the layout document.
+    void SetUDFButtonHints();
+    /// F2 on a user-defined field: the look-up the layout document names, or the common
+    /// phrases.
+    void LookupUDF(TDataSet* dataSet, TWinControl* control);
 
     // Handlers bound by the form file.
     void SingleFormKeyDown(TObject* sender, Word& key, TShiftState shift);
@@ -123,15 +253,38 @@ class TfrmSingle : public TfrmBase {
     void miTable2Excel2Click(TObject* sender);
     void SavedConditionClick(TObject* sender);
     void gdHeadDblClick(TObject* sender);
+    void btnColorQueryClick(TObject* sender);
+    void ColorMenuItemClick(TObject* sender);
+    void gdHeadCalcCellColors(TObject* sender, TField* field, TGridDrawState state, bool highlight,
+                              TFont* font, TBrush* brush);
+    /// The message of the colour rule the row under the mouse meets, as the grid's hint.
+    void ShowColorHint(int x, int y);
+    void miOptionsClick(TObject* sender);
 
 private:
     /// Whether the active page is one of the input pages (not the browse page).
     bool OnInputPage() const;
     /// The index of the last input page whose tab shows.
     int LastInputPageIndex() const;
+    /// The next page (step 1) or the one before (step -1) whose tab shows, wrapping.
+    int ShownPageIndex(int from, int step) const;
     void ListPageLastControls();
     /// Runs a condition with the hourglass, as the query dialog's OK does.
     bool RunQuery(const std::string& condition, const std::string& order, bool adjust);
     void FocusIfPossible(TWinControl* control);
+    /// Refuses (EDataImport) a value its field could never take: a field the dataset lacks or
+    /// that is not entered, a number field given no number, a text longer than the field.
+    void CheckImportValues(TDataSet* dataSet,
+                           const std::vector<std::pair<std::string, std::string>>& values,
+                           const std::string& where);
+    /// Enters one document of an import; false (after saying why) when a check refuses it.
+    bool ImportOne(const TImportDocument& document, int number);
+    /// Writes a computed value into a user-defined field; false when the field refuses it.
+    bool WriteUDFValue(TField* target, const std::string& value);
+    /// Removes the attachment rows of a deleted document (failures are only logged).
+    void DeleteAttachmentRows(const std::string& keyText);
     void ShowBrowsePage();
+    /// The colour set-up of the first show; an unreadable definition colours nothing.
+    void PrepareColors();
+    void InstallColorHooks();
 };

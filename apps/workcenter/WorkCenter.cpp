@@ -5,6 +5,7 @@
 #include "apps/workcenter/WorkCenterNotices.h"
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
+#include "outside/attach/AttachmentWindow.h"
 #include "outside/excel/ExcelApplication.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
@@ -72,16 +73,32 @@ std::string DescribeValue(const Variant& value) {
 
 /// The interface code page of the client settings (MarvestC.ini under the registry's client
 /// root); "936" when there are none. The host's message texts follow it.
-std::string ClientUICodePage() {
+std::string ClientRoot() {
     TRegistry registry;
     registry.RootKey = HKEY_LOCAL_MACHINE;
     if (!registry.OpenKeyReadOnly("Software\\KTR\\Marvest"))
-        return "936";
-    std::string root = Trim(registry.ReadString("ClientPath"));
+        return "";
+    return Trim(registry.ReadString("ClientPath"));
+}
+
+std::string ClientUICodePage() {
+    std::string root = ClientRoot();
     if (root.empty())
         return "936";
     TIniFile settings(IncludeTrailingPathDelimiter(root) + "MarvestC.ini");
     return Trim(settings.ReadString("CodePage", "UICodePage", "936"));
+}
+
+/// The client's language package folder of its interface code page, as the module's forms
+/// read theirs; empty when the client has none (the outside windows keep their own texts).
+std::string ClientLangFolder() {
+    std::string root = ClientRoot();
+    std::string codePage = ClientUICodePage();
+    std::string code = codePage == "950" ? "CHT" : codePage == "437" ? "ENG" : "CHS";
+    if (root.empty())
+        return "";
+    std::string folder = IncludeTrailingPathDelimiter(root) + "MultiLanguage/" + code + "/";
+    return DirectoryExists(folder) ? folder : "";
 }
 
 } // namespace
@@ -138,13 +155,15 @@ void TWorkCenter::StartHost() {
     RegisterHostManagerClass(services);
     // What a module creates in process itself: the application and look-up servers (its data
     // modules connect to "127.0.0.1"), the pager, the spreadsheet application and the document
-    // management of the company.
+    // management of the company and the attachment window of the login.
     RegisterAppServerClass();
     RegisterLookupServerClass();
     RegisterPagerClass();
     RegisterExcelApplicationClass();
     RegisterDocumentVaultClass(options_.CompanyID);
     RegisterTxnManagerClass({options_.Database, options_.CompanyID, options_.UserID});
+    RegisterAttachmentClass(
+        {options_.CompanyID, options_.UserID, options_.Database, ClientLangFolder()});
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
         AllocateHWnd([this](TMessage& message) { LogFrameMessage(message); }, FrameWindowClass);
@@ -161,6 +180,7 @@ void TWorkCenter::StopHost() {
     UnregisterOleClass(LookupServerClassName);
     UnregisterOleClass(PagerClassName);
     UnregisterOleClass(TxnManagerClassName);
+    UnregisterOleClass(AttachmentClassName);
     if (driver_)
         Application->SetDriver(nullptr);
     driver_.reset();

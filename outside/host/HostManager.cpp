@@ -176,6 +176,9 @@ Variant THostManager::Print(const Variant& context, const Variant& keys) {
     TPrintRequest request = PrintRequestOf(keys);
     request.UserID = VarToStr(context[0]);
     request.Company = VarToStr(context[1]);
+    // A screen that has a voucher format for the document names it after its window.
+    if (VarArrayHighBound(context, 1) - VarArrayLowBound(context, 1) >= 4)
+        request.Format = Trim(VarToStr(context[VarArrayLowBound(context, 1) + 4]));
     request.Language = PrintLanguageOf(services_.UICodePage);
     request.Folder = services_.PrintFolder.empty() ? DefaultPrintFolder() : services_.PrintFolder;
     TPrintDevices devices;

@@ -312,9 +312,11 @@ class RecordPage {
 public:
     RecordPage(cairo_t* cr, const Labels& labels) : cr_(cr), labels_(labels) {}
 
-    void Draw(const TInspectionRecord& r) {
+    void Draw(const TInspectionRecord& r, const TVoucherFormat& format) {
         y_ = Margin;
         Line(Margin, labels_.Title, 16, true);
+        if (!format.Name.empty())
+            Line(Margin, format.Name, 9, false);
         y_ += 8;
         Pair(labels_.Company, r.Company);
         Pair(labels_.DocType, WithName(r.DocType, r.DocTypeName));
@@ -345,6 +347,8 @@ public:
         Pair(labels_.JudgementNote, r.JudgementNote);
         Pair(labels_.Approver, WithName(r.Approver, r.ApproverName));
         Pair(labels_.ApprovalState, ApprovalText(labels_, r.ApprovalState));
+        if (format.Layout == TVoucherLayout::RecordWithPoints)
+            DrawPoints(r);
     }
 
 private:
@@ -379,6 +383,29 @@ private:
         double h1 = Text(Margin, label, 10, true, 170);
         double h2 = Text(Margin + 180, value, 10, false, PageWidth - 2 * Margin - 180);
         y_ += std::max(h1, h2) + 4;
+    }
+
+    /// The sampling points, one line each, starting a new page when the page is full.
+    void DrawPoints(const TInspectionRecord& r) {
+        y_ += 10;
+        Line(Margin, labels_.SamplingPoints, 11, true);
+        PointRow({"", labels_.Particles05, labels_.Particles5, labels_.Airborne, labels_.Settling},
+                 true);
+        for (const std::vector<std::string>& point : r.Points) {
+            if (y_ > PageHeight - Margin - 20) {
+                cairo_show_page(cr_);
+                y_ = Margin;
+            }
+            PointRow(point, false);
+        }
+    }
+
+    void PointRow(const std::vector<std::string>& cells, bool bold) {
+        const double width = (PageWidth - 2 * Margin) / 5;
+        double h = 0;
+        for (size_t i = 0; i < cells.size() && i < 5; ++i)
+            h = std::max(h, Text(Margin + width * i, cells[i], 9, bold, width - 6));
+        y_ += h + 3;
     }
 
     void Row(const std::vector<std::string>& cells, bool bold = false) {
@@ -457,12 +484,19 @@ ReadInspectionRecords(TSqlConnection& connection,
         if (result.Rows.empty())
             throw Exception("There is no inspection " + KeyText(key) + " to print");
         records.push_back(RecordOf(result.Rows[0]));
+        TSqlResult points = connection.Query(
+            "SELECT UDF01, UDF51, UDF52, UDF53, UDF54 FROM GMPTZ WHERE TZ001 = ? AND TZ002 = ? "
+            "AND TZ003 = ? ORDER BY TZ004",
+            {key[0], key[1], key[2]});
+        for (const TSqlRow& point : points.Rows)
+            records.back().Points.push_back({Text(point[0]), Amount(point[1]), Amount(point[2]),
+                                             Amount(point[3]), Amount(point[4])});
     }
     return records;
 }
 
 void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPrintLanguage language,
-                             const std::string& pdfFile) {
+                             const std::string& pdfFile, const TVoucherFormat& format) {
     CairoPtr<cairo_surface_t> surface(
         cairo_pdf_surface_create(pdfFile.c_str(), PageWidth, PageHeight));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -471,7 +505,7 @@ void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPri
     CairoPtr<cairo_t> cr(cairo_create(surface.get()));
     RecordPage page(cr.get(), LabelsOf(language));
     for (const TInspectionRecord& record : records) {
-        page.Draw(record);
+        page.Draw(record, format);
         cairo_show_page(cr.get());
     }
     cr.reset();
@@ -612,10 +646,12 @@ TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest
                        (request.Keys.size() > 1 ? "_" + std::to_string(request.Keys.size()) : "") +
                        (request.Preview ? "_preview" : "") + "_" +
                        FormatDateTime("yyyymmddhhnnsszzz", Now()) + ".pdf";
+    const TVoucherFormat format = ResolveVoucherFormat(connection, request.Format);
     TPrintOutcome outcome;
     outcome.PdfFile = IncludeTrailingPathDelimiter(request.Folder) + name;
     outcome.Documents = static_cast<int>(records.size());
-    RenderInspectionRecords(records, request.Language, outcome.PdfFile);
+    outcome.Format = format.Name;
+    RenderInspectionRecords(records, request.Language, outcome.PdfFile, format);
     if (request.Preview) {
         if (devices.Open)
             devices.Open(outcome.PdfFile);
@@ -633,6 +669,37 @@ TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest
         devices.Open(outcome.PdfFile);
     }
     return outcome;
+}
+
+TVoucherFormat ResolveVoucherFormat(TSqlConnection& connection, const std::string& name) {
+    // The formats of this print program: NT001 holds its code.
+    const std::string pattern = std::string("%") + InspectionPrintProgram + "%";
+    TSqlResult rows =
+        Trim(name).empty()
+            ? connection.Query("SELECT NT001, NT003 FROM WARRANT WHERE UPPER(NT001) LIKE ? "
+                               "ORDER BY NT002, NT001",
+                               {pattern})
+            : connection.Query("SELECT NT001, NT003 FROM WARRANT WHERE UPPER(NT001) LIKE ? AND "
+                               "NT001 = ?",
+                               {pattern, Trim(name)});
+    TVoucherFormat format;
+    if (rows.Rows.empty()) {
+        if (!Trim(name).empty())
+            throw Exception("There is no voucher format \"" + Trim(name) + "\" of " +
+                            InspectionPrintProgram);
+        return format;
+    }
+    format.Name = Text(rows.Rows[0][0]);
+    const std::string layout = UpperCase(Trim(Text(rows.Rows[0][1])));
+    const std::string program = InspectionPrintProgram;
+    if (layout == program + "_1.RPT")
+        format.Layout = TVoucherLayout::Record;
+    else if (layout == program + "_2.RPT")
+        format.Layout = TVoucherLayout::RecordWithPoints;
+    else
+        throw Exception("The voucher format \"" + format.Name + "\" names the layout \"" +
+                        Text(rows.Rows[0][1]) + "\", which " + program + " does not have");
+    return format;
 }
 
 std::string PrintWithCups(const std::string& pdfFile, const std::string& title) {

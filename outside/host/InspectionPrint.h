@@ -21,7 +21,23 @@ struct TInspectionRecord {
     std::string Limit05, Limit5, LimitAirborne, LimitSettling;
     std::string Temperature, Humidity, SamplingPoints;
     std::string Judgement, JudgementNote, Approver, ApproverName, ApprovalState;
+    /// The sampling points (GMPTZ lines): name and the four counts, in point order.
+    std::vector<std::vector<std::string>> Points;
 };
+
+/// What a voucher format (a WARRANT row of the print program) lays out: the record alone, or
+/// the record with a table of its sampling points.
+enum class TVoucherLayout { Record, RecordWithPoints };
+
+struct TVoucherFormat {
+    std::string Name; ///< NT001; empty for the program's own record
+    TVoucherLayout Layout = TVoucherLayout::Record;
+};
+
+/// The voucher format of that name (empty: the first of the print program's formats by their
+/// order, or the plain record when it has none). Raises with the reason for a name that is no
+/// format of the print program, or a format whose layout file (NT003) it does not know.
+TVoucherFormat ResolveVoucherFormat(TSqlConnection& connection, const std::string& name);
 
 /// The labels in one language: "950" Traditional Chinese, "437" English, any other Simplified.
 enum class TPrintLanguage { Simplified, Traditional, English };
@@ -37,6 +53,8 @@ struct TPrintRequest {
     TPrintLanguage Language = TPrintLanguage::Simplified;
     /// The folder the PDF goes into when no printer takes it.
     std::string Folder;
+    /// The voucher format the user chose (WARRANT.NT001); empty for the default.
+    std::string Format;
 };
 
 /// Where the record went.
@@ -44,6 +62,7 @@ struct TPrintOutcome {
     std::string PdfFile; ///< the PDF written (empty when a printer took the job)
     std::string Printer; ///< the printer that took it (empty when it went to a file)
     int Documents = 0;
+    std::string Format; ///< the voucher format printed with (empty: the plain record)
 };
 
 struct TPrintDevices {
@@ -60,7 +79,8 @@ ReadInspectionRecords(TSqlConnection& connection,
                       const std::vector<std::vector<std::string>>& keys);
 /// Writes the records, one page each, into a PDF file.
 void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPrintLanguage language,
-                             const std::string& pdfFile);
+                             const std::string& pdfFile,
+                             const TVoucherFormat& format = TVoucherFormat());
 /// The picture formats of the records' images for the sign-off workflow.
 enum class TImageFormat { Jpeg = 1, Gif = 2 };
 /// Draws each record as a picture at the resolution (dots per inch): the file base + ".JPG"

@@ -774,9 +774,10 @@ private:
 
         TDemoTable& settings =
             Table("USRDEF", {"UD001", "UD002", "UD003", "UD004", "UD005"}, false);
-        AddRow(settings, {},
-               {options_.Company, "DEMO", ProgramCode, "InputSettings003",
-                "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+        for (const std::string& user : options_.ColourUsers)
+            AddRow(settings, {},
+                   {options_.Company, user, ProgramCode, "InputSettings003",
+                    "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
 
         // Phrases of the remark and judgement-note edits, for everyone of the company.
         TDemoTable& phrases = Table("USRPH", {"PH001", "PH002", "PH003", "PH004"}, false);

@@ -18,6 +18,8 @@ struct TDemoOptions {
     std::string LastDay;
     /// Seed of the pseudo-random counts.
     std::uint64_t Seed = 20100301;
+    /// The users who see the inspection program's colour rules from the start.
+    std::vector<std::string> ColourUsers{"DEMO"};
 };
 
 /// Rows of one table; values are Null, integers, floats or texts, in column order.

@@ -1064,6 +1064,26 @@ void TDataGrid::Paint() {
     PaintGridLines();
 }
 
+bool TDataGrid::ReadRowRecord(int row, const std::function<void()>& read) {
+    const int record = row - FixedRows();
+    if (!link_->Active() || paintRow_ >= 0 || record < 0 || record >= link_->RecordCount())
+        return false;
+    const int current = link_->ActiveRecord();
+    paintCurrentRow_ = FixedRows() + current;
+    link_->SetActiveRecord(record);
+    paintRow_ = row;
+    try {
+        read();
+    } catch (...) {
+        paintRow_ = -1;
+        link_->SetActiveRecord(current);
+        throw;
+    }
+    paintRow_ = -1;
+    link_->SetActiveRecord(current);
+    return true;
+}
+
 void TDataGrid::PaintGridLines() {
     TCanvas* canvas = Canvas();
     int lastRow = RowCount() - 1;

@@ -33,6 +33,7 @@
 #include "platform/graphics/ImgList.h"
 #include "platform/widgets/Grids.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -221,6 +222,9 @@ class TDataGrid : public TCustomControl {
     int RowRecNo() const;
     /// Whether the row being painted holds the current record.
     bool IsActiveRow() const;
+    /// Runs `read` while fields read the record of grid row `row` (as while that row is
+    /// painted), without moving the dataset; false when the row holds no record.
+    bool ReadRowRecord(int row, const std::function<void()>& read);
 
     bool WantsKey(Word key, TShiftState shift) const override;
     bool ChildKey(Word key, TShiftState shift) override;

@@ -400,6 +400,20 @@ int FieldFamily(TFieldType type) {
 
 } // namespace
 
+namespace {
+
+/// A number field keeps the digits of the decimal column behind it, whatever its own type
+/// would hold; other columns set no limit.
+void BindColumnDigits(TNumericField& field, const TFieldDef& def) {
+    bool decimal = def.DataType() == ftBCD && def.Precision() > 0;
+    if (decimal)
+        field.SetColumnDigits(def.Precision(), def.Size());
+    else
+        field.SetColumnDigits(0, 0);
+}
+
+} // namespace
+
 void TDataSet::BindFields() {
     columnTypes_.clear();
     for (int i = 0; i < fieldDefs_->Count(); ++i)
@@ -424,6 +438,8 @@ void TDataSet::BindFields() {
             field->size_ = def->Size();
         if (def->Required())
             field->required_ = true;
+        if (auto* number = dynamic_cast<TNumericField*>(field))
+            BindColumnDigits(*number, *def);
     }
     calcValues_.assign(static_cast<std::size_t>(calcSlots), Variant::Null());
     calcValid_ = false;

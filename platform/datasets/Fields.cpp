@@ -162,6 +162,8 @@ void TField::SetValue(const Variant& value) {
     if (!dataSet_)
         DatabaseError("Field '" + DisplayName() + "' has no dataset");
     Variant checked = value.IsBlank() ? Variant::Null() : CheckValue(value);
+    if (!checked.IsNull())
+        CheckFitsColumn(checked);
     dataSet_->SetFieldValue(*this, checked);
 }
 
@@ -367,6 +369,31 @@ std::string TNumericField::GetText(bool displayText) const {
     if (format.empty())
         return AsString();
     return FormatFloat(format, value.AsFloat());
+}
+
+void TNumericField::SetColumnDigits(int precision, int scale) {
+    columnPrecision_ = std::max(precision, 0);
+    columnScale_ = std::clamp(scale, 0, columnPrecision_);
+}
+
+// A value the column cannot keep is refused here, where it is entered, rather than cut or
+// rounded, or left for the database to refuse at the save.
+void TNumericField::CheckFitsColumn(const Variant& value) const {
+    if (columnPrecision_ <= 0)
+        return;
+    double number = value.AsFloat();
+    std::string pattern =
+        columnScale_ > 0 ? "0." + std::string(static_cast<std::size_t>(columnScale_), '0') : "0";
+    std::string kept = FormatFloat(pattern, number);
+    if (StrToFloat(kept) != number)
+        ValueError("The value " + FloatToStr(number) + " has more decimals than the " +
+                   IntToStr(columnScale_) + " the column keeps");
+    int wholeDigits = columnPrecision_ - columnScale_;
+    if (std::fabs(number) >= std::pow(10.0, wholeDigits))
+        ValueError("The value " + FloatToStr(number) + " does not fit the column: at most " +
+                   IntToStr(wholeDigits) + " digits before the decimal point (" +
+                   IntToStr(columnPrecision_) + " digits with " + IntToStr(columnScale_) +
+                   " decimals)");
 }
 
 void TNumericField::SetAsString(const std::string& text) {

@@ -151,6 +151,9 @@ protected:
     /// Turns an assigned value into the one the column keeps; raises EDatabaseError naming
     /// the field when the value does not fit the field.
     virtual Variant CheckValue(const Variant& value) const { return value; }
+    /// Raises EDatabaseError naming the field when the checked value does not fit the database
+    /// column the field is bound to (the field's own type may hold more than the column).
+    virtual void CheckFitsColumn(const Variant& /*value*/) const {}
     /// The text without OnGetText.
     virtual std::string GetText(bool displayText) const { return AsString(); }
     virtual int DefaultWidth() const { return 10; }
@@ -236,11 +239,21 @@ class TVarBytesField : public TBytesField {
 /// Shared by the number fields: right alignment, Display/EditFormat, text parsing.
 class TNumericField : public TField {
     DECLARE_CLASS(TNumericField, TField)
+    /// Digits in all and decimals of the decimal column the field is bound to (0: no limit);
+    /// the dataset sets them from the field definition when it opens.
+    int ColumnPrecision() const { return columnPrecision_; }
+    int ColumnScale() const { return columnScale_; }
+    void SetColumnDigits(int precision, int scale);
 
 protected:
     TNumericField(TComponent* owner, TFieldType type, int size);
     std::string GetText(bool displayText) const override;
     void SetAsString(const std::string& text) override;
+    void CheckFitsColumn(const Variant& value) const override;
+
+private:
+    int columnPrecision_ = 0;
+    int columnScale_ = 0;
 };
 
 /// Whole numbers within MinValue..MaxValue (both 0: the range of the type).

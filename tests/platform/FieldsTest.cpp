@@ -234,3 +234,87 @@ TEST_F(FieldsTest, PublishedPropertiesAreReachableByName) {
     EXPECT_EQ(PropType(name, "OnValidate"), tkMethod);
     EXPECT_EQ(FindClass("TStringField").Name(), "TStringField");
 }
+
+// A persistent field of any number class bound to a decimal column keeps to the column's
+// digits: a value the column cannot keep is refused when it is assigned, not cut, rounded
+// or left for the database to refuse at the save.
+TEST(FieldColumnDigits, NumberFieldsRefuseValuesTheirDecimalColumnCannotKeep) {
+    TClientDataSet dataSet(nullptr);
+    dataSet.FieldDefs()->Add("COUNT", ftBCD, 0)->SetPrecision(12);
+    dataSet.FieldDefs()->Add("WHOLE", ftBCD, 0)->SetPrecision(12);
+    dataSet.FieldDefs()->Add("PRICE", ftBCD, 2)->SetPrecision(6);
+    dataSet.FieldDefs()->Add("RATE", ftBCD, 4)->SetPrecision(6);
+    auto* count = new TFloatField(&dataSet);
+    auto* whole = new TLargeintField(&dataSet);
+    auto* price = new TFloatField(&dataSet);
+    auto* rate = new TBCDField(&dataSet); // its own 4 decimals, the column's 2 whole digits
+    const std::pair<TField*, const char*> persistent[] = {
+        {count, "COUNT"}, {whole, "WHOLE"}, {price, "PRICE"}, {rate, "RATE"}};
+    for (auto [field, name] : persistent) {
+        field->SetFieldName(name);
+        field->SetDataSet(&dataSet);
+    }
+    dataSet.CreateDataSet();
+    dataSet.Append();
+    dataSet.FieldByName("PRICE")->SetAsString("1.5");
+
+    EXPECT_EQ(count->ColumnPrecision(), 12);
+    EXPECT_EQ(price->ColumnScale(), 2);
+    struct TCase {
+        TField* Field;
+        const char* Text;
+        std::optional<std::string> Stored; ///< none: refused
+        const char* Limit = "";            ///< what the refusal says of the column
+    };
+    const TCase cases[] = {
+        {count, "0", "0"},
+        {count, "999999999999", "999999999999"},
+        {count, "-999999999999", "-999999999999"},
+        {count, "1000000000000", std::nullopt, "12 digits before the decimal point"},
+        {count, "1e12", std::nullopt, "12 digits before the decimal point"},
+        {count, "-1000000000000", std::nullopt, "12 digits before the decimal point"},
+        {count, "1.5", std::nullopt, "more decimals than the 0"},
+        {count, "0.0001", std::nullopt, "more decimals than the 0"},
+        {whole, "999999999999", "999999999999"},
+        {whole, "9000000000000", std::nullopt, "12 digits before the decimal point"},
+        {price, "9999.99", "9999.99"},
+        {price, "-0.01", "-0.01"},
+        {price, "10000", std::nullopt, "4 digits before the decimal point"},
+        {price, "1.234", std::nullopt, "more decimals than the 2"},
+        {rate, "99.9999", "99.9999"},
+        {rate, "100", std::nullopt, "2 digits before the decimal point"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Field->FieldName() + " <- \"" + test.Text + "\"");
+        test.Field->SetAsString("1");
+        if (test.Stored) {
+            test.Field->SetAsString(test.Text);
+            EXPECT_EQ(test.Field->AsString(), *test.Stored);
+            continue;
+        }
+        try {
+            test.Field->SetAsString(test.Text);
+            ADD_FAILURE() << "stored as " << test.Field->AsString();
+        } catch (const EDatabaseError& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find("'" + test.Field->FieldName() + "'"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find(test.Limit), std::string::npos) << message;
+        }
+        EXPECT_EQ(test.Field->AsString(), "1") << "the value before stays";
+    }
+    EXPECT_EQ(dataSet.FieldByName("PRICE")->AsString(), "1") << "the last case's 1 was kept";
+    EXPECT_EQ(dataSet.State(), dsInsert);
+}
+
+TEST(FieldColumnDigits, FieldsBoundToOtherColumnsKeepTheirOwnRange) {
+    TClientDataSet dataSet(nullptr);
+    dataSet.FieldDefs()->Add("REAL", ftFloat);
+    dataSet.FieldDefs()->Add("ANY", ftBCD, 2); // no precision: no digit limit
+    dataSet.CreateDataSet();
+    dataSet.Append();
+    dataSet.FieldByName("REAL")->SetAsString("123456789012345");
+    EXPECT_EQ(dataSet.FieldByName("REAL")->AsString(), "123456789012345");
+    dataSet.FieldByName("ANY")->SetAsString("12345678901.25");
+    EXPECT_EQ(dataSet.FieldByName("ANY")->AsString(), "12345678901.25");
+}

@@ -216,11 +216,11 @@ TEST_P(InspectionModule, TheJudgementComparesEverySpecifiedLimit) {
         {{3520, 29, 500, 15}, {std::nullopt, std::nullopt, std::nullopt, 16}, "3"},
         {{3520, 29, 500, 15}, {}, "2"}, // no count counts 0
         // A limit the standard does not set takes no part.
-        {{3520, std::nullopt, 500, std::nullopt}, {3000, 1e12, 400, 1e12}, "2"},
+        {{3520, std::nullopt, 500, std::nullopt}, {3000, 999999999999, 400, 999999999999}, "2"},
         {{3520, std::nullopt, 500, std::nullopt}, {3521, 0, 0, 0}, "3"},
         {{0, 0, 0, 0}, {0, 0, 0, 1}, "3"},
         // No limit at all: nothing to judge by.
-        {{}, {1e12, 1e12, 1e12, 1e12}, "1"},
+        {{}, {999999999999, 999999999999, 999999999999, 999999999999}, "1"},
     };
     const char* limitNames[] = {"TA028", "TA029", "TA030", "TA031"};
     const char* countNames[] = {"TA018", "TA019", "TA020", "TA021"};
@@ -257,7 +257,7 @@ TEST_P(InspectionModule, EnteringTheCleanroomFillsItsDataAndLimitsWithoutJudging
                                 {room})
                          .Rows.at(0);
     StartNew(module);
-    Enter(module, "TA018", "1000000000000"); // a count far above any limit
+    Enter(module, "TA018", "999999999999"); // the largest count, far above any limit
     Enter(module, "TA004", room);
     EXPECT_EQ(Value(module, "TA004C"), VarToStr(master[0]));
     EXPECT_EQ(Value(module, "TA023"), VarToStr(master[1]));
@@ -300,7 +300,7 @@ TEST_P(InspectionModule, ALevelWithUnspecifiedLimitsLeavesThemOutOfTheJudgement)
     for (auto [limit, count] :
          {std::pair{"TA028", "TA018"}, {"TA029", "TA019"}, {"TA030", "TA020"}, {"TA031", "TA021"}})
         if (module.cdsMain->FieldByName(limit)->IsNull()) {
-            Enter(module, count, "1000000000000");
+            Enter(module, count, "999999999999");
             ++unspecified;
         }
     ASSERT_GT(unspecified, 0);
@@ -361,8 +361,8 @@ TEST_P(InspectionRefusal, EveryValidatorRefusesWithItsMessageAndKeepsTheRecord) 
     StartNew(module);
     const TRefusal refusals[] = {
         {"TA018", "-1", "E100012"},
-        {"TA019", "-0.5", "E100012"},
-        {"TA020", "-1000000000000", "E100012"},
+        {"TA019", "-7", "E100012"},
+        {"TA020", "-999999999999", "E100012"},
         {"TA021", "-1", "E100012"},
         {"TA017", "-1", "E100012"},
         {"TA003", beforeClosing.c_str(), "E100013"},
@@ -388,6 +388,63 @@ TEST_P(InspectionRefusal, EveryValidatorRefusesWithItsMessageAndKeepsTheRecord) 
     Enter(module, "TA018", "0");
     EXPECT_EQ(Value(module, "TA018"), "0");
     EXPECT_TRUE(driver.Problems().empty()) << driver.Problems();
+}
+
+// The counts are NUMERIC(12,0): twelve whole digits are saved and read back exactly, what
+// the column cannot keep is refused as it is entered, naming the field and the limit, and
+// leaves the rest of the record as typed.
+TEST_P(InspectionModule, CountsKeepToTheirColumnsDigitsFromEntryToTheSave) {
+    StartOnFreshSite();
+    TdmCLNI07& module = Inspector("QC01");
+    StartNew(module);
+    Enter(module, "TA001", "QC11");
+    Enter(module, "TA004", Cleanroom(true));
+    Enter(module, "TA017", "5");
+    for (const char* count : {"TA018", "TA019", "TA020", "TA021"})
+        Enter(module, count, "999999999999");
+    Enter(module, "TA032", "十二位计数");
+
+    struct TRefusal {
+        const char* Field;
+        const char* Entry;
+        const char* Limit;
+    };
+    const TRefusal refusals[] = {
+        {"TA018", "1000000000000", "12 digits before the decimal point"},
+        {"TA019", "1e12", "12 digits before the decimal point"},
+        {"TA020", "1.5", "more decimals than the 0"},
+        {"TA021", "9999999999999.5", "more decimals than the 0"},
+    };
+    for (const TRefusal& refusal : refusals) {
+        SCOPED_TRACE(std::string(refusal.Field) + " <- " + refusal.Entry);
+        TField* field = module.cdsMain->FieldByName(refusal.Field);
+        try {
+            Enter(module, refusal.Field, refusal.Entry);
+            ADD_FAILURE() << "stored as " << field->AsString();
+        } catch (const EDatabaseError& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find("'" + field->DisplayLabel() + "'"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find(refusal.Limit), std::string::npos) << message;
+        }
+        EXPECT_EQ(field->AsString(), "999999999999");
+        EXPECT_EQ(module.cdsMain->State(), dsInsert);
+    }
+    EXPECT_EQ(Value(module, "TA032"), "十二位计数");
+    EXPECT_EQ(Value(module, "TA017"), "5");
+
+    ASSERT_TRUE(module.ApplyDataSet(module.cdsMain)) << driver.Problems();
+    std::string condition;
+    ASSERT_TRUE(module.GetKeyCondition(condition));
+    std::string key = " FROM GMPTA WHERE TA001 = 'QC11' AND TA002 = '" + Value(module, "TA002") +
+                      "' AND TA027 = '" + Value(module, "TA027") + "'";
+    OpenWithCondition(module.cdsMain, condition, "");
+    ASSERT_EQ(module.cdsMain->RecordCount(), 1);
+    for (const char* count : {"TA018", "TA019", "TA020", "TA021"}) {
+        EXPECT_EQ(Text(std::string("SELECT ") + count + key), "999999999999") << count;
+        EXPECT_EQ(Value(module, count), "999999999999") << count;
+        EXPECT_EQ(module.cdsMain->FieldByName(count)->AsLargeInt(), 999999999999LL) << count;
+    }
 }
 
 // ---- a whole document ----------------------------------------------------------------------

@@ -5,24 +5,35 @@
 #include "data/ModuleSession.h"
 
 #include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
 #include "controls/KtrEdit.h"
 #include "data/KnlBase.h"
 #include "localisation/TranslatorU.h"
 #include "outside/excel/ExcelApplication.h"
+#include "outside/attach/AttachmentForm.h"
+#include "outside/attach/AttachmentWindow.h"
 #include "outside/host/HostManager.h"
+#include "outside/host/PhraseForm.h"
+#include "outside/host/UserSettings.h"
+#include "personal/UserDefINI.h"
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/sql/SqliteConnection.h"
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "program/CLNI07CD.h"
 #include "program/CLNI07CF.h"
 #include "program/CLNI07DF.h"
+#include "query/KtSearch.h"
+#include "query/libColormanage.h"
 #include "runtime/PropHelpers.h"
 #include "screens/DocuConditionCF.h"
+#include "screens/KtColorQBE.h"
+#include "screens/OptionsCF.h"
 #include "screens/QBEForm.h"
 #include "support/Workbook.h"
 
@@ -80,6 +91,11 @@ protected:
         services.UICodePage = uiCodePage;
         services.MessageText = [](const std::string& kind, const std::string& code) {
             return kind + code;
+        };
+        services.StartProgram = [this](const Variant& context, const Variant& task, const Variant&,
+                                       int, Variant&) {
+            startedPrograms.push_back({VarToStr(context[2]), VarToStr(task)});
+            return 0;
         };
         screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
         EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
@@ -158,6 +174,8 @@ protected:
     }
 
     std::vector<ScreenPtr> screens;
+    /// The programs the screens asked the host to start, with their start condition.
+    std::vector<std::pair<std::string, std::string>> startedPrograms;
     ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
 };
 
@@ -577,6 +595,924 @@ TEST_P(InspectionScreen, CtrlTabWalksTheInputPagesButNeverToTheBrowsePageWhileEd
     EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse) << "browsing it is reached";
     Application->PressKey(VK_TAB, TShiftState{ssCtrl, ssShift});
     EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsHead1);
+}
+
+// ---- colour rules and the options ----------------------------------------------------------
+
+/// Colour management on for the user in this program, as the options dialog stores it.
+void ColoursOn(TSqlConnection& site, const std::string& user) {
+    WriteUserSetting(site, "DEMO", user, "CLNI07", "InputSettings003/IsColorManage", "True");
+}
+
+/// The colours the browse grid gives a cell of the header's current record, through the
+/// grid's own handler, starting from a white cell with a grey font.
+struct PaintedCell {
+    TColor background;
+    TColor font;
+};
+PaintedCell PaintCurrent(TfrmCLNI07& screen, const std::string& field) {
+    TBrush brush;
+    brush.SetColor(clWhite);
+    TFont font;
+    font.SetColor(clGray);
+    screen.gdHead->OnCalcCellColors(screen.gdHead, screen.Header()->FieldByName(field),
+                                    TGridDrawState(), false, &font, &brush);
+    return {brush.Color(), font.Color()};
+}
+
+int CountOf(TSqlConnection& site, const std::string& condition) {
+    return StrToInt(
+        VarToStr(site.Query("SELECT COUNT(*) FROM GMPTA WHERE " + condition).Rows[0][0]));
+}
+
+TEST_P(InspectionScreen, FailedInspectionsShowInTheirRulesColourWithItsHint) {
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_TRUE(screen.ColorManage);
+    ASSERT_NE(screen.ColorComponents, nullptr);
+    EXPECT_TRUE(screen.btnColorQuery->Visible());
+    ASSERT_EQ(screen.pmColorCondition->Items()->Count(), 2);
+    EXPECT_EQ(screen.pmColorCondition->Items()->Items(0)->Caption(), "判定不合格");
+    EXPECT_EQ(screen.pmColorCondition->Items()->Items(1)->Caption(), "未审核");
+
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 = '3'", "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0) << "the demo site has failed inspections";
+    for (screen.Header()->First(); !screen.Header()->Eof(); screen.Header()->Next()) {
+        PaintedCell cell = PaintCurrent(screen, "TA002");
+        EXPECT_EQ(cell.background, 13421823) << Value(screen, "TA002");
+        EXPECT_EQ(cell.font, clRed) << Value(screen, "TA002");
+    }
+    screen.gdHeadMouseMove(screen.gdHead, TShiftState(), 5, 30);
+    EXPECT_EQ(screen.gdHead->Hint(), "判定不合格");
+
+    // A passed and approved inspection meets neither rule.
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 <> '3' AND GMPTA.TA012 <> 'N'", "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0);
+    PaintedCell plain = PaintCurrent(screen, "TA002");
+    EXPECT_EQ(plain.background, clWhite);
+    EXPECT_EQ(plain.font, clBlack);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// The demo site scripts/demo-site lays out shows the colours to QC01, the user scripts/start
+// logs in: its setting row, put into this site, colours a failed inspection.
+TEST_P(InspectionScreen, TheDemoSitesQC01SeesFailedInspectionsColoured) {
+    namespace fs = std::filesystem;
+    StartOnFreshSite();
+    const fs::path build =
+        fs::path(CLN_DEMO_DATABASE_TOOL).parent_path().parent_path().parent_path();
+    TempFolder demo;
+    const std::string command = "CLN_BUILD_DIR='" + build.string() + "' '" +
+                                std::getenv("CLN_TEST_SOURCE_DIR") + "/scripts/demo-site' '" +
+                                demo.Path() + "site' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    TSqlResult rows = TSqliteConnection(demo.Path() + "site/server/DEMO.db")
+                          .Query("SELECT UD001, UD003, UD004, UD005 FROM USRDEF WHERE UD002 = "
+                                 "'QC01' AND UD004 = 'InputSettings003'");
+    ASSERT_EQ(rows.Rows.size(), 1u) << "the demo site keeps QC01's colour setting";
+    Site().Connection().Execute("DELETE FROM USRDEF WHERE UD002 = 'QC01'");
+    Site().Connection().Execute(
+        "INSERT INTO USRDEF (UD001, UD002, UD003, UD004, UD005) VALUES (?, 'QC01', ?, ?, ?)",
+        {rows.Rows[0][0], rows.Rows[0][1], rows.Rows[0][2], rows.Rows[0][3]});
+
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    EXPECT_TRUE(screen.ColorManage);
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 = '3'", "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0);
+    PaintedCell cell = PaintCurrent(screen, "TA022");
+    EXPECT_EQ(cell.background, 13421823);
+    EXPECT_EQ(cell.font, clRed);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheColourHintFollowsTheRowUnderTheMouseAndGivesWayToTheLinkHint) {
+    StartOnFreshSite();
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    TFDBGrid* grid = screen.gdHead;
+    // Room for every row of the query.
+    grid->SetAlign(alNone);
+    grid->SetBounds(0, 0, 2000, 600);
+    const std::string failed =
+        Text("SELECT MIN(TA002) FROM GMPTA WHERE TA001 = 'QC11' AND TA022 = '3'");
+    const std::string plain = Text("SELECT MIN(TA002) FROM GMPTA WHERE TA001 = 'QC11' AND "
+                                   "TA022 <> '3' AND TA012 <> 'N'");
+    ASSERT_NE(failed, "<none>");
+    ASSERT_NE(plain, "<none>");
+    // The plain inspections first: the current record meets no rule, the rows after it do.
+    const std::string plainRows = "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + plain +
+                                  "' AND GMPTA.TA022 <> '3' AND GMPTA.TA012 <> 'N'";
+    const std::string failedRows =
+        "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + failed + "' AND GMPTA.TA022 = '3'";
+    screen.ApplyCondition(screen.Header(), "(" + plainRows + ") OR (" + failedRows + ")",
+                          "GMPTA.TA022");
+    const int plainCount = StrToInt(Text("SELECT COUNT(*) FROM GMPTA WHERE " + plainRows));
+    const int failedCount = StrToInt(Text("SELECT COUNT(*) FROM GMPTA WHERE " + failedRows));
+    ASSERT_EQ(screen.Header()->RecordCount(), plainCount + failedCount);
+    ASSERT_EQ(Value(screen, "TA002"), plain);
+    ASSERT_GE(grid->RowCount(), 1 + plainCount + failedCount)
+        << grid->ClientHeight() << " " << grid->VisibleRowCount();
+    auto pointOf = [&](const std::string& fieldName, int row) {
+        const TRect cell =
+            grid->CellRect(grid->ColumnOf(screen.Header()->FieldByName(fieldName)), row);
+        return TPoint{(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
+    };
+    auto hintOver = [&](const std::string& fieldName, int row) {
+        const TPoint at = pointOf(fieldName, row);
+        int col = -1, shownRow = -1;
+        EXPECT_TRUE(grid->MouseToCell(at.X, at.Y, col, shownRow) && shownRow == row) << row;
+        screen.gdHeadMouseMove(grid, TShiftState(), at.X, at.Y);
+        return grid->Hint();
+    };
+    const int firstFailedRow = 1 + plainCount;
+    EXPECT_EQ(hintOver("TA002", firstFailedRow), "判定不合格") << "a failed row under the mouse";
+    EXPECT_TRUE(grid->ShowHint());
+    EXPECT_EQ(Value(screen, "TA002"), plain) << "the mouse moves no record";
+    EXPECT_EQ(hintOver("TA002", 1), "") << "the current row meets no rule";
+    EXPECT_FALSE(grid->ShowHint());
+    EXPECT_EQ(hintOver("TA002", firstFailedRow + failedCount - 1), "判定不合格");
+
+    // Ctrl over a coloured row is no link: no hand cursor.
+    hintOver("TA002", firstFailedRow);
+    Word key = VK_CONTROL;
+    screen.gdHeadKeyDown(grid, key, TShiftState{ssCtrl});
+    EXPECT_EQ(grid->Cursor(), crDefault);
+    // Over a link cell of a coloured row the link hint wins.
+    ASSERT_NE(std::find(screen.LinkFields.begin(), screen.LinkFields.end(), "TA004"),
+              screen.LinkFields.end());
+    EXPECT_EQ(hintOver("TA004", firstFailedRow), "按住CTRL并单击鼠标以跟踪链接");
+    screen.gdHeadKeyDown(grid, key, TShiftState{ssCtrl});
+    EXPECT_EQ(grid->Cursor(), crHandPoint);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheColourFilterNarrowsTheLastQueryWithoutReplacingIt) {
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    const std::string query = "GMPTA.TA001 = 'QC11'";
+    screen.ApplyCondition(screen.Header(), query, "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0);
+
+    screen.pmColorCondition->Items()->Items(0)->Click();
+    EXPECT_EQ(screen.Header()->RecordCount(),
+              CountOf(Site().Connection(), "TA001 = 'QC11' AND TA022 = '3'"));
+    EXPECT_EQ(screen.LastCondition, query) << "the filter never becomes the query";
+    EXPECT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse);
+
+    // The dialog: the second condition ticked alone.
+    driver.OnForm<TColorQBEForm>([](TColorQBEForm& dialog) {
+        ASSERT_NE(dialog.ConditionBox(1), nullptr);
+        EXPECT_TRUE(dialog.ConditionBox(0)->Checked()) << "the menu's choice shows";
+        EXPECT_EQ(dialog.ConditionBox(1)->Caption(), "未审核");
+        dialog.ConditionBox(0)->SetChecked(false);
+        dialog.ConditionBox(1)->SetChecked(true);
+        dialog.BBOK->Click();
+    });
+    screen.btnColorQuery->Click();
+    const int unapproved = CountOf(Site().Connection(), "TA001 = 'QC11' AND TA012 = 'N'");
+    EXPECT_EQ(screen.Header()->RecordCount(), unapproved);
+    EXPECT_EQ(screen.LastCondition, query);
+    screen.RefreshQuery();
+    EXPECT_GT(screen.Header()->RecordCount(), unapproved) << "a refresh runs the query again";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, SwitchingColoursOffInTheOptionsRemovesThemFromTheOpenScreen) {
+    StartOnFreshSite();
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 = '3'", "");
+    ASSERT_GT(screen.Header()->RecordCount(), 0);
+    ASSERT_EQ(PaintCurrent(screen, "TA002").background, 13421823);
+
+    driver.OnForm<TfrmOptions>([](TfrmOptions& dialog) {
+        EXPECT_EQ(dialog.Caption(), "选项");
+        EXPECT_TRUE(dialog.chkColorManage->Checked()) << "the stored setting shows";
+        EXPECT_TRUE(dialog.chkKeepOnAdd->Checked());
+        dialog.chkColorManage->SetChecked(false);
+        dialog.btnOK->Click();
+    });
+    screen.miOptions->Click();
+    EXPECT_FALSE(screen.ColorManage);
+    EXPECT_FALSE(screen.btnColorQuery->Visible());
+    PaintedCell cell = PaintCurrent(screen, "TA002");
+    EXPECT_EQ(cell.background, clWhite) << "no colour on the open screen";
+    EXPECT_EQ(cell.font, clGray);
+    EXPECT_EQ(Text("SELECT UD005 FROM USRDEF WHERE UD002 = 'QC01' AND UD003 = 'CLNI07' AND "
+                   "UD004 = 'InputSettings003'"),
+              "<InputSettings003><IsColorManage>False</IsColorManage></InputSettings003>");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM USRDEF WHERE UD002 = 'QC01' AND UD004 <> "
+                   "'InputSettings003'"),
+              "0")
+        << "settings left as they were are not written";
+
+    // The next start reads it: no colours at all.
+    TfrmCLNI07& next = Started("QC01");
+    next.Show();
+    EXPECT_FALSE(next.ColorManage);
+    EXPECT_EQ(next.ColorComponents, nullptr);
+    EXPECT_FALSE(next.btnColorQuery->Visible());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheOptionsApplyKeepOnAddPageOneAndNumberDisplayAtOnce) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_TRUE(screen.KeepOnAdd);
+    driver.OnForm<TfrmOptions>([](TfrmOptions& dialog) {
+        EXPECT_FALSE(dialog.chkColorManage->Checked());
+        dialog.chkKeepOnAdd->SetChecked(false);
+        dialog.chkMoneyThousand->SetChecked(false);
+        dialog.btnOK->Click();
+    });
+    screen.miOptions->Click();
+    EXPECT_FALSE(screen.KeepOnAdd);
+    EXPECT_TRUE(screen.FocusPageOne);
+    EXPECT_FALSE(screen.Module()->MoneyFieldThousand);
+    EXPECT_TRUE(screen.Module()->QuantityFieldThousand);
+    EXPECT_EQ(Text("SELECT UD003 FROM USRDEF WHERE UD002 = 'QC01' AND UD004 = "
+                   "'InputSettings002'"),
+              AllProgramsCode);
+    EXPECT_EQ(Text("SELECT UD005 FROM USRDEF WHERE UD002 = 'QC01' AND UD004 = "
+                   "'NumberFieldsSetting'"),
+              NumberFieldsSettingText(true, true, true, false))
+        << "one number box changed writes all four";
+
+    // A cancelled dialog changes nothing.
+    driver.OnForm<TfrmOptions>([](TfrmOptions& dialog) {
+        EXPECT_FALSE(dialog.chkKeepOnAdd->Checked()) << "read back from the server";
+        EXPECT_FALSE(dialog.chkMoneyThousand->Checked());
+        dialog.chkKeepOnAdd->SetChecked(true);
+        dialog.btnCancel->Click();
+    });
+    screen.miOptions->Click();
+    EXPECT_FALSE(screen.KeepOnAdd);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, AnUnreadableColourDefinitionIsLoggedOnceAndColoursNothing) {
+    StartOnFreshSite();
+    Site().Connection().Execute("UPDATE ADMNH SET NH003 = ? WHERE NH001 = ?",
+                                {Variant("<colormanager><head><component"), Variant("CLNI07")});
+    ColoursOn(Site().Connection(), "QC01");
+    for (int start = 0; start < 2; ++start) {
+        TfrmCLNI07& screen = Started("QC01");
+        screen.Show();
+        EXPECT_EQ(screen.ColorComponents, nullptr);
+        EXPECT_FALSE(screen.btnColorQuery->Visible());
+        screen.ApplyCondition(screen.Header(), "GMPTA.TA022 = '3'", "");
+        ASSERT_GT(screen.Header()->RecordCount(), 0) << "the screen works on";
+        EXPECT_EQ(PaintCurrent(screen, "TA002").background, clWhite);
+    }
+    int lines = 0;
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(folder.Path() + "client/Log")) {
+        if (entry.path().filename().string().find("ColorRules") == std::string::npos)
+            continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_NE(line.find(ColorXmlError), std::string::npos) << line;
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, 1) << "reported once, not at every start";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheQuickSearchMovesTheBrowseGridToTheNextMatchingInspection) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "GMPTA.TA002");
+    ASSERT_GT(screen.Header()->RecordCount(), 3);
+    screen.Header()->MoveBy(3);
+    const std::string wanted = Value(screen, "TA002");
+    screen.Header()->First();
+    screen.pgHead->SetActivePage(screen.tbsBrowse);
+    screen.FocusControl(screen.gdHead);
+    screen.gdHead->SetSelectedField(screen.Header()->FieldByName("TA002"));
+    driver
+        .OnForm<TfrmSearchDlg>([&](TfrmSearchDlg& dialog) {
+            EXPECT_EQ(dialog.Caption(), "快速定位");
+            EXPECT_EQ(dialog.btnNext->Caption(), "下一个(&N)");
+            EXPECT_EQ(dialog.GetSelectedFieldName(), "TA002") << "the grid's field first";
+            dialog.cbbText->SetText(wanted);
+            dialog.btnNext->Click();
+            EXPECT_EQ(Value(screen, "TA002"), wanted);
+            dialog.cbbText->SetText("NO SUCH NUMBER");
+            dialog.btnNext->Click();
+            EXPECT_EQ(Value(screen, "TA002"), wanted) << "not found: the record stays";
+            dialog.cbbText->SetText("");
+            dialog.btnNext->Click();
+            dialog.btnClose->Click();
+        })
+        .AnswerDialog(mrOk)
+        .AnswerDialog(mrOk);
+    screen.mnSearch->Click();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"E000032", "E000032"}))
+        << "not found, then the empty text";
+    EXPECT_TRUE(screen.Module()->FetchOnScroll) << "restored after the search";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, ASingleControlTakesTheCurrentRecordsColourUntilItIsChanged) {
+    StartOnFreshSite();
+    Site().Connection().Execute(
+        "UPDATE ADMNH SET NH003 = ? WHERE NH001 = ?",
+        {Variant("<colormanager><head><component name=\"edTA032\" enable=\"Y\">"
+                 "<condition value=\"GMPTA.TA022 = '3'\" colorx=\"255\" bkcolor=\"65535\" "
+                 "bold=\"Y\"/></component></head></colormanager>"),
+         Variant("CLNI07")});
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    const TColor own = screen.edTA032->Color();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA022 IN ('2', '3')", "GMPTA.TA022 DESC");
+    ASSERT_GT(screen.Header()->RecordCount(), 1);
+    screen.Header()->First();
+    ASSERT_EQ(Value(screen, "TA022"), "3");
+    EXPECT_EQ(screen.edTA032->Color(), clYellow);
+    EXPECT_EQ(screen.edTA032->Font()->Color(), clRed);
+
+    screen.Header()->Last();
+    ASSERT_EQ(Value(screen, "TA022"), "2");
+    EXPECT_EQ(screen.edTA032->Color(), own) << "a record meeting no rule: the own colour";
+
+    // The user's own inspection, failed by a change: marked once saved, not while changed.
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    EXPECT_EQ(screen.edTA032->Color(), own);
+    ASSERT_TRUE(screen.EditRecord());
+    Enter(screen, "TA018", FloatToStr(screen.Header()->FieldByName("TA028")->AsFloat() + 1));
+    screen.edTA018Exit(screen.edTA018);
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(screen.edTA032->Color(), clYellow) << "the saved judgement \"3\" is marked";
+    ASSERT_TRUE(screen.EditRecord());
+    EXPECT_EQ(screen.edTA032->Color(), own) << "a document being changed is not marked";
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, AFileIsAttachedToAnInspectionListedOpenedAndGoesWithItsDeletion) {
+    StartOnFreshSite();
+    RegisterAttachmentClass({"DEMO", "QC01", Site().DBName(), ""});
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    // A key holding a quote: the attachment rows are still found and removed by it.
+    const std::string quoted = "O'" + number.substr(0, 8);
+    Site().Connection().Execute("UPDATE GMPTA SET TA002 = ? WHERE TA001 = 'QC11' AND TA002 = ?",
+                                {quoted, number});
+    Site().Connection().Execute(
+        "INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo, FileName) VALUES ('CLNI07', "
+        "'DEMO', 'QC11||OTHER||0001', 1, 'other.txt')");
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = 'O''" + number.substr(0, 8) + "'",
+                          "");
+    ASSERT_EQ(screen.Header()->RecordCount(), 1);
+    screen.UpdateButtons();
+    ASSERT_TRUE(screen.btnAttach->Enabled());
+    EXPECT_EQ(screen.btnAttach->ImageIndex(), 16) << "no attachment yet";
+
+    const std::string file = folder.Write("incoming/尘埃粒子计数.csv", "0.5um,3500");
+    const std::string hostile = folder.Write("incoming/..\\..\\escape.csv", "x");
+    driver.OnForm<TfrmAttachments>([&](TfrmAttachments& form) {
+        driver.ChooseFile(file);
+        form.btnAdd->Click();
+        driver.ChooseFile(hostile).AnswerDialog(mrOk);
+        form.btnAdd->Click();
+        ASSERT_EQ(form.Attachments().size(), 1u) << "the path-like name is refused";
+        EXPECT_EQ(form.Attachments()[0].UserID, "QC01");
+        form.btnOpen->Click();
+        form.btnClose->Click();
+    });
+    screen.btnAttach->Click();
+    ASSERT_EQ(driver.Dialogs().size(), 1u);
+    EXPECT_NE(driver.Dialogs()[0].Text.find("路径字符"), std::string::npos);
+    ASSERT_EQ(driver.ShellCalls().size(), 1u);
+    EXPECT_EQ(ReadFileText(driver.ShellCalls()[0].File), "0.5um,3500");
+    EXPECT_EQ(Text("SELECT KeyValues FROM ATTACH WHERE FileName = '尘埃粒子计数.csv'"),
+              "QC11||" + quoted + "||0001");
+    EXPECT_TRUE(screen.HasAttachment());
+    EXPECT_EQ(screen.btnAttach->ImageIndex(), 17);
+
+    // Deleting the inspection deletes its attachment rows, and only those.
+    driver.AnswerDialog(mrOk);
+    ASSERT_TRUE(screen.DeleteRecord(true));
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = 'QC11||" +
+                   StringReplace(quoted, "'", "''", rfReplaceAll) + "||0001'"),
+              "0");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = 'QC11||OTHER||0001'"), "1");
+    const std::vector<std::string>& keys = screen.AttachmentKeys;
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "QC11||" + quoted + "||0001"), 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "QC11||OTHER||0001"), 1);
+    UnregisterOleClass(AttachmentClassName);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, UserDefinedFieldsAreLabelledAndFollowTheCleanroomByTheirRules) {
+    StartOnFreshSite();
+    TSqlConnection& db = Site().Connection();
+    db.Execute("INSERT INTO ADMTK (TK001, TK002, TK003) VALUES ('G1', 'g', 'Y')");
+    const char* roomName = "SELECT ME002 FROM GMPME WHERE ME001 = :1";
+    struct TRule {
+        const char* Target;
+        const char* Related;
+        const char* Formula;
+    } rules[] = {
+        {"UDF01", "GMPTA.TA004", roomName},
+        // A name into a number field fails, twice: one message for the pass.
+        {"UDF51", "GMPTA.TA004", roomName},
+        {"UDF52", "GMPTA.TA004", roomName},
+        // Follows nothing: computed when a new inspection starts.
+        {"UDF02", "", "SELECT COUNT(*) FROM GMPME"},
+        // Follows a field of another table: never hooked.
+        {"UDF03", "GMPTZ.TZ004", roomName},
+    };
+    int order = 0;
+    for (const TRule& rule : rules) {
+        ++order;
+        db.Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, "
+                   "TL013) VALUES ('G1', ?, 'CLNI07', 'Z01', ?, 'Y', ?, ?, ?)",
+                   {Format("%.4d", order), rule.Target, order, rule.Related, rule.Formula});
+    }
+    TfrmCLNI07& screen = Started("QC01");
+    // UDF01 has a label on the server; the others are numbered in order of their edits.
+    auto edit = [&](const char* name) {
+        return dynamic_cast<TKtDBEdit*>(screen.FindComponent(std::string("ed") + name));
+    };
+    EXPECT_EQ(screen.Header()->FieldByName("UDF01")->DisplayLabel(), "所在建筑");
+    ASSERT_NE(edit("UDF01"), nullptr);
+    EXPECT_EQ(edit("UDF01")->LabelCaption(), "所在建筑");
+    EXPECT_EQ(edit("UDF02")->LabelCaption(), "自定义项2");
+    EXPECT_EQ(edit("UDF51")->LabelCaption(), "自定义项13");
+    EXPECT_FALSE(screen.tbsUDF->TabVisible());
+
+    ASSERT_TRUE(screen.AddRecord(true));
+    EXPECT_EQ(Value(screen, "UDF02"), Text("SELECT COUNT(*) FROM GMPME"));
+    Enter(screen, "TA001", "QC11");
+    const std::string number = Value(screen, "TA002");
+    const std::string room = Cleanroom();
+    driver.AnswerDialog(mrOk);
+    Enter(screen, "TA004", room);
+    const std::string name = Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + room + "'");
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(Value(screen, "UDF01"), name);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"E000032"});
+    EXPECT_EQ(Value(screen, "UDF03"), "") << "a rule on another table's field is not hooked";
+
+    // The value follows every change of the cleanroom, and is saved with the inspection.
+    const std::string other = Text("SELECT ME001 FROM GMPME JOIN GMPMD ON MD001 = ME003 WHERE "
+                                   "MD002 IS NOT NULL AND ME001 <> '" +
+                                   room + "' ORDER BY ME001");
+    ASSERT_NE(other, "<none>");
+    driver.AnswerDialog(mrOk);
+    Enter(screen, "TA004", other);
+    EXPECT_EQ(Value(screen, "UDF01"),
+              Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + other + "'"));
+    for (const char* count : {"TA018", "TA019", "TA020", "TA021"})
+        Enter(screen, count, "0");
+    screen.edTA018Exit(screen.edTA018);
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("UDF01", "QC11", number, "0001"),
+              Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + other + "'"));
+    EXPECT_EQ(Stored("UDF02", "QC11", number, "0001"), Text("SELECT COUNT(*) FROM GMPME"));
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+/// An import text of start mode 11 with one document per note (cleanroom, counts, note).
+std::string ImportText(const std::string& room, const std::vector<std::string>& notes,
+                       const std::string& extraField = "", const std::string& extraValue = "") {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dataimport headfields=\""
+                       "TA001|TA004|TA018|TA019|TA020|TA021|TA032" +
+                       (extraField.empty() ? "" : "|" + extraField) + "\" bodyfields=\"\">\n";
+    for (const std::string& note : notes)
+        text += "  <inspection><head><row TA001=\"QC11\" TA004=\"" + room +
+                "\" TA018=\"999999999999\" TA019=\"0\" TA020=\"0\" TA021=\"0\" TA032=\"" + note +
+                "\"" + (extraField.empty() ? "" : " " + extraField + "=\"" + extraValue + "\"") +
+                "/></head></inspection>\n";
+    return text + "</dataimport>\n";
+}
+
+TEST_P(InspectionScreen, StartMode11ImportsEachDocumentOfAGoodTextAndThenCloses) {
+    StartOnFreshSite();
+    const std::string room = Cleanroom();
+    const int before = std::stoi(Text("SELECT COUNT(*) FROM GMPTA"));
+    TfrmCLNI07& screen = Started("QC01", 11);
+    screen.StartCondition = ImportText(room, {"导入一", "导入二"});
+    screen.Show();
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA"), std::to_string(before + 2));
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA032 IN ('导入一', '导入二') AND TA004 = '" +
+                   room + "' AND TA018 = 999999999999"),
+              "2");
+    // The cleanroom's validator filled its limits, as it does for typed input.
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA032 = '导入一' AND TA028 IS NOT NULL"), "1");
+    EXPECT_NE(Text("SELECT TA002 FROM GMPTA WHERE TA032 = '导入一'"),
+              Text("SELECT TA002 FROM GMPTA WHERE TA032 = '导入二'"))
+        << "each document is numbered";
+    EXPECT_TRUE(screen.CloseAfterImport);
+    Application->ProcessMessages();
+    EXPECT_FALSE(screen.Visible()) << "the screen closes after the import";
+    EXPECT_TRUE(driver.Dialogs().empty());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, StartMode11RefusesABadTextWithItsReasonAndSavesNothing) {
+    StartOnFreshSite();
+    const std::string room = Cleanroom();
+    const std::string before = Text("SELECT COUNT(*) FROM GMPTA");
+    // A note one character over the column's 80 bytes (40 Chinese characters fit).
+    const std::string longNote = [] {
+        std::string note;
+        for (int i = 0; i < 41; ++i)
+            note += "洁";
+        return note;
+    }();
+    struct Case {
+        const char* Name;
+        std::string Text;
+        const char* Reason;
+    } cases[] = {
+        {"malformed", ImportText(room, {"一"}).substr(0, 120), "不是正确的XML"},
+        {"a field the screen does not have", ImportText(room, {"一", "二"}, "TA099", "x"),
+         "栏位TA099不能输入"},
+        {"a computed field", ImportText(room, {"一"}, "TA028", "5"), "栏位TA028不能输入"},
+        {"a word for a count", ImportText(room, {"一", "二"}, "TA017", "warm"), "应为数字"},
+        {"an oversized note", ImportText(room, {"一", longNote}), "超过80字节"},
+        {"an entity",
+         "<!DOCTYPE dataimport [<!ENTITY e 'x'>]>" + ImportText(room, {"&e;"}).substr(39), "DTD"},
+    };
+    for (const Case& c : cases) {
+        TScriptedDriver inner;
+        inner.AnswerDialog(mrOk);
+        TfrmCLNI07& screen = Started("QC01", 11);
+        screen.StartCondition = c.Text;
+        screen.Show();
+        ASSERT_EQ(inner.Dialogs().size(), 1u) << c.Name;
+        EXPECT_NE(inner.Dialogs()[0].Text.find("没有保存任何单据"), std::string::npos) << c.Name;
+        EXPECT_NE(inner.Dialogs()[0].Text.find(c.Reason), std::string::npos)
+            << c.Name << ": " << inner.Dialogs()[0].Text;
+        EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA"), before) << c.Name;
+        Application->ProcessMessages();
+        EXPECT_FALSE(screen.Visible()) << c.Name;
+        EXPECT_EQ(inner.Problems(), "") << c.Name;
+    }
+
+    // A value its check refuses (an unknown cleanroom) stops the import at that document,
+    // saying which; the one before it is saved.
+    TScriptedDriver inner;
+    inner.AnswerDialog(mrOk).AnswerDialog(mrOk);
+    TfrmCLNI07& screen = Started("QC01", 11);
+    std::string text = ImportText(room, {"先导入", "后导入"});
+    text.replace(text.rfind(room), room.size(), "NOSUCH");
+    screen.StartCondition = text;
+    screen.Show();
+    ASSERT_EQ(inner.Dialogs().size(), 2u);
+    EXPECT_NE(inner.Dialogs()[1].Text.find("第2个单据的栏位TA004未通过检查"), std::string::npos)
+        << inner.Dialogs()[1].Text;
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA032 = '先导入'"), "1");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTA WHERE TA032 = '后导入'"), "0");
+    EXPECT_EQ(inner.Problems(), "");
+}
+
+TEST_P(InspectionScreen, AVoucherFormatChosenAsDefaultIsUsedByTheNextPrint) {
+    StartOnFreshSite();
+    UseCodePage("936");
+    ScopedEnv home("HOME", folder.Path());
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string type = Text("SELECT TZ001 FROM GMPTZ ORDER BY TZ001, TZ002, TZ003");
+    const std::string number =
+        Text("SELECT TZ002 FROM GMPTZ WHERE TZ001 = '" + type + "' ORDER BY TZ002, TZ003");
+    const std::string point = Text("SELECT UDF01 FROM GMPTZ WHERE TZ001 = '" + type +
+                                   "' AND TZ002 = '" + number + "' ORDER BY TZ003, TZ004");
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = '" + type + "' AND GMPTA.TA002 = '" + number + "'", "");
+    ASSERT_GE(screen.Header()->RecordCount(), 1);
+    auto preview = [&] {
+        std::size_t before = driver.ShellCalls().size();
+        screen.miPreview->Click();
+        EXPECT_EQ(driver.ShellCalls().size(), before + 1) << "the preview opens its PDF";
+        return driver.ShellCalls().size() > before ? PdfText(driver.ShellCalls().back().File)
+                                                   : std::string();
+    };
+
+    // Opening the print menu lists the program's formats, none ticked yet.
+    screen.MenuItem1->Click();
+    TMenuItem* formats = screen.miVoucherFormats;
+    ASSERT_EQ(formats->Count(), 2);
+    EXPECT_EQ(formats->Items(0)->Caption(), "CLNP44-洁净室检验记录(标准)");
+    EXPECT_EQ(formats->Items(1)->Caption(), "CLNP44-洁净室检验记录(含采样点)");
+    EXPECT_FALSE(formats->Items(0)->Checked() || formats->Items(1)->Checked());
+    EXPECT_EQ(preview().find(point), std::string::npos) << "the standard record has no points";
+
+    // Chosen as default (after the question): ticked, kept in UserDef.ini, used by the print.
+    driver.AnswerDialog(mrOk);
+    formats->Items(1)->Click();
+    EXPECT_TRUE(formats->Items(1)->Checked());
+    EXPECT_FALSE(formats->Items(0)->Checked());
+    EXPECT_NE(ReadFileText(folder.Path() + "client/UserDef.ini")
+                  .find("CLNP44_" + type + "=CLNP44-洁净室检验记录(含采样点)"),
+              std::string::npos);
+    std::string text = preview();
+    EXPECT_NE(text.find("含采样点"), std::string::npos) << text;
+    EXPECT_NE(text.find(point), std::string::npos) << text;
+
+    // The print button's menu shows the same default.
+    driver.DismissMenu();
+    screen.popPrint->Popup(0, 0);
+    ASSERT_EQ(screen.miVoucherFormatsPrint->Count(), 2);
+    EXPECT_TRUE(screen.miVoucherFormatsPrint->Items(1)->Checked());
+
+    // Cancelled, the question changes nothing; confirmed, the default goes.
+    driver.AnswerDialog(mrCancel);
+    formats->Items(1)->Click();
+    EXPECT_TRUE(formats->Items(1)->Checked());
+    driver.AnswerDialog(mrOk);
+    formats->Items(1)->Click();
+    EXPECT_FALSE(formats->Items(1)->Checked());
+    EXPECT_EQ(preview().find(point), std::string::npos);
+
+    // A print program without formats shows one disabled "<无格式>".
+    Site().Connection().Execute("DELETE FROM WARRANT");
+    screen.FillVoucherFormats(formats, true);
+    ASSERT_EQ(formats->Count(), 1);
+    EXPECT_EQ(formats->Items(0)->Caption(), "<无格式>");
+    EXPECT_FALSE(formats->Items(0)->Enabled());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, ALinkFromAGridCellOpensTheTargetProgramOnItsRecord) {
+    StartOnFreshSite();
+    // A second link on TA005 with a discriminator: the row whose MR010 matches the document
+    // type is taken, the one with an empty MR010 skipped.
+    Site().Connection().Execute(
+        "INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, "
+        "MR011) VALUES ('CLNI07', 'L002', 'TA001', 'TA005', '', 'CLNI02', 'MB001', '', '', '', 2), "
+        "('CLNI07', 'L003', 'TA001', 'TA005', '', 'CLNI03', 'MB001', '', '', 'QC11', 3)");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    EXPECT_EQ(screen.LinkFields, (std::vector<std::string>{"TA004", "TA005"}));
+    const std::string number = Text("SELECT TA002 FROM GMPTA WHERE TA001 = 'QC11' ORDER BY TA002");
+    const std::string keys = "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'";
+    screen.ApplyCondition(screen.Header(), keys, "");
+    ASSERT_GE(screen.Header()->RecordCount(), 1);
+    TFDBGrid* grid = screen.gdHead;
+    grid->SetBounds(0, 0, 2000, 400);
+    // A point of the grid inside the cell of the field (the grid scrolls to the selected one).
+    auto pointOf = [&](const std::string& fieldName) {
+        const int col = grid->ColumnOf(screen.Header()->FieldByName(fieldName));
+        const TRect cell = grid->CellRect(col, 1);
+        const int y = (cell.Top + cell.Bottom) / 2;
+        for (int x = cell.Left; x < cell.Right; ++x) {
+            int c = -1, r = -1;
+            if (grid->MouseToCell(x, y, c, r) && c == col)
+                return TPoint{x, y};
+        }
+        ADD_FAILURE() << fieldName << " shows nowhere in the grid";
+        return TPoint{-1, -1};
+    };
+    // Ctrl held over a link cell arms it; a left press follows it.
+    auto ctrlClick = [&](const std::string& fieldName) {
+        grid->SetSelectedField(screen.Header()->FieldByName(fieldName));
+        const TPoint at = pointOf(fieldName);
+        screen.gdHeadMouseMove(grid, TShiftState{ssCtrl}, at.X, at.Y);
+        const bool armed = screen.LinkArmed;
+        screen.gdHeadMouseDown(grid, mbLeft, TShiftState{ssCtrl}, at.X, at.Y);
+        return armed;
+    };
+
+    ASSERT_TRUE(ctrlClick("TA004"));
+    EXPECT_EQ(grid->Hint(), "按住CTRL并单击鼠标以跟踪链接");
+    const std::string room = Value(screen, "TA004");
+    ASSERT_EQ(startedPrograms.size(), 1u);
+    EXPECT_EQ(startedPrograms[0].first, "CLNI01");
+    EXPECT_EQ(startedPrograms[0].second, "ME001='" + room + "'");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPME WHERE " + startedPrograms[0].second), "1")
+        << "the condition finds the cleanroom of the cell";
+
+    ASSERT_TRUE(ctrlClick("TA005"));
+    ASSERT_EQ(startedPrograms.size(), 2u);
+    EXPECT_EQ(startedPrograms[1].first, "CLNI03");
+    EXPECT_EQ(startedPrograms[1].second, "MB001='" + Value(screen, "TA005") + "'");
+
+    // A value with quotes reaches the target's condition as one quoted text.
+    const std::string hostile = "x' OR 'a";
+    Site().Connection().Execute("UPDATE GMPTA SET TA004 = ? WHERE TA001 = 'QC11' AND TA002 = ?",
+                                {hostile, number});
+    screen.ApplyCondition(screen.Header(), keys, "");
+    ASSERT_TRUE(ctrlClick("TA004"));
+    ASSERT_EQ(startedPrograms.size(), 3u);
+    EXPECT_EQ(startedPrograms[2].second, "ME001='x'' OR ''a'");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPME WHERE " + startedPrograms[2].second), "0");
+
+    // Over a cell that links nowhere, or without Ctrl, nothing is armed or started.
+    grid->SetSelectedField(screen.Header()->FieldByName("TA002"));
+    const TPoint type = pointOf("TA002");
+    screen.gdHeadMouseMove(grid, TShiftState{ssCtrl}, type.X, type.Y);
+    EXPECT_FALSE(screen.LinkArmed);
+    EXPECT_EQ(grid->Hint(), "");
+    grid->SetSelectedField(screen.Header()->FieldByName("TA004"));
+    const TPoint room4 = pointOf("TA004");
+    screen.gdHeadMouseMove(grid, TShiftState{}, room4.X, room4.Y);
+    EXPECT_FALSE(screen.LinkArmed);
+    EXPECT_FALSE(grid->Hint().empty()) << "the hint tells how to follow the link";
+    screen.gdHeadMouseDown(grid, mbLeft, TShiftState{}, room4.X, room4.Y);
+    EXPECT_EQ(startedPrograms.size(), 3u);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, ALinkRowGivesItsConditionByItsSourceAndTargetFields) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    ASSERT_GE(screen.Header()->RecordCount(), 1);
+    const std::string room = Value(screen, "TA004");
+    const std::string cycle = Value(screen, "TA005");
+    struct Case {
+        const char* S1;
+        const char* S2;
+        const char* T1;
+        const char* T2;
+        const char* Joiner;
+        std::string Condition;
+    } cases[] = {
+        {"TA004", "", "ME001", "", "", "ME001='" + room + "'"},
+        {"TA004", "TA004", "ME001", "ME001", "", "ME001='" + room + "'"},
+        {"TA004", "TA005", "X1", "X2", "", "X1='" + room + "' and X2='" + cycle + "'"},
+        {"TA004", "TA005", "X1", "X1", "/", "X1='" + room + "/" + cycle + "'"},
+        {"TA001", "TA001", "X1", "X2", "C", "SUBSTRING(X1,1,1)+'C'+SUBSTRING(X2,1,2)='QC11'"},
+        // A joiner with a quote stays inside its quoted texts.
+        {"TA001", "TA001", "X1", "X2", "'", "SUBSTRING(X1,1,4)+''''+SUBSTRING(X2,1,0)='QC11'''"},
+        {"TA001", "TA001", "X1", "X2", "", "X1+X2='QC11'"},
+        // Target names that are no plain column names give no condition.
+        {"TA004", "", "ME001;DELETE FROM GMPME", "", "", ""},
+        {"TA004", "TA005", "X1", "X2 OR 1=1", "", ""},
+        // A blank value gives none.
+        {"TA032", "", "ME001", "", "", ""},
+    };
+    screen.Header()->Edit();
+    screen.Header()->FieldByName("TA032")->SetAsString("");
+    for (const Case& c : cases) {
+        std::vector<std::string> row{"L1", "", c.S1, c.S2, "T", c.T1, c.T2, c.Joiner, "", "1"};
+        EXPECT_EQ(screen.LinkCondition(row, screen.Header()), c.Condition)
+            << c.S1 << " " << c.S2 << " " << c.T1 << " " << c.T2 << " " << c.Joiner;
+    }
+    // Databases of kind 1 join texts with "||".
+    screen.SQLType = 1;
+    EXPECT_EQ(screen.LinkCondition({"L1", "", "TA001", "TA001", "T", "X1", "X2", "C", "", "1"},
+                                   screen.Header()),
+              "X1||'C'||X2='QC11'");
+    EXPECT_EQ(screen.LinkCondition({"L1", "", "TA001", "TA001", "T", "X1", "X2", "", "", "1"},
+                                   screen.Header()),
+              "X1||X2='QC11'");
+    screen.Header()->Cancel();
+}
+
+TEST_P(InspectionScreen, ACopiedDocumentsUserDefinedFieldsComeFromTheSourcesValues) {
+    StartOnFreshSite();
+    TSqlConnection& db = Site().Connection();
+    db.Execute("INSERT INTO ADMTK (TK001, TK002, TK003) VALUES ('G1', 'g', 'Y')");
+    db.Execute("INSERT INTO ADMTJ (TJ001, TJ002, TJ004, TJ003, TJ005) VALUES "
+               "('CLNI07', 'Z01', '0002', 'GMPTA', 'TA005'), "
+               "('CLNI07', 'Z01', '0001', 'GMPTA', 'TA004')");
+    const char* roomName = "SELECT ME002 FROM GMPME WHERE ME001 = :1";
+    db.Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) "
+               "VALUES ('G1', '0001', 'CLNI07', 'Z01', 'UDF01', 'Y', 1, 'other.GMPTATA004', ?), "
+               "('G1', '0002', 'CLNI07', 'Z01', 'UDF51', 'Y', 2, 'other.GMPTATA004', ?), "
+               "('G1', '0003', 'CLNI07', 'Z01', 'UDF52', 'Y', 3, 'other.GMPTATA004', ?)",
+               {roomName, roomName, roomName});
+    TfrmCLNI07& screen = Started("QC01");
+    ASSERT_TRUE(screen.AddRecord(true));
+    const std::string room = Cleanroom();
+    // The source's values in the order of ADMTJ's TJ004: TA004, then TA005.
+    driver.AnswerDialog(mrOk);
+    screen.FillUDFFromOther("CLNI07", "Z01", screen.Header(), {room, "C07"});
+    EXPECT_EQ(Value(screen, "UDF01"), Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + room + "'"));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"E000032"})
+        << "two rules fail on number fields: one message";
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, LinesTakeTheColourOfTheirColumnsRule) {
+    StartOnFreshSite();
+    const std::string first = Text("SELECT MIN(TZ004) FROM GMPTZ WHERE TZ001 = 'QC11'");
+    ASSERT_NE(first, "<none>") << "the demo site has sampling lines";
+    Site().Connection().Execute(
+        "UPDATE ADMNH SET NH003 = ? WHERE NH001 = ?",
+        {Variant("<colormanager><body><component name=\"TZ005\" enable=\"Y\">"
+                 "<condition value=\"GMPTZ.TZ004 = '" +
+                 first +
+                 "'\" colorx=\"16711680\" bkcolor=\"65535\"/></component></body>"
+                 "</colormanager>"),
+         Variant("CLNI07")});
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_NE(screen.BodyColorRules, nullptr);
+    const std::string document = Text("SELECT MIN(TZ002) FROM GMPTZ WHERE TZ001 = 'QC11' AND "
+                                      "TZ004 = '" +
+                                      first + "'");
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + document + "'", "");
+    TClientDataSet* lines = screen.Module()->cdsBody1;
+    ASSERT_GT(lines->RecordCount(), 1);
+    int coloured = 0;
+    for (lines->First(); !lines->Eof(); lines->Next()) {
+        for (const char* column : {"TZ005", "TZ003"}) {
+            TBrush brush;
+            brush.SetColor(clWhite);
+            TFont font;
+            screen.gdBody1->OnCalcCellColors(screen.gdBody1, lines->FieldByName(column),
+                                             TGridDrawState(), false, &font, &brush);
+            const bool marked =
+                lines->FieldByName("TZ004")->AsString() == first && std::string(column) == "TZ005";
+            EXPECT_EQ(brush.Color(), marked ? clYellow : clWhite)
+                << column << " of line " << lines->FieldByName("TZ004")->AsString();
+            EXPECT_EQ(font.Color(), marked ? clBlue : clBlack);
+            coloured += marked;
+        }
+    }
+    EXPECT_GT(coloured, 0);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TurningTheFiltersSwitchOffStoresItAndRunsTheLastQueryUncoloured) {
+    StartOnFreshSite();
+    ColoursOn(Site().Connection(), "QC01");
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    const int all = screen.Header()->RecordCount();
+    screen.pmColorCondition->Items()->Items(0)->Click();
+    ASSERT_LT(screen.Header()->RecordCount(), all);
+    driver.OnForm<TColorQBEForm>([](TColorQBEForm& dialog) {
+        EXPECT_TRUE(dialog.chkColorManage->Checked());
+        dialog.chkColorManage->SetChecked(false);
+        EXPECT_FALSE(dialog.ConditionBox(0)->Checked()) << "the switch unticks every condition";
+        dialog.BBOK->Click();
+    });
+    screen.btnColorQuery->Click();
+    EXPECT_FALSE(screen.ColorManage);
+    EXPECT_FALSE(screen.btnColorQuery->Visible());
+    EXPECT_EQ(screen.Header()->RecordCount(), all) << "no condition ticked: the last query";
+    EXPECT_EQ(PaintCurrent(screen, "TA002").background, clWhite);
+    EXPECT_EQ(Text("SELECT UD005 FROM USRDEF WHERE UD002 = 'QC01' AND UD003 = 'CLNI07' AND "
+                   "UD004 = 'InputSettings003'"),
+              "<InputSettings003><IsColorManage>False</IsColorManage></InputSettings003>")
+        << "stored where the screen reads it";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, F2OnAUserDefinedFieldOffersTheCommonPhrasesAndCancelEmptiesIt) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    auto* edit = dynamic_cast<TKtBtnDBEdit*>(screen.FindComponent("edUDF01"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->Hint(), "[F2]常用语查询") << "no look-up in the layout: the phrases";
+    ASSERT_TRUE(screen.AddRecord(true));
+    Enter(screen, "UDF01", "原来的");
+    driver
+        .OnForm<TfrmPhrases>([](TfrmPhrases& form) {
+            EXPECT_EQ(form.edText->Text(), "原来的");
+            form.edText->SetText("洁净区B栋");
+            form.btnOK->Click();
+        })
+        .CloseForm("TfrmPhrases", mrCancel);
+    Word key = VK_F2;
+    screen.LookupF2(key, edit);
+    EXPECT_EQ(Value(screen, "UDF01"), "洁净区B栋");
+    screen.LookupF2(key, edit);
+    EXPECT_EQ(Value(screen, "UDF01"), "") << "cancelling the window empties the field";
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, StartMode11ImportsADocumentsLinesWithItsHeader) {
+    StartOnFreshSite();
+    const std::string room = Cleanroom();
+    TfrmCLNI07& screen = Started("QC01", 11);
+    screen.StartCondition =
+        "<dataimport headfields=\"TA001|TA004|TA032\" bodyfields=\"UDF01|UDF51\">"
+        "<d><head><row TA001=\"QC11\" TA004=\"" +
+        room +
+        "\" TA032=\"带采样点\"/></head>"
+        "<body><p UDF01=\"东墙\" UDF51=\"1200\"/><p UDF01=\"西墙\" UDF51=\"800\"/></body></d>"
+        "</dataimport>";
+    screen.Show();
+    EXPECT_TRUE(driver.Dialogs().empty()) << driver.Dialogs()[0].Text;
+    const std::string number = Text("SELECT TA002 FROM GMPTA WHERE TA032 = '带采样点'");
+    ASSERT_NE(number, "<none>");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTZ WHERE TZ001 = 'QC11' AND TZ002 = '" + number + "'"),
+              "2");
+    EXPECT_EQ(Text("SELECT UDF01 FROM GMPTZ WHERE TZ001 = 'QC11' AND TZ002 = '" + number +
+                   "' AND UDF51 = 800"),
+              "西墙");
+    EXPECT_EQ(driver.Problems(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);

@@ -15,12 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: MakeDemoDatabase [--rebuild] [--last-day YYYYMMDD] "
-                         "[--company CODE] [--database NAME] [--seed N] "
+                         "[--company CODE] [--database NAME] [--seed N] [--colour-user NAME]... "
                          "(FILE | --postgresql CONNINFO [--app-role NAME])\n");
     return 2;
 }
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     bool rebuild = false;
     std::string file, connInfo;
     std::string appRole = DefaultApplicationRole;
+    std::vector<std::string> colourUsers;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         bool hasValue = i + 1 < argc;
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
             connInfo = argv[++i];
         else if (argument == "--app-role" && hasValue)
             appRole = argv[++i];
+        else if (argument == "--colour-user" && hasValue)
+            colourUsers.push_back(argv[++i]);
         else if (argument == "--database" && hasValue)
             options.Database = argv[++i];
         else if (argument == "--seed" && hasValue && ParseSeed(argv[++i], options.Seed))
@@ -62,6 +66,8 @@ int main(int argc, char** argv) {
     }
     if (file.empty() == connInfo.empty())
         return Usage();
+    if (!colourUsers.empty())
+        options.ColourUsers = colourUsers;
     try {
         auto started = std::chrono::steady_clock::now();
         if (connInfo.empty()) {

@@ -114,4 +114,63 @@ TEST_F(WorkCenterInspection, PrintModePrintsTheDocumentOfTheCondition) {
     EXPECT_TRUE(found) << "a PDF of the document";
 }
 
+TEST_F(WorkCenterInspection, ImportModeSavesAGoodTextAndRefusesAMalformedOne) {
+    const std::string room = VarToStr(
+        Query("SELECT ME001 FROM GMPME JOIN GMPMD ON MD001 = ME003 WHERE MD002 IS NOT NULL "
+              "ORDER BY ME001")
+            .Rows.at(0)[0]);
+    auto count = [] { return Query("SELECT COUNT(*) FROM GMPTA").Rows[0][0].AsInteger(); };
+    const int before = count();
+    std::string text = "<dataimport headfields=\"TA001|TA004|TA018|TA032\">";
+    for (const char* note : {"进程导入一", "进程导入二"})
+        text += std::string("<d><head><row TA001=\"QC11\" TA004=\"") + room +
+                "\" TA018=\"12\" TA032=\"" + note + "\"/></head></d>";
+    text += "</dataimport>";
+
+    // Host mode 13 is the screen's start mode 11; the text comes as the start condition.
+    ChildResult run = Run({"--mode", "13", "--condition", text});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(count(), before + 2) << run.Err;
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM GMPTA WHERE TA032 IN ('进程导入一', '进程导入二') AND "
+                    "TA018 = 12")
+                  .Rows[0][0]
+                  .AsInteger(),
+              2);
+
+    ChildResult bad = Run({"--mode", "13", "--condition", text.substr(0, text.size() - 3)});
+    EXPECT_EQ(bad.ExitCode, 0) << bad.Err;
+    EXPECT_THAT(bad.Err, HasSubstr("导入被拒绝，没有保存任何单据：导入文件不是正确的XML"));
+    EXPECT_EQ(count(), before + 2) << "nothing saved";
+}
+
+TEST_F(WorkCenterInspection, PrintModePrintsWithTheUsersDefaultVoucherFormat) {
+    // An inspection with sampling points: its first point's name.
+    TSqlRow line = Query("SELECT TZ001, TZ002, TZ003, UDF01 FROM GMPTZ ORDER BY TZ001, TZ002, "
+                         "TZ003, TZ004")
+                       .Rows.at(0);
+    const std::string type = VarToStr(line[0]);
+    const std::string point = VarToStr(line[3]);
+    const std::string condition = "GMPTA.TA001 = '" + type + "' AND GMPTA.TA002 = '" +
+                                  VarToStr(line[1]) + "' AND GMPTA.TA027 = '" + VarToStr(line[2]) +
+                                  "'";
+    site_->Write("client/UserDef.ini",
+                 "[VoucherFormatDef]\nCLNP44_" + type + "=CLNP44-洁净室检验记录(含采样点)\n");
+    const std::string folder = site_->Path() + "home/Marvest/Print";
+    std::filesystem::remove_all(folder);
+    ChildResult run = Run({"--mode", "5", "--condition", condition});
+    std::filesystem::remove(site_->Path() + "client/UserDef.ini");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        FILE* pipe = popen(("pdftotext -layout '" + entry.path().string() + "' -").c_str(), "r");
+        char buffer[4096];
+        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        if (pipe)
+            pclose(pipe);
+    }
+    EXPECT_THAT(text, HasSubstr("含采样点"));
+    EXPECT_THAT(text, HasSubstr(point)) << "the format with the sampling points";
+}
+
 } // namespace

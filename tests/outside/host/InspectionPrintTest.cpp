@@ -54,8 +54,10 @@ protected:
     }
 
     /// Runs ExecWork as the screen's print request does; answers the result.
-    Variant Print(Variant manager, const Variant& documentKeys, bool preview = false) {
-        Variant context = VarArrayOf({"QC01", "DEMO", "CLNP44", 0});
+    Variant Print(Variant manager, const Variant& documentKeys, bool preview = false,
+                  const Variant& format = Unassigned()) {
+        Variant context = format.IsEmpty() ? VarArrayOf({"QC01", "DEMO", "CLNP44", 0})
+                                           : VarArrayOf({"QC01", "DEMO", "CLNP44", 0, format});
         Variant options = VarArrayOf({6, 0, VarArrayOf({preview, documentKeys})});
         Variant result;
         int status =
@@ -121,6 +123,64 @@ TEST_P(InspectionPrint, ARealPrintWritesTheRecordCountsItOnceAndOpensIt) {
     EXPECT_THAT(text, HasSubstr(VarToStr(inspection[5]) + " "));
     EXPECT_EQ(TimesPrinted(inspection), before + 1);
     EXPECT_EQ(Site().Count("PRTLOG"), logged + 1);
+}
+
+TEST_P(InspectionPrint, TheChosenVoucherFormatDecidesTheLayout) {
+    TSqlRow inspection = FirstInspection();
+    const std::string points = VarToStr(
+        Site()
+            .Connection()
+            .Query("SELECT UDF01 FROM GMPTZ WHERE TZ001 = ? AND TZ002 = ? AND TZ003 = ? ORDER BY "
+                   "TZ004",
+                   {inspection[0], inspection[1], inspection[2]})
+            .Rows.at(0)[0]);
+    ASSERT_FALSE(points.empty());
+    struct Case {
+        Variant Format;
+        const char* Name;
+        bool ListsPoints;
+    } cases[] = {
+        {Unassigned(), "CLNP44-洁净室检验记录(标准)", false},
+        {Variant(""), "CLNP44-洁净室检验记录(标准)", false},
+        {Variant("CLNP44-洁净室检验记录(含采样点)"), "CLNP44-洁净室检验记录(含采样点)", true},
+    };
+    for (const Case& c : cases) {
+        opened_.clear();
+        EXPECT_TRUE(Print(Manager(), KeysOf(inspection), true, c.Format).AsBoolean());
+        ASSERT_EQ(opened_.size(), 1u);
+        std::string text = PdfText(opened_[0]);
+        EXPECT_THAT(text, HasSubstr(c.Name));
+        if (c.ListsPoints)
+            EXPECT_THAT(text, HasSubstr(points));
+        else
+            EXPECT_THAT(text, Not(HasSubstr(points)));
+    }
+}
+
+TEST_P(InspectionPrint, AVoucherFormatThatIsNotTheProgramsPrintsNothing) {
+    TSqlRow inspection = FirstInspection();
+    const int before = TimesPrinted(inspection);
+    Site().Connection().Execute(
+        "INSERT INTO WARRANT (NT001, NT002, NT003) VALUES ('CLNP44-旧格式', 9, '../CLNP44_1.rpt')");
+    struct Case {
+        const char* Format;
+        const char* Reason;
+    } cases[] = {
+        {"没有的格式", "There is no voucher format \"没有的格式\" of CLNP44"},
+        {"' OR '1'='1", "There is no voucher format"},
+        {"CLNP44-旧格式", "names the layout \"../CLNP44_1.rpt\", which CLNP44 does not have"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Print(Manager(), KeysOf(inspection), false, Variant(c.Format));
+            ADD_FAILURE() << c.Format << ": printed";
+        } catch (const EOleException& error) {
+            EXPECT_THAT(error.Message(), HasSubstr(c.Reason)) << c.Format;
+        }
+    }
+    Site().Connection().Execute("DELETE FROM WARRANT WHERE NT001 = 'CLNP44-旧格式'");
+    EXPECT_EQ(TimesPrinted(inspection), before);
+    EXPECT_TRUE(FilesIn(folder_.Path() + "print").empty());
 }
 
 TEST_P(InspectionPrint, APreviewShowsTheRecordWithoutCounting) {
