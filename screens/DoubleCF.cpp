@@ -1,8 +1,8 @@
 #include "screens/DoubleCF.h"
 
+#include "query/libColormanage.h"
 #include "screens/ConfirmStamps.h"
 #include "screens/KTConfirmDate.h"
-#include "query/libColormanage.h"
 
 #include "screens/QBEForm.h"
 
@@ -1249,13 +1249,13 @@ void TfrmDouble::RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind) {
         GetProgramID(program);
         TUDFFields rules;
         // A rule's related field "TABLE.FIELD" is the field of that name of the copy.
-        LoadUDFRules(*Broker, UpperCase(program), kind, UDFAllRules, rules,
-                     [dataSet](const std::string& qualifiedName) {
-                         std::size_t dot = qualifiedName.rfind('.');
-                         return dataSet->FindField(dot == std::string::npos
-                                                       ? qualifiedName
-                                                       : qualifiedName.substr(dot + 1));
-                     });
+        ::LoadUDFRules(*Broker, UpperCase(program), kind, UDFAllRules, rules,
+                       [dataSet](const std::string& qualifiedName) {
+                           std::size_t dot = qualifiedName.rfind('.');
+                           return dataSet->FindField(dot == std::string::npos
+                                                         ? qualifiedName
+                                                         : qualifiedName.substr(dot + 1));
+                       });
         if (!rules.Empty())
             LoadUDFValues(*Broker, dataSet, rules);
     } catch (const Exception& error) {

@@ -533,7 +533,7 @@ std::vector<unsigned char> PagePixels(const TInspectionRecord& record, TPrintLan
     cairo_paint(cr.get());
     cairo_set_source_rgb(cr.get(), 0, 0, 0); // the page draws in the source colour
     cairo_scale(cr.get(), scale, scale);
-    RecordPage(cr.get(), LabelsOf(language)).Draw(record);
+    RecordPage(cr.get(), LabelsOf(language)).Draw(record, TVoucherFormat());
     cr.reset();
     cairo_surface_flush(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
