@@ -35,6 +35,7 @@
 #include "screens/KtColorQBE.h"
 #include "screens/OptionsCF.h"
 #include "screens/QBEForm.h"
+#include "support/SourceFolder.h"
 #include "support/Workbook.h"
 
 #include <cstdio>
@@ -67,10 +68,10 @@ protected:
         folder.Write(std::string("client/") + ConversionLibraryName,
                      ReadFileText(CLN_CONVERSION_LIBRARY));
         namespace fs = std::filesystem;
-        const char* source = std::getenv("CLN_TEST_SOURCE_DIR");
+        const fs::path source = TestSourceDir();
         for (const char* language : {"CHS", "CHT", "ENG"})
             for (const auto& entry :
-                 fs::directory_iterator(fs::path(source) / "localisation/packages" / language))
+                 fs::directory_iterator(source / "localisation/packages" / language))
                 folder.Write(std::string("client/MultiLanguage/") + language + "/" +
                                  entry.path().filename().string(),
                              ReadFileText(entry.path().string()));
@@ -664,8 +665,8 @@ TEST_P(InspectionScreen, TheDemoSitesQC01SeesFailedInspectionsColoured) {
         fs::path(CLN_DEMO_DATABASE_TOOL).parent_path().parent_path().parent_path();
     TempFolder demo;
     const std::string command = "CLN_BUILD_DIR='" + build.string() + "' '" +
-                                std::getenv("CLN_TEST_SOURCE_DIR") + "/scripts/demo-site' '" +
-                                demo.Path() + "site' > /dev/null";
+                                TestSourceDir().string() + "/scripts/demo-site' '" + demo.Path() +
+                                "site' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     TSqlResult rows = TSqliteConnection(demo.Path() + "site/server/DEMO.db")
                           .Query("SELECT UD001, UD003, UD004, UD005 FROM USRDEF WHERE UD002 = "

@@ -20,6 +20,7 @@
 #include "platform/widgets/StdCtrls.h"
 #include "runtime/PropHelpers.h"
 #include "screens/BaseCF.h"
+#include "support/SourceFolder.h"
 
 #include <filesystem>
 
@@ -130,11 +131,11 @@ protected:
         folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
         folder.Write(std::string("client/") + ConversionLibraryName,
                      ReadFileText(CLN_CONVERSION_LIBRARY));
-        const char* source = std::getenv("CLN_TEST_SOURCE_DIR");
         namespace fs = std::filesystem;
+        const fs::path source = TestSourceDir();
         for (const char* language : {"CHS", "CHT", "ENG"})
             for (const auto& entry :
-                 fs::directory_iterator(fs::path(source) / "localisation/packages" / language))
+                 fs::directory_iterator(source / "localisation/packages" / language))
                 folder.Write(std::string("client/MultiLanguage/") + language + "/" +
                                  entry.path().filename().string(),
                              ReadFileText(entry.path().string()));
