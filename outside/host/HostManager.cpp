@@ -61,6 +61,16 @@ TPrintRequest PrintRequestOf(const Variant& keys) {
     return request;
 }
 
+/// The voucher format an image request names in its fifth element; empty (the print
+/// program's default, as for a print) when it names none or the screen's "<New>", which stands
+/// for no format chosen.
+std::string ImageVoucherFormat(const Variant& request) {
+    if (VarArrayHighBound(request, 1) < 4 || request[4].IsBlank())
+        return "";
+    const std::string name = Trim(VarToStr(request[4]));
+    return UpperCase(name) == "<NEW>" ? "" : name;
+}
+
 std::string DefaultPrintFolder() {
     const char* homeValue = std::getenv("HOME");
     std::string home = homeValue ? homeValue : "";
@@ -215,11 +225,13 @@ void THostManager::RenderImages(const Variant& context, const Variant& request) 
         ExtractFileName(base).empty() || !DirectoryExists(ExtractFilePath(base)))
         Unavailable("the pictures' file base \"" + base + "\" is no name in an existing folder");
     try {
-        std::vector<TInspectionRecord> records =
-            ReadInspectionRecords(connections_->Connection(services_.DBName), {key});
+        TSqlConnection& connection = connections_->Connection(services_.DBName);
+        std::vector<TInspectionRecord> records = ReadInspectionRecords(connection, {key});
+        const TVoucherFormat voucher =
+            ResolveVoucherFormat(connection, ImageVoucherFormat(request));
         RenderInspectionImages(records, PrintLanguageOf(services_.UICodePage), base,
                                kind == 1 ? TImageFormat::Jpeg : TImageFormat::Gif,
-                               request[3].AsInteger());
+                               request[3].AsInteger(), voucher);
     } catch (const EOleException&) {
         throw;
     } catch (const Exception& error) {

@@ -519,7 +519,8 @@ namespace {
 
 /// The page drawn on white at the resolution, as 8-bit RGB rows.
 std::vector<unsigned char> PagePixels(const TInspectionRecord& record, TPrintLanguage language,
-                                      int dpi, int& width, int& height) {
+                                      const TVoucherFormat& voucher, int dpi, int& width,
+                                      int& height) {
     const double scale = dpi / 72.0;
     width = static_cast<int>(PageWidth * scale + 0.5);
     height = static_cast<int>(PageHeight * scale + 0.5);
@@ -533,7 +534,7 @@ std::vector<unsigned char> PagePixels(const TInspectionRecord& record, TPrintLan
     cairo_paint(cr.get());
     cairo_set_source_rgb(cr.get(), 0, 0, 0); // the page draws in the source colour
     cairo_scale(cr.get(), scale, scale);
-    RecordPage(cr.get(), LabelsOf(language)).Draw(record, TVoucherFormat());
+    RecordPage(cr.get(), LabelsOf(language)).Draw(record, voucher);
     cr.reset();
     cairo_surface_flush(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
@@ -612,7 +613,8 @@ void WriteGreyGif(const std::string& file, const std::vector<unsigned char>& rgb
 
 std::vector<std::string> RenderInspectionImages(const std::vector<TInspectionRecord>& records,
                                                 TPrintLanguage language, const std::string& base,
-                                                TImageFormat format, int dpi) {
+                                                TImageFormat format, int dpi,
+                                                const TVoucherFormat& voucher) {
     if (dpi < 24 || dpi > 600)
         throw Exception("A record's picture is drawn at 24 to 600 dots per inch, not " +
                         std::to_string(dpi));
@@ -621,7 +623,8 @@ std::vector<std::string> RenderInspectionImages(const std::vector<TInspectionRec
         const std::string file = base + (i == 0 ? "" : "-" + std::to_string(i + 1)) +
                                  (format == TImageFormat::Jpeg ? ".JPG" : ".GIF");
         int width = 0, height = 0;
-        std::vector<unsigned char> rgb = PagePixels(records[i], language, dpi, width, height);
+        std::vector<unsigned char> rgb =
+            PagePixels(records[i], language, voucher, dpi, width, height);
         if (format == TImageFormat::Jpeg)
             WriteJpeg(file, rgb, width, height);
         else

@@ -83,12 +83,14 @@ void RenderInspectionRecords(const std::vector<TInspectionRecord>& records, TPri
                              const TVoucherFormat& format = TVoucherFormat());
 /// The picture formats of the records' images for the sign-off workflow.
 enum class TImageFormat { Jpeg = 1, Gif = 2 };
-/// Draws each record as a picture at the resolution (dots per inch): the file base + ".JPG"
-/// (a grey GIF base + ".GIF"), the second and later records base + "-2", "-3" ... Answers the
-/// files written; raises with the reason when one cannot be written.
+/// Draws each record as a picture at the resolution (dots per inch) in the voucher format's
+/// layout: the file base + ".JPG" (a grey GIF base + ".GIF"), the second and later records
+/// base + "-2", "-3" ... Answers the files written; raises with the reason when one cannot be
+/// written.
 std::vector<std::string> RenderInspectionImages(const std::vector<TInspectionRecord>& records,
                                                 TPrintLanguage language, const std::string& base,
-                                                TImageFormat format, int dpi);
+                                                TImageFormat format, int dpi,
+                                                const TVoucherFormat& voucher = TVoucherFormat());
 
 /// Runs the print program for a request; raises with the reason when nothing was printed.
 TPrintOutcome RunInspectionPrint(TSqlConnection& connection, const TPrintRequest& request,

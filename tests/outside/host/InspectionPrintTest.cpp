@@ -333,9 +333,10 @@ TEST_P(InspectionPrint, AnUnknownPrintProgramIsRefused) {
 }
 
 /// ExecWork [11, 0, request] as the sign-off send asks for the document's pictures.
-std::string DrawPictures(Variant manager, const Variant& keys, int kind, const std::string& base) {
+std::string DrawPictures(Variant manager, const Variant& keys, int kind, const std::string& base,
+                         const std::string& format = "<New>") {
     Variant context = VarArrayOf({"QC01", "DEMO", "CLNP44"});
-    Variant options = VarArrayOf({11, 0, VarArrayOf({keys, kind, base, 96, "<New>"})});
+    Variant options = VarArrayOf({11, 0, VarArrayOf({keys, kind, base, 96, format})});
     Variant result;
     try {
         manager.Call("ExecWork", ByRef{context}, Unassigned(), ByRef{options}, 0, ByRef{result});
@@ -385,6 +386,58 @@ TEST_P(InspectionPrint, PicturesThatCannotBeDrawnAnswerWithTheReason) {
                                     std::string("relative/a"), folder_.Path()})
         EXPECT_THAT(DrawPictures(manager, keys, 1, base), HasSubstr("no name in an existing"))
             << base;
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "a.JPG"));
+}
+
+// The sign-off pictures are drawn in the voucher format the screen names, resolved as for a
+// print: no format chosen draws the program's first format, the one with sampling points draws
+// another page.
+TEST_P(InspectionPrint, TheSignOffPicturesFollowTheChosenVoucherFormat) {
+    Variant manager = Manager();
+    Variant keys = KeysOf(FirstInspection());
+    struct Case {
+        const char* Format;
+        bool WithPoints;
+    } cases[] = {
+        {"<New>", false},
+        {"", false},
+        {"CLNP44-洁净室检验记录(标准)", false},
+        {"CLNP44-洁净室检验记录(含采样点)", true},
+    };
+    std::string plain, withPoints;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string base = folder_.Path() + "F" + std::to_string(i);
+        ASSERT_EQ(DrawPictures(manager, keys, 2, base, cases[i].Format), "") << cases[i].Format;
+        const std::string gif = ReadFileText(base + ".GIF");
+        ASSERT_GT(gif.size(), 10u) << cases[i].Format;
+        std::string& same = cases[i].WithPoints ? withPoints : plain;
+        if (same.empty())
+            same = gif;
+        else
+            EXPECT_TRUE(gif == same) << cases[i].Format << " draws another page";
+    }
+    EXPECT_TRUE(plain != withPoints) << "the sampling points' format draws the plain page";
+}
+
+TEST_P(InspectionPrint, SignOffPicturesOfAFormatThatIsNotTheProgramsAreRefused) {
+    Variant manager = Manager();
+    Variant keys = KeysOf(FirstInspection());
+    Site().Connection().Execute(
+        "INSERT INTO WARRANT (NT001, NT002, NT003) VALUES ('CLNP44-旧格式', 9, '../CLNP44_1.rpt')");
+    struct Case {
+        const char* Format;
+        const char* Reason;
+    } cases[] = {
+        {"没有的格式", "There is no voucher format \"没有的格式\" of CLNP44"},
+        {"' OR '1'='1", "There is no voucher format"},
+        {"CLNP44-旧格式", "names the layout \"../CLNP44_1.rpt\", which CLNP44 does not have"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = DrawPictures(manager, keys, 1, folder_.Path() + "a", c.Format);
+        EXPECT_THAT(error, HasSubstr("drew no pictures")) << c.Format;
+        EXPECT_THAT(error, HasSubstr(c.Reason)) << c.Format;
+    }
+    Site().Connection().Execute("DELETE FROM WARRANT WHERE NT001 = 'CLNP44-旧格式'");
     EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "a.JPG"));
 }
 
