@@ -51,8 +51,9 @@ protected:
         Application->SetDriver(&QtBench::Driver());
         QtRenderTest::Warnings().clear();
         // A window left waiting for an answer the test does not give fails the test instead
-        // of hanging it.
-        watchdog_.setInterval(3000);
+        // of hanging it. The interval leaves room for a whole dialog sequence in a sanitizer
+        // build on a busy machine (a copy-dialog run took over 3 s there).
+        watchdog_.setInterval(20000);
         QObject::connect(&watchdog_, &QTimer::timeout, [this] {
             QWidget* waiting = QApplication::activeModalWidget();
             if (waiting && (!screen_ || waiting != WindowOf(screen_.get()))) {
