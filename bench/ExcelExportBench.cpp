@@ -1,9 +1,13 @@
 // The spreadsheet export with formats, 65,535 rows of 40 columns (half texts in the export's
 // font, half numbers with a number format, every tenth negative and so red), written cell by
 // cell through the automation component and the spreadsheet application as the data modules
-// write them, against libxlsxwriter alone writing the same cells in constant-memory mode. The
-// peak resident memory after each run is reported: both stay bounded by a window of rows, not
-// by the size of the sheet.
+// write them, against libxlsxwriter alone writing the same cells and formats in
+// constant-memory mode. Both take turns, repetition by repetition (random interleaving is on
+// unless the command line turns it off), so a change in the machine's load falls on both
+// alike; compare the medians of real and CPU time (five repetitions unless the command line
+// asks for others). Each repetition reports the peak resident memory of the process and how
+// far its own run raised it: both stay bounded by a window of rows, not by the size of the
+// sheet.
 #include "export/OleExcel.h"
 #include "outside/excel/ExcelApplication.h"
 #include "platform/graphics/Graphics.h"
@@ -12,21 +16,49 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <malloc.h>
 #include <string>
-#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
 constexpr int Rows = 65535;
 constexpr int Columns = 40;
 
-double PeakMemoryMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+/// A line of /proc/self/status ("VmRSS:", "VmHWM:") in MiB.
+double StatusMiB(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        double kib = 0;
+        if (key == name && status >> kib)
+            return kib / 1024.0;
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
 }
+
+/// The memory one run takes: the heap left free by earlier runs is given back and the
+/// kernel's high-water mark of resident memory is reset before the run; after it, the peak
+/// resident memory of the process and how far the run raised it.
+class TPeakMemory {
+public:
+    TPeakMemory() {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        before_ = StatusMiB("VmRSS:");
+    }
+    void Report(benchmark::State& state) const {
+        double peak = StatusMiB("VmHWM:");
+        state.counters["peak_MiB"] = peak;
+        state.counters["run_MiB"] = peak - before_;
+    }
+
+private:
+    double before_ = 0;
+};
 
 std::string CellText(int row, int col) {
     return "洁净室" + std::to_string(row) + "-" + std::to_string(col);
@@ -43,6 +75,7 @@ void BM_ExportThroughTheApplication(benchmark::State& state) {
     TFont font;
     font.SetName("宋体");
     font.SetSize(9);
+    TPeakMemory memory;
     for (auto _ : state) {
         TOLEExcel excel(nullptr);
         excel.SetConnected(true);
@@ -59,13 +92,14 @@ void BM_ExportThroughTheApplication(benchmark::State& state) {
                     excel.WriteFloat(row, col, &font, true, CellNumber(row, col));
         excel.SaveAs(folder + "application.xlsx");
     }
-    state.counters["peak_MiB"] = PeakMemoryMiB();
+    memory.Report(state);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ExportThroughTheApplication)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_LibxlsxwriterAlone(benchmark::State& state) {
     std::string folder = CreateTempDirectory("excel-bench");
+    TPeakMemory memory;
     for (auto _ : state) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
@@ -102,11 +136,24 @@ void BM_LibxlsxwriterAlone(benchmark::State& state) {
             }
         workbook_close(book);
     }
-    state.counters["peak_MiB"] = PeakMemoryMiB();
+    memory.Report(state);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_LibxlsxwriterAlone)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // These defaults come first, so flags given on the command line override them.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=5";
+    args.insert(args.begin() + 1, {interleave, repetitions});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

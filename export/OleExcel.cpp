@@ -48,12 +48,42 @@ constexpr int UnderlineNone = -4142;
 // Colour index 3 of the application's palette is red.
 constexpr int ErrorColorIndex = 3;
 
+/// The names called for every cell, resolved once: an export makes millions of
+/// these calls.
+struct TCellCallIds {
+    DispId Cells = GetDispId("Cells");
+    DispId Value = GetDispId("Value");
+    DispId NumberFormatLocal = GetDispId("NumberFormatLocal");
+    DispId Font = GetDispId("Font");
+    DispId Name = GetDispId("Name");
+    DispId FontStyle = GetDispId("FontStyle");
+    DispId Underline = GetDispId("Underline");
+    DispId Strikethrough = GetDispId("Strikethrough");
+    DispId Size = GetDispId("Size");
+    DispId Color = GetDispId("Color");
+    DispId ColorIndex = GetDispId("ColorIndex");
+};
+
+const TCellCallIds& Ids() {
+    static const TCellCallIds ids;
+    return ids;
+}
+
+/// The object a call answered; EOleException when the application answered
+/// none.
+DispatchPtr ObjectIn(const Variant& answer, const char* what) {
+    if (!answer.IsDispatch())
+        throw EOleException(std::string("The spreadsheet application gave no ") + what);
+    return answer.AsDispatch();
+}
+
 } // namespace
 
 TOLEExcel::TOLEExcel(TComponent* owner) : TComponent(owner) {}
 
 TOLEExcel::~TOLEExcel() {
-    // A destructor must not throw; an application that cannot quit is left to itself.
+    // A destructor must not throw; an application that cannot quit is left to
+    // itself.
     try {
         SetConnected(false);
     } catch (const std::exception&) {
@@ -102,7 +132,7 @@ void TOLEExcel::SetSheetName(const std::string& name) {
 }
 
 Variant TOLEExcel::Cell(int row, int col) const {
-    return Sheet().GetProperty("Cells", {row, col});
+    return ObjectIn(Sheet(), "sheet")->GetProperty(Ids().Cells, row, col);
 }
 
 void TOLEExcel::SelectCell(int row, int col) {
@@ -110,53 +140,54 @@ void TOLEExcel::SelectCell(int row, int col) {
 }
 
 void TOLEExcel::ApplyFont(const Variant& cellFont, const TFont& font) {
-    cellFont.SetProperty("Name", font.Name());
+    DispatchPtr object = ObjectIn(cellFont, "font");
+    object->SetProperty(Ids().Name, font.Name());
     bool bold = font.Style().Contains(fsBold);
     bool italic = font.Style().Contains(fsItalic);
     if (bold || italic)
-        cellFont.SetProperty("FontStyle", bold && italic ? "Bold Italic"
-                                          : bold         ? "Bold"
-                                                         : "Italic");
-    cellFont.SetProperty("Underline",
-                         font.Style().Contains(fsUnderline) ? UnderlineSingle : UnderlineNone);
-    cellFont.SetProperty("Strikethrough", font.Style().Contains(fsStrikeOut));
-    cellFont.SetProperty("Size", font.Size());
+        object->SetProperty(Ids().FontStyle, bold && italic ? "Bold Italic"
+                                             : bold         ? "Bold"
+                                                            : "Italic");
+    object->SetProperty(Ids().Underline,
+                        font.Style().Contains(fsUnderline) ? UnderlineSingle : UnderlineNone);
+    object->SetProperty(Ids().Strikethrough, font.Style().Contains(fsStrikeOut));
+    object->SetProperty(Ids().Size, font.Size());
 }
 
 void TOLEExcel::WriteText(int row, int col, const TFont* font, bool asText,
                           const std::string& text) {
-    Variant cell = Cell(row, col);
+    DispatchPtr cell = ObjectIn(Cell(row, col), "cell");
     if (asText)
-        cell.SetProperty("NumberFormatLocal", TextNumberFormat);
+        cell->SetProperty(Ids().NumberFormatLocal, TextNumberFormat);
     if (font)
-        ApplyFont(cell.GetProperty("Font"), *font);
-    cell.SetProperty("Value", text);
+        ApplyFont(cell->GetProperty(Ids().Font), *font);
+    cell->SetProperty(Ids().Value, text);
 }
 
 void TOLEExcel::WriteInteger(int row, int col, bool withFormat, std::int64_t value) {
-    Variant cell = Cell(row, col);
+    DispatchPtr cell = ObjectIn(Cell(row, col), "cell");
     if (withFormat)
-        cell.SetProperty("NumberFormatLocal", IntegerNumberFormat);
-    cell.SetProperty("Value", static_cast<long long>(value));
+        cell->SetProperty(Ids().NumberFormatLocal, IntegerNumberFormat);
+    cell->SetProperty(Ids().Value, static_cast<long long>(value));
 }
 
 void TOLEExcel::WriteFloat(int row, int col, const TFont* font, bool withFormat, double value) {
-    Variant cell = Cell(row, col);
+    DispatchPtr cell = ObjectIn(Cell(row, col), "cell");
     if (withFormat)
-        cell.SetProperty("NumberFormatLocal", GetNumberFormat());
+        cell->SetProperty(Ids().NumberFormatLocal, GetNumberFormat());
     if (font) {
-        Variant cellFont = cell.GetProperty("Font");
+        Variant cellFont = cell->GetProperty(Ids().Font);
         if (CompareValue(value, 0) == 1)
-            cellFont.SetProperty("Color", NegativeNumberColor);
+            ObjectIn(cellFont, "font")->SetProperty(Ids().Color, NegativeNumberColor);
         ApplyFont(cellFont, *font);
     }
-    cell.SetProperty("Value", value);
+    cell->SetProperty(Ids().Value, value);
 }
 
 void TOLEExcel::WriteError(int row, int col) {
-    Variant cell = Cell(row, col);
-    cell.GetProperty("Font").SetProperty("ColorIndex", ErrorColorIndex);
-    cell.SetProperty("Value", "Error!");
+    DispatchPtr cell = ObjectIn(Cell(row, col), "cell");
+    ObjectIn(cell->GetProperty(Ids().Font), "font")->SetProperty(Ids().ColorIndex, ErrorColorIndex);
+    cell->SetProperty(Ids().Value, "Error!");
 }
 
 std::string TOLEExcel::GetNumberFormat() const {

@@ -14,7 +14,8 @@ namespace {
 constexpr int UnderlineSingle = 2;
 constexpr int UnderlineNone = -4142;
 
-/// The first colours of the standard palette, by colour index from 1, as 0xRRGGBB.
+/// The first colours of the standard palette, by colour index from 1, as
+/// 0xRRGGBB.
 constexpr std::array<int, 8> Palette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00,
                                         0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
 
@@ -40,168 +41,340 @@ struct TApplicationState {
 };
 using TState = std::shared_ptr<TApplicationState>;
 
-/// Where a cell lives: the workbook, a sheet of it, and the cell's row and column.
+/// Where a cell lives: the workbook, a sheet of it, and the cell's row and
+/// column. An export makes several calls on each cell, so the cell found is
+/// kept while the workbook's cells stay in place.
 struct TCellPlace {
     std::shared_ptr<TXlsxWorkbook> Book;
     int Sheet = 0;
     int Row = 0;
     int Col = 0;
+    mutable TXlsxCell* Found = nullptr;
+    mutable std::uint64_t FoundInEpoch = 0;
 
-    TXlsxCell& Cell() const { return Book->Cell(Sheet, Row, Col); }
+    TXlsxCell& Cell() const {
+        if (!Found || FoundInEpoch != Book->CellsEpoch()) {
+            Found = &Book->Cell(Sheet, Row, Col);
+            FoundInEpoch = Book->CellsEpoch();
+        }
+        return *Found;
+    }
     TXlsxStyle& Style() const { return Cell().Style; }
+
+    /// Becomes that place; the workbook is shared again only when it is another one.
+    void MoveTo(const TCellPlace& other) {
+        if (Book != other.Book)
+            Book = other.Book;
+        Sheet = other.Sheet;
+        Row = other.Row;
+        Col = other.Col;
+        Found = other.Found;
+        FoundInEpoch = other.FoundInEpoch;
+    }
 };
 
-template <std::size_t N> bool Named(const std::string& name, const char (&expected)[N]) {
-    return name.size() == N - 1 && strcasecmp(name.c_str(), expected) == 0;
+/// Exports ask for millions of cells and fonts, make a few calls on each and let it go: the
+/// object nobody holds any more is handed out again for the next place rather than made anew.
+/// One still held elsewhere stays as it is.
+template <class T> DispatchPtr Recycled(std::shared_ptr<T>& spare, const TCellPlace& place) {
+    if (spare && spare.use_count() == 1)
+        spare->MoveTo(place);
+    else
+        spare = std::make_shared<T>(place);
+    return spare;
 }
 
 [[noreturn]] void UnknownName(const std::string& name) {
     throw EOleException("Unknown name: " + name);
 }
 
+/// The name of the call being answered, looked up only when an error must name
+/// it.
+struct TCallName {
+    const std::string* Name = nullptr;
+    DispId Id{};
+
+    const std::string& Text() const { return Name ? *Name : DispIdName(Id); }
+};
+
 /// A value put into a property.
-const Variant& PutValue(const std::string& name, DispatchArgs& args) {
+Variant& PutValue(const TCallName& name, DispatchParams args) {
     if (args.empty())
-        throw EOleException("No value given for " + name);
+        throw EOleException("No value given for " + name.Text());
     return args.back();
 }
 
-/// The font of a cell. Exports set a font on every cell they write, so the cell and its font
-/// are small objects of their own rather than tables of functions.
-class TFontObject : public DispatchObject {
+/// The members of one kind of object, found by id (the ids are resolved once)
+/// or by name ignoring case. `Member` is an enum listing the names in order,
+/// followed by Unknown.
+template <class Member, std::size_t N> class TMembers {
 public:
-    explicit TFontObject(TCellPlace place) : place_(std::move(place)) {}
+    explicit TMembers(const std::array<const char*, N>& names) : names_(names) {
+        for (std::size_t i = 0; i < N; ++i)
+            ids_[i] = GetDispId(names[i]);
+    }
 
+    Member Named(const std::string& name) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (strcasecmp(name.c_str(), names_[i]) == 0)
+                return static_cast<Member>(i);
+        return static_cast<Member>(N);
+    }
+
+    /// An id made from another spelling of a name is found by its name.
+    Member OfId(DispId id) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (ids_[i] == id)
+                return static_cast<Member>(i);
+        return Named(DispIdName(id));
+    }
+
+private:
+    std::array<const char*, N> names_;
+    std::array<DispId, N> ids_{};
+};
+
+/// An object answering calls by id and by name alike through `Answer`.
+template <class Derived> class TMemberObject : public DispatchObject {
+public:
     Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
+        auto& self = static_cast<Derived&>(*this);
+        return self.Answer(Derived::Members().Named(name), TCallName{&name, {}}, kind, args);
+    }
+    Variant InvokeId(DispId id, DispatchKind kind, DispatchParams args) override {
+        auto& self = static_cast<Derived&>(*this);
+        return self.Answer(Derived::Members().OfId(id), TCallName{nullptr, id}, kind, args);
+    }
+};
+
+enum class TFontMember {
+    Name,
+    Underline,
+    Strikethrough,
+    Size,
+    Color,
+    FontStyle,
+    Bold,
+    Italic,
+    ColorIndex,
+    Unknown
+};
+
+/// The font of a cell. Exports set a font on every cell they write, so the cell
+/// and its font are small objects of their own rather than tables of functions.
+class TFontObject : public TMemberObject<TFontObject> {
+public:
+    explicit TFontObject(const TCellPlace& place) : place_(place) {}
+    void MoveTo(const TCellPlace& place) { place_.MoveTo(place); }
+
+    static const TMembers<TFontMember, 9>& Members() {
+        // The names an export sets on every cell come first.
+        static const TMembers<TFontMember, 9> members({"Name", "Underline", "Strikethrough", "Size",
+                                                       "Color", "FontStyle", "Bold", "Italic",
+                                                       "ColorIndex"});
+        return members;
+    }
+
+    Variant Answer(TFontMember member, const TCallName& name, DispatchKind kind,
+                   DispatchParams args) const {
+        if (member == TFontMember::Unknown)
+            UnknownName(name.Text());
         if (kind == DispatchKind::PropertyPut) {
-            Put(name, PutValue(name, args));
+            Put(member, PutValue(name, args));
             return Variant();
         }
-        return Get(name);
+        return Get(member);
     }
 
 private:
     TCellPlace place_;
 
-    Variant Get(const std::string& name) const {
+    Variant Get(TFontMember member) const {
         const TXlsxStyle& style = place_.Style();
-        if (Named(name, "Name"))
+        switch (member) {
+        case TFontMember::Name:
             return style.FontName;
-        if (Named(name, "Bold"))
+        case TFontMember::Bold:
             return style.Bold;
-        if (Named(name, "Italic"))
+        case TFontMember::Italic:
             return style.Italic;
-        if (Named(name, "FontStyle"))
+        case TFontMember::FontStyle:
             return style.Bold && style.Italic ? "Bold Italic"
                    : style.Bold               ? "Bold"
                    : style.Italic             ? "Italic"
                                               : "Regular";
-        if (Named(name, "Underline"))
+        case TFontMember::Underline:
             return style.Underline ? UnderlineSingle : UnderlineNone;
-        if (Named(name, "Strikethrough"))
+        case TFontMember::Strikethrough:
             return style.Strikethrough;
-        if (Named(name, "Size"))
+        case TFontMember::Size:
             return style.Size;
-        if (Named(name, "Color"))
+        case TFontMember::Color:
             return style.Color < 0 ? 0 : SwapRedBlue(style.Color);
-        if (Named(name, "ColorIndex")) {
+        case TFontMember::ColorIndex:
             for (std::size_t i = 0; i < Palette.size(); ++i)
                 if (Palette[i] == style.Color)
                     return static_cast<int>(i) + 1;
             return style.Color < 0 ? -4105 : 0; // automatic, or a colour off the palette
+        case TFontMember::Unknown:
+            break;
         }
-        UnknownName(name);
+        return Variant();
     }
 
-    void Put(const std::string& name, const Variant& value) const {
+    void Put(TFontMember member, const Variant& value) const {
         TXlsxStyle& style = place_.Style();
-        // The names an export sets on every cell come first.
-        if (Named(name, "Name")) {
+        switch (member) {
+        case TFontMember::Name:
             style.FontName = VarToStr(value);
-        } else if (Named(name, "Underline")) {
+            return;
+        case TFontMember::Underline: {
             int underline = value.AsInteger();
             if (underline != UnderlineSingle && underline != UnderlineNone)
                 throw EOleException("Only single underline or none is supported");
             style.Underline = underline == UnderlineSingle;
-        } else if (Named(name, "Strikethrough")) {
+            return;
+        }
+        case TFontMember::Strikethrough:
             style.Strikethrough = value.AsBoolean();
-        } else if (Named(name, "Size")) {
+            return;
+        case TFontMember::Size: {
             double size = value.AsFloat();
             if (size < 1 || size > 409)
                 throw EOleException("Font size out of range");
             style.Size = size;
-        } else if (Named(name, "Color")) {
+            return;
+        }
+        case TFontMember::Color:
             style.Color = SwapRedBlue(value.AsInteger() & 0xFFFFFF);
-        } else if (Named(name, "FontStyle")) {
+            return;
+        case TFontMember::FontStyle: {
             std::string text = VarToStr(value);
             style.Bold = text.find("Bold") != std::string::npos;
             style.Italic = text.find("Italic") != std::string::npos;
-        } else if (Named(name, "Bold")) {
+            return;
+        }
+        case TFontMember::Bold:
             style.Bold = value.AsBoolean();
-        } else if (Named(name, "Italic")) {
+            return;
+        case TFontMember::Italic:
             style.Italic = value.AsBoolean();
-        } else if (Named(name, "ColorIndex")) {
+            return;
+        case TFontMember::ColorIndex: {
             int index = value.AsInteger();
             if (index < 1 || index > static_cast<int>(Palette.size()))
                 throw EOleException("Colour index out of range");
             style.Color = Palette[index - 1];
-        } else {
-            UnknownName(name);
+            return;
+        }
+        case TFontMember::Unknown:
+            break;
         }
     }
 };
 
+enum class TCellMember { Value, NumberFormatLocal, NumberFormat, Font, Select, Unknown };
+
 /// A cell: Value, NumberFormatLocal (and NumberFormat), Font, Select.
-class TCellObject : public DispatchObject {
+class TCellObject : public TMemberObject<TCellObject> {
 public:
-    explicit TCellObject(TCellPlace place) : place_(std::move(place)) {
+    explicit TCellObject(const TCellPlace& place) : place_(place) {
         place_.Cell(); // a cell that cannot be written fails here, where the caller asks for it
     }
+    void MoveTo(const TCellPlace& place) {
+        place_.MoveTo(place);
+        place_.Cell();
+    }
 
-    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
+    static const TMembers<TCellMember, 5>& Members() {
+        static const TMembers<TCellMember, 5> members(
+            {"Value", "NumberFormatLocal", "NumberFormat", "Font", "Select"});
+        return members;
+    }
+
+    Variant Answer(TCellMember member, const TCallName& name, DispatchKind kind,
+                   DispatchParams args) {
         bool put = kind == DispatchKind::PropertyPut;
-        if (Named(name, "Value")) {
+        switch (member) {
+        case TCellMember::Value: {
             if (!put)
                 return place_.Cell().Value;
-            const Variant& value = PutValue(name, args);
+            Variant& value = PutValue(name, args);
             if (value.IsDispatch() || value.IsArray())
                 throw EOleException("A cell holds a number, a text or a truth value");
-            place_.Cell().Value = value;
+            // The caller's argument is not read after a put, so its text can move.
+            place_.Cell().Value = std::move(value);
             return Variant();
         }
-        if (Named(name, "NumberFormatLocal") || Named(name, "NumberFormat")) {
+        case TCellMember::NumberFormatLocal:
+        case TCellMember::NumberFormat: {
             if (!put)
                 return place_.Style().NumberFormat;
             place_.Style().NumberFormat = VarToStr(PutValue(name, args));
             return Variant();
         }
-        if (Named(name, "Font") && !put)
-            return Variant(DispatchPtr(std::make_shared<TFontObject>(place_)));
-        if (Named(name, "Select") && !put)
+        case TCellMember::Font:
+            if (put)
+                break;
+            return Variant(Recycled(spareFont_, place_));
+        case TCellMember::Select:
+            if (put)
+                break;
             return true;
-        UnknownName(name);
+        case TCellMember::Unknown:
+            break;
+        }
+        UnknownName(name.Text());
     }
 
 private:
     TCellPlace place_;
+    std::shared_ptr<TFontObject> spareFont_;
 };
 
-DispatchPtr MakeCell(const TCellPlace& place) {
-    return std::make_shared<TCellObject>(place);
-}
+enum class TSheetMember { Cells, Name, Unknown };
+
+/// A sheet: Name and Cells(row, col).
+class TSheetObject : public TMemberObject<TSheetObject> {
+public:
+    TSheetObject(TState app, std::shared_ptr<TXlsxWorkbook> book, int index)
+        : app_(std::move(app)), book_(std::move(book)), index_(index), asked_{book_, index_} {}
+
+    static const TMembers<TSheetMember, 2>& Members() {
+        static const TMembers<TSheetMember, 2> members({"Cells", "Name"});
+        return members;
+    }
+
+    Variant Answer(TSheetMember member, const TCallName& name, DispatchKind kind,
+                   DispatchParams args) {
+        bool put = kind == DispatchKind::PropertyPut;
+        if (member == TSheetMember::Name) {
+            if (!put)
+                return book_->SheetName(index_);
+            book_->SetSheetName(index_, VarToStr(PutValue(name, args)));
+            return Variant();
+        }
+        if (member == TSheetMember::Cells && !put) {
+            app_->CheckRunning();
+            asked_.Row = args.size() > 0 ? args[0].AsInteger() : 0;
+            asked_.Col = args.size() > 1 ? args[1].AsInteger() : 0;
+            asked_.Found = nullptr;
+            return Variant(Recycled(spareCell_, asked_));
+        }
+        UnknownName(name.Text());
+    }
+
+private:
+    TState app_;
+    std::shared_ptr<TXlsxWorkbook> book_;
+    int index_ = 0;
+    /// The place of the cell asked for last.
+    TCellPlace asked_;
+    std::shared_ptr<TCellObject> spareCell_;
+};
 
 DispatchPtr MakeSheet(TState app, std::shared_ptr<TXlsxWorkbook> book, int index) {
-    auto sheet = std::make_shared<DispatchTable>();
-    sheet->AddProperty(
-        "Name", [book, index] { return Variant(book->SheetName(index)); },
-        [book, index](const Variant& v) { book->SetSheetName(index, VarToStr(v)); });
-    sheet->AddMethod("Cells", [app, book, index](DispatchArgs& args) {
-        app->CheckRunning();
-        TCellPlace place{book, index, DispatchArg(args, 0).AsInteger(),
-                         DispatchArg(args, 1).AsInteger()};
-        return Variant(MakeCell(place));
-    });
-    return sheet;
+    return std::make_shared<TSheetObject>(std::move(app), std::move(book), index);
 }
 
 DispatchPtr MakeWorkbook(TState app, std::shared_ptr<TXlsxWorkbook> book) {

@@ -20,9 +20,9 @@ namespace {
 constexpr const char* BadSheetNameChars = "[]:*?/\\";
 constexpr std::size_t MaxSheetNameChars = 31;
 
-/// The number a text stands for when it lands in a cell without the text format, as the
-/// application reads it: decimal notation, optionally with thousands separators or an
-/// exponent. False for any other text.
+/// The number a text stands for when it lands in a cell without the text
+/// format, as the application reads it: decimal notation, optionally with
+/// thousands separators or an exponent. False for any other text.
 bool ReadsAsNumber(const std::string& text, double& number) {
     static const std::regex plain(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
     static const std::regex grouped(R"([+-]?\d{1,3}(,\d{3})+(\.\d*)?)");
@@ -47,8 +47,8 @@ std::size_t Utf8Length(const std::string& text) {
     return count;
 }
 
-/// Copies `from` to a unique name beside `to` and renames it into place; false (and nothing
-/// left behind) when either step fails, with the reason.
+/// Copies `from` to a unique name beside `to` and renames it into place; false
+/// (and nothing left behind) when either step fails, with the reason.
 bool CopyIntoPlace(const std::string& from, const std::string& to, std::string& reason) {
     std::string part = to + ".partXXXXXX";
     int fd = mkstemp(part.data());
@@ -105,6 +105,7 @@ void TXlsxWorkbook::Discard() {
     workbook_ = nullptr;
     closed_ = true;
     discarded_ = true;
+    ++cellsEpoch_;
     sheets_.clear();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -143,8 +144,11 @@ TXlsxCell& TXlsxWorkbook::Cell(int sheet, int row, int col) {
         target.LastRow = row;
     }
     std::vector<TXlsxCell>& cells = *target.LastCells;
-    if (static_cast<int>(cells.size()) < col)
+    if (static_cast<int>(cells.size()) < col) {
+        if (static_cast<int>(cells.capacity()) < col)
+            ++cellsEpoch_;
         cells.resize(col);
+    }
     TXlsxCell& cell = cells[col - 1];
     cell.Used = true;
     return cell;
@@ -170,6 +174,7 @@ void TXlsxWorkbook::WriteOutRows(TSheet& sheet, int belowRow) {
         if (&cells == sheet.LastCells)
             sheet.LastCells = nullptr;
         sheet.Pending.erase(sheet.Pending.begin());
+        ++cellsEpoch_;
     }
     sheet.WrittenUpTo = std::max(sheet.WrittenUpTo, belowRow - 1);
 }
@@ -249,6 +254,7 @@ void TXlsxWorkbook::Close() {
     for (TSheet& sheet : sheets_)
         WriteOutRows(sheet, static_cast<int>(LXW_ROW_MAX) + 1);
     closed_ = true;
+    ++cellsEpoch_;
     lxw_error error = workbook_close(workbook_);
     if (error != LXW_NO_ERROR)
         throw EOleException(std::string("Cannot write the workbook: ") + lxw_strerror(error));
@@ -260,8 +266,8 @@ void TXlsxWorkbook::SaveAs(const std::string& fileName) {
     if (fileName.empty())
         throw EOleException("SaveAs needs a file name");
     Close();
-    // The first save moves the finished file into place when it can (one step on the same
-    // file system); later saves, and moves across file systems, copy it.
+    // The first save moves the finished file into place when it can (one step on
+    // the same file system); later saves, and moves across file systems, copy it.
     std::string reason;
     bool saved = savedFile_.empty()
                      ? std::rename((folder_ + "book.xlsx").c_str(), fileName.c_str()) == 0

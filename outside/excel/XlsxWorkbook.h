@@ -10,6 +10,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     /// The cell at a row and column (both from 1), created when new; EOleException outside
     /// the sheet, behind the pending window or after the workbook was saved.
     TXlsxCell& Cell(int sheet, int row, int col);
+    /// Changes whenever cells may have moved or gone (a row grew, rows were written out, the
+    /// workbook was saved or discarded): a cell asked for keeps its place while this holds.
+    std::uint64_t CellsEpoch() const { return cellsEpoch_; }
     /// Saves the workbook as that file (an existing file is replaced); EOleException with the
     /// reason when it cannot, and then no file of that name is written. After the first save
     /// the cells are final.
@@ -85,6 +89,7 @@ private:
 
     std::string folder_;
     lxw_workbook* workbook_ = nullptr;
+    std::uint64_t cellsEpoch_ = 0;
     bool closed_ = false;
     bool discarded_ = false;
     std::vector<TSheet> sheets_;

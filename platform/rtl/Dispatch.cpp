@@ -2,7 +2,56 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
+#include <deque>
+#include <mutex>
 #include <strings.h>
+#include <unordered_map>
+
+namespace {
+
+/// Every name handed an id, in the order of their ids.
+struct DispNames {
+    std::mutex Lock;
+    std::unordered_map<std::string, DispId> Ids;
+    std::deque<std::string> Names; // a deque keeps the names in place as it grows
+};
+
+DispNames& KnownNames() {
+    static DispNames names;
+    return names;
+}
+
+} // namespace
+
+DispId GetDispId(const std::string& name) {
+    DispNames& known = KnownNames();
+    std::lock_guard lock(known.Lock);
+    auto [found, added] = known.Ids.try_emplace(name, static_cast<DispId>(known.Names.size()));
+    if (added)
+        known.Names.push_back(name);
+    return found->second;
+}
+
+const std::string& DispIdName(DispId id) {
+    DispNames& known = KnownNames();
+    std::lock_guard lock(known.Lock);
+    auto index = static_cast<std::size_t>(id);
+    if (index >= known.Names.size())
+        throw EOleException("Unknown member id " + std::to_string(index));
+    return known.Names[index];
+}
+
+Variant DispatchObject::InvokeId(DispId id, DispatchKind kind, DispatchParams args) {
+    DispatchArgs copy(args.begin(), args.end());
+    Variant result = Invoke(DispIdName(id), kind, copy);
+    std::move(copy.begin(), copy.begin() + std::min(copy.size(), args.size()), args.begin());
+    return result;
+}
+
+void DispatchObject::SetProperty(DispId id, Variant value) {
+    InvokeId(id, DispatchKind::PropertyPut, DispatchParams(&value, 1));
+}
 
 bool DispatchTable::CaseInsensitiveLess::operator()(const std::string& a,
                                                     const std::string& b) const {

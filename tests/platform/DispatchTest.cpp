@@ -60,6 +60,35 @@ TEST(DispatchTest, FailuresRaiseAutomationErrors) {
     EXPECT_THROW(Null().SetProperty("Step", 1), EOleException);
 }
 
+TEST(DispatchTest, NamesResolveToOneIdPerSpelling) {
+    EXPECT_EQ(GetDispId("Step"), GetDispId("Step"));
+    EXPECT_NE(GetDispId("Step"), GetDispId("STEP"));
+    EXPECT_NE(GetDispId("Step"), GetDispId("Count"));
+    EXPECT_EQ(DispIdName(GetDispId("STEP")), "STEP");
+    EXPECT_THROW(DispIdName(static_cast<DispId>(-1)), EOleException);
+    EXPECT_THROW(DispIdName(static_cast<DispId>(1 << 30)), EOleException);
+}
+
+// An object that answers only by name answers calls by id the same way,
+// by-reference arguments included.
+TEST(DispatchTest, CallsByIdReachObjectsThatAnswerByName) {
+    auto counter = std::make_shared<CounterObject>();
+    Variant prefix = "GMP";
+    EXPECT_EQ(counter->Call(GetDispId("Next"), ByRef{prefix}).AsInteger(), 1);
+    EXPECT_EQ(prefix.AsString(), "GMP-1");
+    Variant byValue = "QA";
+    EXPECT_EQ(counter->Call(GetDispId("NEXT"), byValue).AsInteger(), 2);
+    EXPECT_EQ(byValue.AsString(), "QA");
+
+    counter->SetProperty(GetDispId("step"), 7);
+    EXPECT_EQ(counter->GetProperty(GetDispId("Step")).AsInteger(), 7);
+    EXPECT_EQ(counter->GetProperty(GetDispId("Count")).AsInteger(), 2);
+
+    EXPECT_THROW(counter->SetProperty(GetDispId("Count"), 3), EOleException);
+    EXPECT_THROW(counter->Call(GetDispId("NoSuchMethod")), EOleException);
+    EXPECT_THROW(counter->Call(GetDispId("Fail")), EOleException);
+}
+
 TEST(DispatchTest, ObjectsAreReleasedWhenTheLastVariantIsCleared) {
     CounterObject::Destroyed = 0;
     Variant first(std::make_shared<CounterObject>());

@@ -1,7 +1,8 @@
-// The spreadsheet application driven by late binding as the exports drive it, its workbooks
-// read back by an independent reader: typed cells, number formats, fonts, sheet names, saving
-// (also where it cannot), showing the saved file with the desktop, quitting, and the rows that
-// can still change in constant-memory mode.
+// The spreadsheet application driven by late binding as the exports drive it,
+// its workbooks read back by an independent reader: typed cells, number
+// formats, fonts, sheet names, saving (also where it cannot), showing the saved
+// file with the desktop, quitting, and the rows that can still change in
+// constant-memory mode.
 #include "outside/excel/ExcelApplication.h"
 
 #include "outside/excel/XlsxWorkbook.h"
@@ -132,6 +133,84 @@ TEST_F(ExcelApplicationTest, NumberFormatsAndFontsReachTheFile) {
     EXPECT_EQ(read.At(1, 3)->Colour, "");
 }
 
+// Exports resolve the names they call per cell once and call by id; any
+// spelling of a name is the same member, and the cell that results is the one
+// calls by name make.
+TEST_F(ExcelApplicationTest, CellsAndFontsAnswerCallsByIdAsByName) {
+    DispatchPtr cell = sheet.AsDispatch()->GetProperty(GetDispId("Cells"), 2, 3).AsDispatch();
+    cell->SetProperty(GetDispId("NumberFormatLocal"), "#,##0.00_ ");
+    DispatchPtr font = cell->GetProperty(GetDispId("FONT")).AsDispatch();
+    font->SetProperty(GetDispId("Color"), 255);
+    font->SetProperty(GetDispId("name"), "宋体");
+    font->SetProperty(GetDispId("FontStyle"), "Bold");
+    font->SetProperty(GetDispId("Underline"), 2);
+    font->SetProperty(GetDispId("Strikethrough"), true);
+    font->SetProperty(GetDispId("Size"), 9);
+    cell->SetProperty(GetDispId("Value"), -1234.5);
+    DispatchPtr text = sheet.AsDispatch()->GetProperty(GetDispId("Cells"), 2, 4).AsDispatch();
+    text->SetProperty(GetDispId("NumberFormat"), "@");
+    text->SetProperty(GetDispId("VALUE"), "0012");
+
+    EXPECT_EQ(Variant(cell).GetProperty("Value").AsFloat(), -1234.5);
+    EXPECT_EQ(VarToStr(cell->GetProperty(GetDispId("NumberFormatLocal"))), "#,##0.00_ ");
+    EXPECT_EQ(VarToStr(Variant(font).GetProperty("FontStyle")), "Bold");
+    EXPECT_EQ(font->GetProperty(GetDispId("Color")).AsInteger(), 255);
+    EXPECT_TRUE(cell->Call(GetDispId("Select")).AsBoolean());
+    EXPECT_THROW(font->SetProperty(GetDispId("Underline"), 5), EOleException);
+    EXPECT_THROW(cell->SetProperty(GetDispId("Font"), 1), EOleException);
+    EXPECT_THROW(cell->SetProperty(GetDispId("Value"), excel), EOleException);
+    try {
+        cell->SetProperty(GetDispId("Formula"), "=1");
+        FAIL() << "an unknown member must raise";
+    } catch (const EOleException& error) {
+        EXPECT_STREQ(error.what(), "Unknown name: Formula");
+    }
+
+    TWorkbookSheet read = SaveAndRead();
+    const TWorkbookCell& n = *read.At(2, 3);
+    EXPECT_EQ(n.Format, "#,##0.00_ ");
+    EXPECT_DOUBLE_EQ(n.Number(), -1234.5);
+    EXPECT_EQ(n.Colour, "FF0000");
+    EXPECT_EQ(n.FontName, "宋体");
+    EXPECT_TRUE(n.Bold);
+    EXPECT_FALSE(n.Italic);
+    EXPECT_TRUE(n.Underline);
+    EXPECT_TRUE(n.Strike);
+    EXPECT_DOUBLE_EQ(n.FontSize, 9);
+    EXPECT_EQ(read.At(2, 4)->Type, "s");
+    EXPECT_EQ(read.Text(2, 4), "0012");
+}
+
+// A cell object stays bound to its cell while others are written: its row may
+// grow far past the columns it had, and once its row is written out a change
+// raises rather than landing elsewhere.
+TEST_F(ExcelApplicationTest, AHeldCellKeepsItsPlaceWhileOtherCellsAreWritten) {
+    Variant held = Cell(1, 1);
+    Variant heldFont = held.GetProperty("Font");
+    held.SetProperty("Value", "before");
+    for (int col = 2; col <= 300; ++col)
+        Cell(1, col).SetProperty("Value", col);
+    heldFont.SetProperty("Name", "宋体");
+    held.SetProperty("Value", "after");
+    EXPECT_EQ(VarToStr(Cell(1, 300).GetProperty("Value")), "300");
+
+    Variant pushedOut = Cell(2, 1);
+    pushedOut.SetProperty("Value", "row 2");
+    for (int row = 3; row <= 2 + TXlsxWorkbook::PendingRows; ++row)
+        Cell(row, 1).SetProperty("Value", row);
+    EXPECT_THROW(pushedOut.SetProperty("Value", "too late"), EOleException);
+    EXPECT_THROW(pushedOut.GetProperty("Font").SetProperty("Size", 9), EOleException);
+
+    TWorkbookSheet read = SaveAndRead();
+    EXPECT_EQ(read.Text(1, 1), "after");
+    EXPECT_EQ(read.At(1, 1)->FontName, "宋体");
+    EXPECT_EQ(read.Text(1, 2), "2");
+    EXPECT_EQ(read.Text(1, 300), "300");
+    EXPECT_EQ(read.Text(2, 1), "row 2");
+    EXPECT_EQ(read.Text(2 + TXlsxWorkbook::PendingRows, 1),
+              std::to_string(2 + TXlsxWorkbook::PendingRows));
+}
+
 TEST_F(ExcelApplicationTest, ASheetTakesAValidNameUntilItsRowsAreWritten) {
     sheet.SetProperty("Name", "CLNI07");
     EXPECT_EQ(VarToStr(sheet.GetProperty("Name")), "CLNI07");
@@ -195,7 +274,8 @@ TEST(XlsxWorkbookTest, RowsStayChangeableWithinTheWindowAndAreFinalBehindIt) {
     const int rows = TXlsxWorkbook::PendingRows * 3;
     for (int row = 1; row <= rows; ++row)
         book.Cell(0, row, 1).Value = row;
-    // The last rows are still in the window: a column can be added to them in any order.
+    // The last rows are still in the window: a column can be added to them in any
+    // order.
     int lastInWindow = rows - TXlsxWorkbook::PendingRows + 1;
     book.Cell(0, rows, 2).Value = "last";
     book.Cell(0, lastInWindow, 2).Value = "first of the window";
