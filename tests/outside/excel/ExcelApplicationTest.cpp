@@ -194,6 +194,13 @@ TEST_F(ExcelApplicationTest, AHeldCellKeepsItsPlaceWhileOtherCellsAreWritten) {
     held.SetProperty("Value", "after");
     EXPECT_EQ(VarToStr(Cell(1, 300).GetProperty("Value")), "300");
 
+    // A font kept after its cell was let go still belongs to that cell.
+    Variant keptFont = Cell(1, 301).GetProperty("Font");
+    Cell(1, 302).GetProperty("Font").SetProperty("Size", 20);
+    keptFont.SetProperty("Size", 9);
+    Cell(1, 301).SetProperty("Value", "kept font");
+    Cell(1, 302).SetProperty("Value", "own font");
+
     Variant pushedOut = Cell(2, 1);
     pushedOut.SetProperty("Value", "row 2");
     for (int row = 3; row <= 2 + TXlsxWorkbook::PendingRows; ++row)
@@ -206,6 +213,8 @@ TEST_F(ExcelApplicationTest, AHeldCellKeepsItsPlaceWhileOtherCellsAreWritten) {
     EXPECT_EQ(read.At(1, 1)->FontName, "宋体");
     EXPECT_EQ(read.Text(1, 2), "2");
     EXPECT_EQ(read.Text(1, 300), "300");
+    EXPECT_DOUBLE_EQ(read.At(1, 301)->FontSize, 9);
+    EXPECT_DOUBLE_EQ(read.At(1, 302)->FontSize, 20);
     EXPECT_EQ(read.Text(2, 1), "row 2");
     EXPECT_EQ(read.Text(2 + TXlsxWorkbook::PendingRows, 1),
               std::to_string(2 + TXlsxWorkbook::PendingRows));
