@@ -1,13 +1,12 @@
-// The spreadsheet export with formats, 65,535 rows of 40 columns (half texts in the export's
-// font, half numbers with a number format, every tenth negative and so red), written cell by
-// cell through the automation component and the spreadsheet application as the data modules
-// write them, against libxlsxwriter alone writing the same cells and formats in
-// constant-memory mode. Both take turns, repetition by repetition (random interleaving is on
-// unless the command line turns it off), so a change in the machine's load falls on both
-// alike; compare the medians of real and CPU time (five repetitions unless the command line
-// asks for others). Each repetition reports the peak resident memory of the process and how
-// far its own run raised it: both stay bounded by a window of rows, not by the size of the
-// sheet.
+// The spreadsheet export with formats, 65,535 rows of 40 columns (half texts in the export's font,
+// half numbers with a number format, every tenth negative and so red), written cell by cell through
+// the automation component and the spreadsheet application as the data modules write them, against
+// libxlsxwriter alone writing the same cells and formats in constant-memory mode. Both take turns,
+// repetition by repetition (random interleaving is on unless the command line turns it off), so a
+// change in the machine's load falls on both alike; compare the medians of real and CPU time (five
+// repetitions unless the command line asks for others). Each repetition reports the peak resident
+// memory of the process and how far its own run raised it: both stay bounded by a window of rows,
+// not by the size of the sheet.
 #include "export/OleExcel.h"
 #include "outside/excel/ExcelApplication.h"
 #include "platform/graphics/Graphics.h"
@@ -40,9 +39,9 @@ double StatusMiB(const std::string& name) {
     return 0;
 }
 
-/// The memory one run takes: the heap left free by earlier runs is given back and the
-/// kernel's high-water mark of resident memory is reset before the run; after it, the peak
-/// resident memory of the process and how far the run raised it.
+/// The memory one run takes: the heap left free by earlier runs is given back and the kernel's
+/// high-water mark of resident memory is reset before the run; after it, the peak resident memory
+/// of the process and how far the run raised it.
 class TPeakMemory {
 public:
     TPeakMemory() {

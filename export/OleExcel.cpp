@@ -48,8 +48,7 @@ constexpr int UnderlineNone = -4142;
 // Colour index 3 of the application's palette is red.
 constexpr int ErrorColorIndex = 3;
 
-/// The names called for every cell, resolved once: an export makes millions of
-/// these calls.
+/// The names called for every cell, resolved once: an export makes millions of these calls.
 struct TCellCallIds {
     DispId Cells = GetDispId("Cells");
     DispId Value = GetDispId("Value");
@@ -69,8 +68,7 @@ const TCellCallIds& Ids() {
     return ids;
 }
 
-/// The object a call answered; EOleException when the application answered
-/// none.
+/// The object a call answered; EOleException when the application answered none.
 DispatchPtr ObjectIn(const Variant& answer, const char* what) {
     if (!answer.IsDispatch())
         throw EOleException(std::string("The spreadsheet application gave no ") + what);
@@ -82,8 +80,7 @@ DispatchPtr ObjectIn(const Variant& answer, const char* what) {
 TOLEExcel::TOLEExcel(TComponent* owner) : TComponent(owner) {}
 
 TOLEExcel::~TOLEExcel() {
-    // A destructor must not throw; an application that cannot quit is left to
-    // itself.
+    // A destructor must not throw; an application that cannot quit is left to itself.
     try {
         SetConnected(false);
     } catch (const std::exception&) {

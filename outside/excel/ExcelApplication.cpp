@@ -14,8 +14,7 @@ namespace {
 constexpr int UnderlineSingle = 2;
 constexpr int UnderlineNone = -4142;
 
-/// The first colours of the standard palette, by colour index from 1, as
-/// 0xRRGGBB.
+/// The first colours of the standard palette, by colour index from 1, as 0xRRGGBB.
 constexpr std::array<int, 8> Palette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00,
                                         0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
 
@@ -41,9 +40,8 @@ struct TApplicationState {
 };
 using TState = std::shared_ptr<TApplicationState>;
 
-/// Where a cell lives: the workbook, a sheet of it, and the cell's row and
-/// column. An export makes several calls on each cell, so the cell found is
-/// kept while the workbook's cells stay in place.
+/// Where a cell lives: the workbook, a sheet of it, and the cell's row and column. An export makes
+/// several calls on each cell, so the cell found is kept while the workbook's cells stay in place.
 struct TCellPlace {
     std::shared_ptr<TXlsxWorkbook> Book;
     int Sheet = 0;
@@ -73,9 +71,9 @@ struct TCellPlace {
     }
 };
 
-/// Exports ask for millions of cells and fonts, make a few calls on each and let it go: the
-/// object nobody holds any more is handed out again for the next place rather than made anew.
-/// One still held elsewhere stays as it is.
+/// Exports ask for millions of cells and fonts, make a few calls on each and let it go: the object
+/// nobody holds any more is handed out again for the next place rather than made anew. One still
+/// held elsewhere stays as it is.
 template <class T> DispatchPtr Recycled(std::shared_ptr<T>& spare, const TCellPlace& place) {
     if (spare && spare.use_count() == 1)
         spare->MoveTo(place);
@@ -88,8 +86,7 @@ template <class T> DispatchPtr Recycled(std::shared_ptr<T>& spare, const TCellPl
     throw EOleException("Unknown name: " + name);
 }
 
-/// The name of the call being answered, looked up only when an error must name
-/// it.
+/// The name of the call being answered, looked up only when an error must name it.
 struct TCallName {
     const std::string* Name = nullptr;
     DispId Id{};
@@ -104,9 +101,8 @@ Variant& PutValue(const TCallName& name, DispatchParams args) {
     return args.back();
 }
 
-/// The members of one kind of object, found by id (the ids are resolved once)
-/// or by name ignoring case. `Member` is an enum listing the names in order,
-/// followed by Unknown.
+/// The members of one kind of object, found by id (the ids are resolved once) or by name ignoring
+/// case. `Member` is an enum listing the names in order, followed by Unknown.
 template <class Member, std::size_t N> class TMembers {
 public:
     explicit TMembers(const std::array<const char*, N>& names) : names_(names) {
@@ -160,8 +156,8 @@ enum class TFontMember {
     Unknown
 };
 
-/// The font of a cell. Exports set a font on every cell they write, so the cell
-/// and its font are small objects of their own rather than tables of functions.
+/// The font of a cell. Exports set a font on every cell they write, so the cell and its font
+/// are small objects of their own rather than tables of functions.
 class TFontObject : public TMemberObject<TFontObject> {
 public:
     explicit TFontObject(const TCellPlace& place) : place_(place) {}

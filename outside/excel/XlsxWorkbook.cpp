@@ -20,9 +20,9 @@ namespace {
 constexpr const char* BadSheetNameChars = "[]:*?/\\";
 constexpr std::size_t MaxSheetNameChars = 31;
 
-/// The number a text stands for when it lands in a cell without the text
-/// format, as the application reads it: decimal notation, optionally with
-/// thousands separators or an exponent. False for any other text.
+/// The number a text stands for when it lands in a cell without the text format, as the
+/// application reads it: decimal notation, optionally with thousands separators or an
+/// exponent. False for any other text.
 bool ReadsAsNumber(const std::string& text, double& number) {
     static const std::regex plain(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
     static const std::regex grouped(R"([+-]?\d{1,3}(,\d{3})+(\.\d*)?)");
@@ -47,8 +47,8 @@ std::size_t Utf8Length(const std::string& text) {
     return count;
 }
 
-/// Copies `from` to a unique name beside `to` and renames it into place; false
-/// (and nothing left behind) when either step fails, with the reason.
+/// Copies `from` to a unique name beside `to` and renames it into place; false (and nothing
+/// left behind) when either step fails, with the reason.
 bool CopyIntoPlace(const std::string& from, const std::string& to, std::string& reason) {
     std::string part = to + ".partXXXXXX";
     int fd = mkstemp(part.data());
@@ -266,8 +266,8 @@ void TXlsxWorkbook::SaveAs(const std::string& fileName) {
     if (fileName.empty())
         throw EOleException("SaveAs needs a file name");
     Close();
-    // The first save moves the finished file into place when it can (one step on
-    // the same file system); later saves, and moves across file systems, copy it.
+    // The first save moves the finished file into place when it can (one step on the same
+    // file system); later saves, and moves across file systems, copy it.
     std::string reason;
     bool saved = savedFile_.empty()
                      ? std::rename((folder_ + "book.xlsx").c_str(), fileName.c_str()) == 0

@@ -1,13 +1,11 @@
 #pragma once
-// Late binding: objects that answer method calls and property reads and writes
-// by name with variant arguments. Names are compared ignoring case, as
-// automation does. `CreateOleObject` makes an in-process object from its
-// registered class name.
+// Late binding: objects that answer method calls and property reads and writes by
+// name with variant arguments. Names are compared ignoring case, as automation does.
+// `CreateOleObject` makes an in-process object from its registered class name.
 //
-// A caller that makes the same call many times resolves the name to its DispId
-// once
-// (`GetDispId`, as GetIDsOfNames does) and calls the object by id with its
-// arguments in place, building no argument list on the heap.
+// A caller that makes the same call many times resolves the name to its DispId once
+// (`GetDispId`, as GetIDsOfNames does) and calls the object by id with its arguments in
+// place, building no argument list on the heap.
 #include "platform/rtl/Variant.h"
 
 #include <array>
@@ -26,8 +24,7 @@ enum class DispId : int {};
 /// Arguments of one call; the callee may change them, and the caller reads back
 /// those it passed by reference.
 using DispatchArgs = std::vector<Variant>;
-/// Arguments of a call by id: the caller's own variants, which the callee may
-/// change.
+/// Arguments of a call by id: the caller's own variants, which the callee may change.
 using DispatchParams = std::span<Variant>;
 
 class DispatchObject : public std::enable_shared_from_this<DispatchObject> {
@@ -35,13 +32,12 @@ public:
     virtual ~DispatchObject() = default;
     /// Answers one call. Raise EOleException for an unknown name or a failure.
     virtual Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) = 0;
-    /// Answers a call by id. Objects called once per cell or record answer it
-    /// directly; the others answer it by name through a copy of the arguments,
-    /// written back after.
+    /// Answers a call by id. Objects called once per cell or record answer it directly; the others
+    /// answer it by name through a copy of the arguments, written back after.
     virtual Variant InvokeId(DispId id, DispatchKind kind, DispatchParams args);
 
-    /// Calls by id, as Variant's calls by name; arguments wrapped in `ByRef`
-    /// receive what the callee left in them.
+    /// Calls by id, as Variant's calls by name; arguments wrapped in `ByRef` receive what the
+    /// callee left in them.
     template <class... Args> Variant Call(DispId id, Args&&... args);
     template <class... Index> Variant GetProperty(DispId id, Index&&... index);
     void SetProperty(DispId id, Variant value);
@@ -51,8 +47,8 @@ private:
     template <class Arg> static void WriteBack(Arg&& arg, Variant& value);
 };
 
-/// The id of a member name. The spelling is kept as given, so ids of names that
-/// differ only in case differ, while objects still match names ignoring case.
+/// The id of a member name. The spelling is kept as given, so ids of names that differ only in case
+/// differ, while objects still match names ignoring case.
 DispId GetDispId(const std::string& name);
 /// The name an id was made from; EOleException for an id never handed out.
 const std::string& DispIdName(DispId id);
@@ -108,10 +104,9 @@ const Variant& DispatchArg(const DispatchArgs& args, std::size_t index);
 
 using OleClassFactory = std::function<DispatchPtr()>;
 
-/// Registers the class name an in-process object is created by; a later
-/// registration of the same name replaces the earlier one.
+/// Registers the class name an in-process object is created by; a later registration
+/// of the same name replaces the earlier one.
 void RegisterOleClass(const std::string& progId, OleClassFactory factory);
 void UnregisterOleClass(const std::string& progId);
-/// Creates an object by class name; EOleException "Invalid class string" when
-/// unknown.
+/// Creates an object by class name; EOleException "Invalid class string" when unknown.
 Variant CreateOleObject(const std::string& progId);

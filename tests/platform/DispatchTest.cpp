@@ -69,8 +69,8 @@ TEST(DispatchTest, NamesResolveToOneIdPerSpelling) {
     EXPECT_THROW(DispIdName(static_cast<DispId>(1 << 30)), EOleException);
 }
 
-// An object that answers only by name answers calls by id the same way,
-// by-reference arguments included.
+// An object that answers only by name answers calls by id the same way, by-reference arguments
+// included.
 TEST(DispatchTest, CallsByIdReachObjectsThatAnswerByName) {
     auto counter = std::make_shared<CounterObject>();
     Variant prefix = "GMP";

@@ -1,8 +1,7 @@
-// The spreadsheet application driven by late binding as the exports drive it,
-// its workbooks read back by an independent reader: typed cells, number
-// formats, fonts, sheet names, saving (also where it cannot), showing the saved
-// file with the desktop, quitting, and the rows that can still change in
-// constant-memory mode.
+// The spreadsheet application driven by late binding as the exports drive it, its workbooks
+// read back by an independent reader: typed cells, number formats, fonts, sheet names, saving
+// (also where it cannot), showing the saved file with the desktop, quitting, and the rows that
+// can still change in constant-memory mode.
 #include "outside/excel/ExcelApplication.h"
 
 #include "outside/excel/XlsxWorkbook.h"
@@ -133,9 +132,8 @@ TEST_F(ExcelApplicationTest, NumberFormatsAndFontsReachTheFile) {
     EXPECT_EQ(read.At(1, 3)->Colour, "");
 }
 
-// Exports resolve the names they call per cell once and call by id; any
-// spelling of a name is the same member, and the cell that results is the one
-// calls by name make.
+// Exports resolve the names they call per cell once and call by id; any spelling of a name is the
+// same member, and the cell that results is the one calls by name make.
 TEST_F(ExcelApplicationTest, CellsAndFontsAnswerCallsByIdAsByName) {
     DispatchPtr cell = sheet.AsDispatch()->GetProperty(GetDispId("Cells"), 2, 3).AsDispatch();
     cell->SetProperty(GetDispId("NumberFormatLocal"), "#,##0.00_ ");
@@ -181,9 +179,9 @@ TEST_F(ExcelApplicationTest, CellsAndFontsAnswerCallsByIdAsByName) {
     EXPECT_EQ(read.Text(2, 4), "0012");
 }
 
-// A cell object stays bound to its cell while others are written: its row may
-// grow far past the columns it had, and once its row is written out a change
-// raises rather than landing elsewhere.
+// A cell or font object stays bound to its cell while others are written: its row may grow far
+// past the columns it had, and once its row is written out a change raises rather than landing
+// elsewhere.
 TEST_F(ExcelApplicationTest, AHeldCellKeepsItsPlaceWhileOtherCellsAreWritten) {
     Variant held = Cell(1, 1);
     Variant heldFont = held.GetProperty("Font");
@@ -283,8 +281,7 @@ TEST(XlsxWorkbookTest, RowsStayChangeableWithinTheWindowAndAreFinalBehindIt) {
     const int rows = TXlsxWorkbook::PendingRows * 3;
     for (int row = 1; row <= rows; ++row)
         book.Cell(0, row, 1).Value = row;
-    // The last rows are still in the window: a column can be added to them in any
-    // order.
+    // The last rows are still in the window: a column can be added to them in any order.
     int lastInWindow = rows - TXlsxWorkbook::PendingRows + 1;
     book.Cell(0, rows, 2).Value = "last";
     book.Cell(0, lastInWindow, 2).Value = "first of the window";
