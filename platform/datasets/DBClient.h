@@ -253,7 +253,8 @@ private:
     Variant CallGetRecords(int count, int options, int& recsOut);
     void LoadPacketRows(TRecordStore& store, const Variant& rows) const;
     Variant RowsOf(const TRecordStore& store) const;
-    Variant DeltaRowsOf(const TRecordStore& store) const;
+    /// The changed rows in the order of their first change, pointing at the records' cells.
+    std::vector<TCellDeltaRow> DeltaRowsOf(const TRecordStore& store) const;
     void CheckTopLevel(const char* operation) const;
 
     void Reconcile(const std::vector<TPacketError>& errors, bool committed);
