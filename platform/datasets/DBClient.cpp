@@ -806,7 +806,8 @@ int TCustomClientDataSet::ApplyUpdates(int maxErrors) {
     CheckActive();
     CheckTopLevel("apply updates");
     CheckBrowseMode();
-    if (ChangeCount() == 0)
+    std::vector<TCellDeltaRow> rows = DeltaRowsOf(*store_);
+    if (rows.empty())
         return 0;
     Variant server = AppServer();
     if (!server.IsDispatch())
@@ -816,28 +817,36 @@ int TCustomClientDataSet::ApplyUpdates(int maxErrors) {
     // A server in this process reads the changes from the records' cells; any other takes the
     // delta as a Variant.
     if (auto* direct = dynamic_cast<TCellApplyTarget*>(server.AsDispatch().get())) {
-        errors = direct->ApplyCells(providerName_, layout_->Fields, DeltaRowsOf(*store_), maxErrors,
-                                    count);
+        errors = direct->ApplyCells(providerName_, layout_->Fields, rows, maxErrors, count);
     } else {
+        Variant delta = MakeDataPacket(LayoutToVariant(layout_->Fields),
+                                       DeltaRowsToVariant(layout_->Fields, rows));
         Variant errorCount = 0;
         Variant ownerData;
-        Variant result = server.Call("AS_ApplyUpdates", providerName_, Delta(), maxErrors,
+        Variant result = server.Call("AS_ApplyUpdates", providerName_, delta, maxErrors,
                                      ByRef{errorCount}, ByRef{ownerData});
         errors = ErrorsFromVariant(result);
         count = errorCount.IsBlank() ? 0 : errorCount.AsInteger();
     }
-    Reconcile(errors, ApplyWasCommitted(maxErrors, count));
+    Reconcile(errors, ApplyWasCommitted(maxErrors, count), rows);
     return count;
 }
 
 // ---- reconciling
 // -------------------------------------------------------------------------------------------------
 
-void TCustomClientDataSet::Reconcile(const std::vector<TPacketError>& errors, bool committed) {
+void TCustomClientDataSet::Reconcile(const std::vector<TPacketError>& errors, bool committed,
+                                     const std::vector<TCellDeltaRow>& applied) {
     bool aborted = false;
     {
         TChanging changing(changing_);
-        ReconcileStore(*store_, errors, committed, this, *this, aborted);
+        if (errors.empty() && committed) { // everything was written: merge just those records
+            for (const TCellDeltaRow& row : applied)
+                if (TRecord* record = store_->Find(static_cast<TRecordId>(row.RecordId)))
+                    store_->MergeRecord(record);
+        } else {
+            ReconcileStore(*store_, errors, committed, this, *this, aborted);
+        }
     }
     if (State() == dsBrowse) {
         TRecord* current = CurrentRecord();

@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -1006,8 +1007,8 @@ void AddComparison(const TSqlConnection& connection, const std::string& column,
 /// Adds a column to the key of a row's shape: its number and what follows it.
 void AppendShapeColumn(std::string& key, std::size_t column, char mark) {
     char digits[24];
-    int length = std::snprintf(digits, sizeof digits, "%zu", column);
-    key.append(digits, static_cast<std::size_t>(length));
+    char* end = std::to_chars(digits, digits + sizeof digits, column).ptr;
+    key.append(digits, end);
     key += mark;
 }
 
