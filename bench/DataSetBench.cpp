@@ -447,14 +447,15 @@ void BM_ApplyThroughProvider(benchmark::State& state, TEngine engine) {
         };
         state.ResumeTiming();
         int errors = data.ApplyUpdates(0);
+        state.PauseTiming(); // counting what is left walks every row: checked, but not timed
         if (errors != 0 || data.ChangeCount() != 0) {
             static std::string message;
             message = "the apply failed: " + std::to_string(errors) + " errors, " +
                       std::to_string(data.ChangeCount()) + " changes left (" + firstError + ")";
             state.SkipWithError(message.c_str());
+            state.ResumeTiming();
             break;
         }
-        state.PauseTiming();
         session.reset(); // freeing is timed apart
         state.ResumeTiming();
     }
