@@ -1,9 +1,9 @@
 // A 40-column table of 100,000 rows: opening it through a provider into a client dataset, and
-// applying 10,000 changed rows back, each against plain code doing the same work in the same
-// run (stepping the select into rows held in memory; one transaction of prepared UPDATEs that
-// find each row by key and FLAG). On SQLite always; on PostgreSQL (the provider over
-// TPgConnection against plain libpq) when CLN_PG_CONNINFO names a server
-// (scripts/pg-test-server run build/bench/DataSetBench).
+// applying 10,000 changed rows back (from the cells in process, and as a Variant delta), each
+// against plain code doing the same work in the same run (stepping the select into rows held in
+// memory; one transaction of prepared UPDATEs that find each row by key and FLAG). On SQLite
+// always; on PostgreSQL (the provider over TPgConnection against plain libpq) when CLN_PG_CONNINFO
+// names a server (scripts/pg-test-server run build/bench/DataSetBench).
 //
 // Repetitions run interleaved in random order (the default here), so a busy machine slows
 // both sides alike; compare medians of the pairs. Opening is measured with packets of 1000
@@ -22,6 +22,7 @@
 //                   packets included.
 #include "outside/server/PgConnection.h"
 #include "platform/datasets/DBClient.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/sql/Provider.h"
 #include "platform/sql/SqliteConnection.h"
 
@@ -212,19 +213,36 @@ double RawBytesPerRow(const TPlainRows& rows) {
     return rows.empty() ? 0.0 : static_cast<double>(bytes) / static_cast<double>(rows.size());
 }
 
+/// Passes every call on, as a server in another process is reached: the client then sends
+/// its changes as a Variant delta.
+class TForwardingServer : public DispatchObject {
+public:
+    explicit TForwardingServer(DispatchPtr target) : target_(std::move(target)) {}
+    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
+        return target_->Invoke(name, kind, args);
+    }
+
+private:
+    DispatchPtr target_;
+};
+
 /// A client session: connection, provider server and the client dataset over pvdBench.
 struct TSession {
     std::unique_ptr<TSqlConnection> Connection;
     std::shared_ptr<TProviderServer> Server;
     std::unique_ptr<TClientDataSet> DataSet = std::make_unique<TClientDataSet>(nullptr);
 
-    TSession(TEngine engine, int packet)
+    /// `asVariants`: the server is reached through a forwarding object (Variant delta).
+    TSession(TEngine engine, int packet, bool asVariants = false)
         : Connection(Connect(engine)), Server(std::make_shared<TProviderServer>(*Connection)) {
         TProviderDef def;
         def.Name = "pvdBench";
         def.TableName = engine == TEngine::Sqlite ? "BENCH" : "bench";
         Server->AddProvider(def);
-        DataSet->SetAppServer(Variant(TProviderServer::CreateDispatch(Server)));
+        DispatchPtr server = TProviderServer::CreateDispatch(Server);
+        if (asVariants)
+            server = std::make_shared<TForwardingServer>(server);
+        DataSet->SetAppServer(Variant(server));
         DataSet->SetProviderName("pvdBench");
         DataSet->SetPacketRecords(packet);
     }
@@ -398,13 +416,15 @@ void BM_FreePlain(benchmark::State& state, TEngine engine) {
     }
 }
 
+/// Applies 10,000 changed rows; range(0) 0: the server in process reads the client's cells,
+/// 1: the changes go as a Variant delta (as to a server in another process).
 void BM_ApplyThroughProvider(benchmark::State& state, TEngine engine) {
     if (!Available(state, engine))
         return;
     std::unique_ptr<TSession> session;
     for (auto _ : state) {
         state.PauseTiming();
-        session = std::make_unique<TSession>(engine, packetRows);
+        session = std::make_unique<TSession>(engine, packetRows, state.range(0) != 0);
         session->OpenAll();
         TClientDataSet& data = *session->DataSet;
         TField* text = data.FieldByName("C1");
@@ -427,14 +447,15 @@ void BM_ApplyThroughProvider(benchmark::State& state, TEngine engine) {
         };
         state.ResumeTiming();
         int errors = data.ApplyUpdates(0);
+        state.PauseTiming(); // counting what is left walks every row: checked, but not timed
         if (errors != 0 || data.ChangeCount() != 0) {
             static std::string message;
             message = "the apply failed: " + std::to_string(errors) + " errors, " +
                       std::to_string(data.ChangeCount()) + " changes left (" + firstError + ")";
             state.SkipWithError(message.c_str());
+            state.ResumeTiming();
             break;
         }
-        state.PauseTiming();
         session.reset(); // freeing is timed apart
         state.ResumeTiming();
     }
@@ -537,6 +558,8 @@ constexpr int repetitionIterations = 1;
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Iterations(repetitionIterations);                                                        \
     BENCHMARK_CAPTURE(BM_ApplyThroughProvider, name, engine)                                       \
+        ->Arg(0)                                                                                   \
+        ->Arg(1)                                                                                   \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Iterations(repetitionIterations);                                                        \
     BENCHMARK_CAPTURE(BM_ApplyPlain, name, engine)                                                 \

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 
@@ -159,38 +160,41 @@ std::string IsoText(double dateTime) {
                   msec);
 }
 
+// The text the server reads for a parameter value; empty for NULL (marked in `null`).
+std::string ParameterText(const TSqlValue& value, size_t index, bool& null) {
+    null = value.IsBlank();
+    switch (value.Kind) {
+    case TSqlValueKind::Empty:
+    case TSqlValueKind::Null:
+        return std::string();
+    case TSqlValueKind::Boolean:
+        return value.Whole ? "true" : "false";
+    case TSqlValueKind::Integer:
+        return IntToStr(value.Whole);
+    case TSqlValueKind::Float:
+        return ShortestText(value.Real);
+    case TSqlValueKind::DateTime:
+        return IsoText(value.Real);
+    case TSqlValueKind::Text:
+        return std::string(value.Bytes);
+    case TSqlValueKind::Unbindable:
+        break;
+    }
+    throw ESqlError("Parameter " + IntToStr(int64_t(index + 1)) + " is no single value");
+}
+
 // The parameter values as the texts the server reads; `null` marks those that are NULL.
-std::vector<std::string> ParameterTexts(const TSqlParams& params, std::vector<bool>& null) {
+template <class Values>
+std::vector<std::string> ParameterTexts(const Values& params, std::vector<bool>& null) {
     std::vector<std::string> texts;
-    null.clear();
+    null.assign(params.size(), false);
     for (size_t i = 0; i < params.size(); ++i) {
-        const Variant& value = params[i];
-        null.push_back(value.IsBlank());
-        switch (value.Type()) {
-        case VarType::Empty:
-        case VarType::Null:
-            texts.emplace_back();
-            break;
-        case VarType::Boolean:
-            texts.emplace_back(value.AsBoolean() ? "true" : "false");
-            break;
-        case VarType::Integer:
-        case VarType::Int64:
-            texts.push_back(IntToStr(value.AsInt64()));
-            break;
-        case VarType::Double:
-            texts.push_back(ShortestText(value.AsFloat()));
-            break;
-        case VarType::DateTime:
-            texts.push_back(IsoText(value.AsDateTime()));
-            break;
-        case VarType::String:
-            texts.push_back(value.AsString());
-            break;
-        case VarType::Dispatch:
-        case VarType::Array:
-            throw ESqlError("Parameter " + IntToStr(int64_t(i + 1)) + " is no single value");
-        }
+        bool isNull = false;
+        if constexpr (std::is_same_v<typename Values::value_type, Variant>)
+            texts.push_back(ParameterText(TSqlValue::Of(params[i]), i, isNull));
+        else
+            texts.push_back(ParameterText(params[i], i, isNull));
+        null[i] = isNull;
     }
     return texts;
 }
@@ -446,13 +450,27 @@ int TPgConnection::Execute(const std::string& sql, const TSqlParams& params) {
         }
         return std::atoi(PQcmdTuples(result.get()));
     }
-    lastError_.clear();
     std::vector<bool> null;
     std::vector<std::string> texts = ParameterTexts(params, null);
+    return ExecutePrepared(*name, texts, null);
+}
+
+int TPgConnection::ExecuteValues(const std::string& sql, const TSqlValues& values) {
+    const std::string* name = !values.empty() && IsRowChange(sql) ? PreparedName(sql) : nullptr;
+    if (!name)
+        return TSqlConnection::ExecuteValues(sql, values);
+    std::vector<bool> null;
+    std::vector<std::string> texts = ParameterTexts(values, null);
+    return ExecutePrepared(*name, texts, null);
+}
+
+int TPgConnection::ExecutePrepared(const std::string& name, const std::vector<std::string>& texts,
+                                   const std::vector<bool>& null) {
+    lastError_.clear();
     std::vector<const char*> values;
     for (size_t i = 0; i < texts.size(); ++i)
         values.push_back(null[i] ? nullptr : texts[i].c_str());
-    TResult result(PQexecPrepared(connection_, name->c_str(), static_cast<int>(values.size()),
+    TResult result(PQexecPrepared(connection_, name.c_str(), static_cast<int>(values.size()),
                                   values.data(), nullptr, nullptr, 0),
                    &PQclear);
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)

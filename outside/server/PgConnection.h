@@ -30,6 +30,7 @@ public:
     ~TPgConnection() override;
 
     int Execute(const std::string& sql, const TSqlParams& params = {}) override;
+    int ExecuteValues(const std::string& sql, const TSqlValues& values) override;
     std::unique_ptr<TSqlCursor> OpenQuery(const std::string& sql,
                                           const TSqlParams& params = {}) override;
     /// Prepares the statement (one statement, its parameter count) and asks the planner
@@ -61,6 +62,9 @@ private:
     /// The name of the statement prepared for the text (prepared now when new); nullptr when
     /// as many are kept as allowed.
     const std::string* PreparedName(const std::string& sql);
+    /// Runs a prepared row change with its values as texts; answers the rows it changed.
+    int ExecutePrepared(const std::string& name, const std::vector<std::string>& texts,
+                        const std::vector<bool>& null);
     std::vector<TSqlColumn> ColumnsOf(pg_result* result);
     std::string TableName(unsigned tableOid);
     std::string ColumnName(unsigned tableOid, int column);

@@ -107,6 +107,41 @@ TDeltaRow DeltaRowFromVariant(const Variant& value) {
     return row;
 }
 
+TDeltaRow DeltaRowOfCells(const TPacketLayout& layout, const TCellDeltaRow& row) {
+    TDeltaRow delta;
+    delta.RecordId = row.RecordId;
+    delta.Status = row.Status;
+    auto valueOf = [&](const TDataRow& cells, std::size_t field) {
+        return layout[field].DataType == ftDataSet
+                   ? Variant()
+                   : VariantFromCell(cells[field], layout[field].DataType);
+    };
+    if (row.Status != dlInserted) {
+        std::vector<Variant> oldValues;
+        oldValues.reserve(layout.size());
+        for (std::size_t field = 0; field < layout.size(); ++field)
+            oldValues.push_back(valueOf(*row.OldValues, field));
+        delta.OldValues = VarArrayOf(std::move(oldValues));
+    }
+    std::vector<Variant> newValues(layout.size());
+    for (std::size_t field = 0; field < layout.size(); ++field)
+        if (layout[field].DataType != ftDataSet && row.Changes(field))
+            newValues[field] = valueOf(*row.Values, field);
+    for (const auto& [field, nested] : row.Nested)
+        newValues[static_cast<std::size_t>(field)] =
+            DeltaRowsToVariant(layout[static_cast<std::size_t>(field)].Children, nested);
+    delta.NewValues = VarArrayOf(std::move(newValues));
+    return delta;
+}
+
+Variant DeltaRowsToVariant(const TPacketLayout& layout, const std::vector<TCellDeltaRow>& rows) {
+    std::vector<Variant> items;
+    items.reserve(rows.size());
+    for (const TCellDeltaRow& row : rows)
+        items.push_back(DeltaRowToVariant(DeltaRowOfCells(layout, row)));
+    return VarArrayOf(std::move(items));
+}
+
 int TPacketError::Count() const {
     int count = ErrorCode != recNone ? 1 : 0;
     for (const auto& [field, errors] : Nested)

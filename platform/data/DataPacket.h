@@ -55,6 +55,7 @@
 //       key), Null when it is not there. NestedErrors: Empty or [[FieldIndex, [ErrorRow...]]...]
 //       with the position of the DataSet field in Metadata.
 #include "platform/data/DBCommon.h"
+#include "platform/data/DataCell.h"
 #include "platform/rtl/Variant.h"
 
 #include <cstdint>
@@ -112,6 +113,30 @@ struct TDeltaRow {
 Variant DeltaRowToVariant(const TDeltaRow& row);
 TDeltaRow DeltaRowFromVariant(const Variant& row);
 
+/// A changed row as a client in the same process hands it over: its values stay the client's
+/// cells, so no Variant is built per value. What it means is the DeltaRow's: OldValues the row
+/// as read (nullptr for dlInserted); Values the current row, of which a dlInserted row gives
+/// every value and a dlModified row the values that differ from those as read.
+struct TCellDeltaRow {
+    std::int64_t RecordId = 0;
+    TDeltaStatus Status = dlUnmodified;
+    const TDataRow* OldValues = nullptr;
+    const TDataRow* Values = nullptr;
+    /// The changed nested rows by the position of their DataSet field (only fields with changes).
+    std::vector<std::pair<int, std::vector<TCellDeltaRow>>> Nested;
+
+    /// Whether the row gives a new value for the field.
+    bool Changes(std::size_t field) const {
+        return Status == dlInserted ||
+               (Status == dlModified && !((*Values)[field] == (*OldValues)[field]));
+    }
+};
+
+/// The DeltaRow of a changed row (nested rows included) for the fields of `layout`.
+TDeltaRow DeltaRowOfCells(const TPacketLayout& layout, const TCellDeltaRow& row);
+/// The DeltaRows of changed rows as a Variant array.
+Variant DeltaRowsToVariant(const TPacketLayout& layout, const std::vector<TCellDeltaRow>& rows);
+
 enum TReconcileErrorCode {
     recNone = 0,
     recChanged = 1,  ///< someone else changed the row since it was read
@@ -139,3 +164,17 @@ std::vector<TPacketError> ErrorsFromVariant(const Variant& errors);
 inline bool ApplyWasCommitted(int maxErrors, int errorCount) {
     return maxErrors < 0 || errorCount <= maxErrors;
 }
+
+/// An application server in this process that takes the changes as cells and answers the
+/// errors as they are: the same apply as AS_ApplyUpdates without its Variants. A client uses
+/// it when its server's dispatch object offers it.
+class TCellApplyTarget {
+public:
+    virtual std::vector<TPacketError> ApplyCells(const std::string& provider,
+                                                 const TPacketLayout& layout,
+                                                 const std::vector<TCellDeltaRow>& rows,
+                                                 int maxErrors, int& errorCount) = 0;
+
+protected:
+    ~TCellApplyTarget() = default;
+};

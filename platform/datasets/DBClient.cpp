@@ -769,7 +769,7 @@ Variant TCustomClientDataSet::RowsOf(const TRecordStore& store) const {
     return VarArrayOf(std::move(rows));
 }
 
-Variant TCustomClientDataSet::DeltaRowsOf(const TRecordStore& store) const {
+std::vector<TCellDeltaRow> TCustomClientDataSet::DeltaRowsOf(const TRecordStore& store) const {
     const TStoreLayout& layout = store.Layout();
     std::vector<std::pair<std::uint64_t, const TRecord*>> changed;
     for (const auto& record : store.Records())
@@ -777,67 +777,76 @@ Variant TCustomClientDataSet::DeltaRowsOf(const TRecordStore& store) const {
             changed.emplace_back(FirstChange(store, *record), record.get());
     std::stable_sort(changed.begin(), changed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Variant> rows;
-    for (const auto& [sequence, record] : changed) {
-        TDeltaRow row;
-        row.RecordId = static_cast<std::int64_t>(record->Id);
-        row.Status = DeltaStatusOf(record->Status);
-        if (record->Status != usInserted)
-            row.OldValues = VarArrayOf(ValuesOf(layout, record->OldValues()));
-        std::vector<Variant> newValues(layout.Fields.size());
-        if (record->Status == usInserted) {
-            newValues = ValuesOf(layout, record->Values);
-        } else if (record->Status == usModified) {
-            for (std::size_t i = 0; i < newValues.size(); ++i)
-                if (layout.Fields[i].DataType != ftDataSet &&
-                    !(record->Values[i] == (*record->Original)[i]))
-                    newValues[i] = VariantFromCell(record->Values[i], layout.Fields[i].DataType);
-        }
+    std::vector<TCellDeltaRow> rows(changed.size());
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        const TRecord& record = *changed[i].second;
+        TCellDeltaRow& row = rows[i];
+        row.RecordId = static_cast<std::int64_t>(record.Id);
+        row.Status = DeltaStatusOf(record.Status);
+        row.OldValues = record.Status == usInserted ? nullptr : &record.OldValues();
+        row.Values = &record.Values;
         for (std::size_t slot = 0; slot < layout.NestedFields.size(); ++slot) {
-            const TRecordStore& nested = *record->Details[slot];
-            auto column = static_cast<std::size_t>(layout.NestedFields[slot]);
-            newValues[column] = nested.ChangeCount() > 0 ? DeltaRowsOf(nested) : Variant();
+            const TRecordStore& nested = *record.Details[slot];
+            if (nested.ChangeCount() > 0)
+                row.Nested.emplace_back(layout.NestedFields[slot], DeltaRowsOf(nested));
         }
-        row.NewValues = VarArrayOf(std::move(newValues));
-        rows.push_back(DeltaRowToVariant(row));
     }
-    return VarArrayOf(std::move(rows));
+    return rows;
 }
 
 Variant TCustomClientDataSet::Delta() const {
     CheckActive();
     if (!store_)
         return MakeDataPacket(LayoutToVariant(layout_->Fields), VarArrayOf(std::vector<Variant>{}));
-    return MakeDataPacket(LayoutToVariant(layout_->Fields), DeltaRowsOf(*store_));
+    return MakeDataPacket(LayoutToVariant(layout_->Fields),
+                          DeltaRowsToVariant(layout_->Fields, DeltaRowsOf(*store_)));
 }
 
 int TCustomClientDataSet::ApplyUpdates(int maxErrors) {
     CheckActive();
     CheckTopLevel("apply updates");
     CheckBrowseMode();
-    if (ChangeCount() == 0)
+    std::vector<TCellDeltaRow> rows = DeltaRowsOf(*store_);
+    if (rows.empty())
         return 0;
     Variant server = AppServer();
     if (!server.IsDispatch())
         Error("No application server to send provider '" + providerName_ + "' the changes");
-    Variant errorCount = 0;
-    Variant ownerData;
-    Variant result = server.Call("AS_ApplyUpdates", providerName_, Delta(), maxErrors,
-                                 ByRef{errorCount}, ByRef{ownerData});
-    std::vector<TPacketError> errors = ErrorsFromVariant(result);
-    int count = errorCount.IsBlank() ? 0 : errorCount.AsInteger();
-    Reconcile(errors, ApplyWasCommitted(maxErrors, count));
+    int count = 0;
+    std::vector<TPacketError> errors;
+    // A server in this process reads the changes from the records' cells; any other takes the
+    // delta as a Variant.
+    if (auto* direct = dynamic_cast<TCellApplyTarget*>(server.AsDispatch().get())) {
+        errors = direct->ApplyCells(providerName_, layout_->Fields, rows, maxErrors, count);
+    } else {
+        Variant delta = MakeDataPacket(LayoutToVariant(layout_->Fields),
+                                       DeltaRowsToVariant(layout_->Fields, rows));
+        Variant errorCount = 0;
+        Variant ownerData;
+        Variant result = server.Call("AS_ApplyUpdates", providerName_, delta, maxErrors,
+                                     ByRef{errorCount}, ByRef{ownerData});
+        errors = ErrorsFromVariant(result);
+        count = errorCount.IsBlank() ? 0 : errorCount.AsInteger();
+    }
+    Reconcile(errors, ApplyWasCommitted(maxErrors, count), rows);
     return count;
 }
 
 // ---- reconciling
 // -------------------------------------------------------------------------------------------------
 
-void TCustomClientDataSet::Reconcile(const std::vector<TPacketError>& errors, bool committed) {
+void TCustomClientDataSet::Reconcile(const std::vector<TPacketError>& errors, bool committed,
+                                     const std::vector<TCellDeltaRow>& applied) {
     bool aborted = false;
     {
         TChanging changing(changing_);
-        ReconcileStore(*store_, errors, committed, this, *this, aborted);
+        if (errors.empty() && committed) { // everything was written: merge just those records
+            for (const TCellDeltaRow& row : applied)
+                if (TRecord* record = store_->Find(static_cast<TRecordId>(row.RecordId)))
+                    store_->MergeRecord(record);
+        } else {
+            ReconcileStore(*store_, errors, committed, this, *this, aborted);
+        }
     }
     if (State() == dsBrowse) {
         TRecord* current = CurrentRecord();

@@ -253,10 +253,13 @@ private:
     Variant CallGetRecords(int count, int options, int& recsOut);
     void LoadPacketRows(TRecordStore& store, const Variant& rows) const;
     Variant RowsOf(const TRecordStore& store) const;
-    Variant DeltaRowsOf(const TRecordStore& store) const;
+    /// The changed rows in the order of their first change, pointing at the records' cells.
+    std::vector<TCellDeltaRow> DeltaRowsOf(const TRecordStore& store) const;
     void CheckTopLevel(const char* operation) const;
 
-    void Reconcile(const std::vector<TPacketError>& errors, bool committed);
+    /// Merges what was written and asks about what failed; `applied` are the rows sent.
+    void Reconcile(const std::vector<TPacketError>& errors, bool committed,
+                   const std::vector<TCellDeltaRow>& applied);
     /// Merges what was written and asks about what failed; `level` is the dataset whose
     /// fields match the store (nullptr when none shows it), `handler` the one asked.
     void ReconcileStore(TRecordStore& store, const std::vector<TPacketError>& errors,

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     /// The classic text of the value: "" for Empty and Null, "True"/"False", the shortest
     /// decimal form of numbers, the date-time in the default date format.
     std::string AsString() const;
+    /// The text a String variant holds, without a copy; empty for any other type.
+    std::string_view TextView() const {
+        return type_ == VarType::String ? std::string_view(string_) : std::string_view();
+    }
     /// Empty reads as 0; Null, a dispatch object, an array or a non-numeric text raise
     /// EVariantError.
     std::int64_t AsInt64() const;

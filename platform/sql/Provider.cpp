@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -649,6 +650,10 @@ struct TSqlProvider::TApplyPlan {
     /// Statement texts by row shape (which columns a row writes and compares, which values
     /// as read are null): rows of one shape share the text, composed once per apply.
     mutable std::unordered_map<std::string, std::string> Texts;
+    /// The statement of the row being written and the key of its shape, kept between rows
+    /// so a row allocates nothing of its own.
+    mutable TRowStatement Statement;
+    mutable std::string ShapeKey;
 
     const TApplyPlan* NestedAt(std::size_t field) const {
         for (const auto& [index, plan] : Nested)
@@ -663,6 +668,123 @@ struct TSqlProvider::TApplyPlan {
         return client >= 0 && static_cast<std::size_t>(client) < values.size()
                    ? values[static_cast<std::size_t>(client)]
                    : missing;
+    }
+};
+
+/// One delta row as its statements read it, by select column (Empty where the row gives no
+/// value or the client lacks the field).
+class TSqlProvider::TRowValues {
+public:
+    virtual ~TRowValues() = default;
+    virtual TDeltaStatus Status() const = 0;
+    /// The value as read.
+    virtual TSqlValue Old(std::size_t column) const = 0;
+    /// The value to be written.
+    virtual TSqlValue New(std::size_t column) const = 0;
+};
+
+/// A row of a delta that came as a Variant; the values are read where they are.
+class TSqlProvider::TVariantRowValues : public TRowValues {
+public:
+    TVariantRowValues(const TApplyPlan& plan, const TDeltaRow& row)
+        : plan_(plan), status_(row.Status),
+          old_(row.Status == dlInserted ? nullptr : &PacketItems(row.OldValues, "old values")),
+          new_(PacketItems(row.NewValues, "new values")) {}
+    TDeltaStatus Status() const override { return status_; }
+    TSqlValue Old(std::size_t column) const override {
+        return old_ ? TSqlValue::Of(plan_.ValueOf(*old_, column)) : TSqlValue();
+    }
+    TSqlValue New(std::size_t column) const override {
+        return TSqlValue::Of(plan_.ValueOf(new_, column));
+    }
+
+private:
+    const TApplyPlan& plan_;
+    TDeltaStatus status_;
+    const std::vector<Variant>* old_;
+    const std::vector<Variant>& new_;
+};
+
+namespace {
+
+/// The parameter value of a cell, as VariantFromCell reads it; texts point into the cell.
+TSqlValue SqlValueOfCell(const TDataCell& cell, TFieldType type) {
+    TSqlValue value;
+    if (cell.IsNull()) {
+        value.Kind = TSqlValueKind::Null;
+        return value;
+    }
+    switch (type) {
+    case ftBoolean:
+        value.Kind = TSqlValueKind::Boolean;
+        value.Whole = cell.AsInteger() != 0 ? 1 : 0;
+        return value;
+    case ftBCD: // kept scaled in the cell
+        value.Kind = TSqlValueKind::Float;
+        value.Real = VariantFromCell(cell, type).AsFloat();
+        return value;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        value.Kind = TSqlValueKind::DateTime;
+        value.Real = cell.AsFloat();
+        return value;
+    default:
+        break;
+    }
+    switch (cell.CellKind()) {
+    case TDataCell::ckInteger:
+        value.Kind = TSqlValueKind::Integer;
+        value.Whole = cell.AsInteger();
+        break;
+    case TDataCell::ckFloat:
+        value.Kind = TSqlValueKind::Float;
+        value.Real = cell.AsFloat();
+        break;
+    case TDataCell::ckBytes:
+        value.Kind = TSqlValueKind::Text;
+        value.Bytes = cell.AsBytes();
+        break;
+    case TDataCell::ckNull:
+        value.Kind = TSqlValueKind::Null;
+        break;
+    }
+    return value;
+}
+
+} // namespace
+
+/// A changed row of a client in this process; the values are read from its cells.
+class TSqlProvider::TCellRowValues : public TRowValues {
+public:
+    TCellRowValues(const std::vector<int>& clientOf, const TPacketLayout& layout,
+                   const TCellDeltaRow& row)
+        : clientOf_(clientOf), layout_(layout), row_(row) {}
+    TDeltaStatus Status() const override { return row_.Status; }
+    TSqlValue Old(std::size_t column) const override {
+        int client = ClientField(row_.OldValues, column);
+        return client < 0 ? TSqlValue() : ValueAt(*row_.OldValues, client);
+    }
+    TSqlValue New(std::size_t column) const override {
+        int client = ClientField(row_.Values, column);
+        if (client < 0 || !row_.Changes(static_cast<std::size_t>(client)))
+            return TSqlValue();
+        return ValueAt(*row_.Values, client);
+    }
+
+private:
+    const std::vector<int>& clientOf_;
+    const TPacketLayout& layout_;
+    const TCellDeltaRow& row_;
+
+    int ClientField(const TDataRow* cells, std::size_t column) const {
+        int client = clientOf_[column];
+        return cells && client >= 0 && static_cast<std::size_t>(client) < cells->size() ? client
+                                                                                        : -1;
+    }
+    TSqlValue ValueAt(const TDataRow& cells, int client) const {
+        auto field = static_cast<std::size_t>(client);
+        return SqlValueOfCell(cells[field], layout_[field].DataType);
     }
 };
 
@@ -713,20 +835,61 @@ Variant TSqlProvider::ApplyUpdates(const Variant& delta, int maxErrors, int& err
     std::vector<TPacketError> errors;
     TSqlTransaction transaction(connection_);
     for (const Variant& value : PacketItems(PacketRows(delta), "delta rows")) {
-        TDeltaRow row = DeltaRowFromVariant(value);
-        // A single row fails as a whole; a row with nested rows needs a savepoint to undo.
-        bool nested = HasNestedChanges(row);
-        if (nested)
-            connection_.Savepoint(documentSavepoint);
         TPacketError error;
-        bool ok = ApplyDocument(*plan, row, error);
-        if (nested && !ok)
-            connection_.RollbackToSavepoint(documentSavepoint);
-        if (nested)
-            connection_.ReleaseSavepoint(documentSavepoint);
+        if (!ApplyWholeDocument(*plan, DeltaRowFromVariant(value), error))
+            errors.push_back(std::move(error));
+    }
+    FinishApply(transaction, errors, maxErrors, errorCount);
+    return ErrorsToVariant(errors);
+}
+
+std::vector<TPacketError> TSqlProvider::ApplyCells(const TPacketLayout& layout,
+                                                   const std::vector<TCellDeltaRow>& rows,
+                                                   int maxErrors, int& errorCount) {
+    TShape& shape = Shape();
+    std::unique_ptr<TApplyPlan> plan = BuildPlan(shape, layout);
+    CloseCursor();
+    std::vector<TPacketError> errors;
+    TSqlTransaction transaction(connection_);
+    const TProviderDef& def = *shape.Def;
+    for (const TCellDeltaRow& row : rows) {
+        TPacketError error;
+        // A single row goes from the cells to its statement; a document with nested rows or a
+        // row the server's hooks see takes the general way, as a DeltaRow.
+        bool general = !row.Nested.empty() || row.Status == dlUnmodified ||
+                       (row.Status == dlInserted && def.BeforeInsert) ||
+                       (row.Status == dlModified && def.BeforeUpdate);
+        bool ok = false;
+        if (general) {
+            ok = ApplyWholeDocument(*plan, DeltaRowOfCells(layout, row), error);
+        } else {
+            error.RecordId = row.RecordId;
+            ok = ApplyRow(*plan, TCellRowValues(plan->ClientOf, layout, row), error);
+        }
         if (!ok)
             errors.push_back(std::move(error));
     }
+    FinishApply(transaction, errors, maxErrors, errorCount);
+    return errors;
+}
+
+bool TSqlProvider::ApplyWholeDocument(const TApplyPlan& plan, const TDeltaRow& row,
+                                      TPacketError& error) {
+    // A single row fails as a whole; a row with nested rows needs a savepoint to undo.
+    bool nested = HasNestedChanges(row);
+    if (nested)
+        connection_.Savepoint(documentSavepoint);
+    bool ok = ApplyDocument(plan, row, error);
+    if (nested && !ok)
+        connection_.RollbackToSavepoint(documentSavepoint);
+    if (nested)
+        connection_.ReleaseSavepoint(documentSavepoint);
+    return ok;
+}
+
+void TSqlProvider::FinishApply(TSqlTransaction& transaction,
+                               const std::vector<TPacketError>& errors, int maxErrors,
+                               int& errorCount) {
     errorCount = 0;
     for (const TPacketError& error : errors)
         errorCount += error.Count();
@@ -734,7 +897,6 @@ Variant TSqlProvider::ApplyUpdates(const Variant& delta, int maxErrors, int& err
         transaction.Commit();
     else
         transaction.Rollback();
-    return ErrorsToVariant(errors);
 }
 
 bool TSqlProvider::ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketError& error) {
@@ -767,10 +929,10 @@ bool TSqlProvider::ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketE
     };
     if (row.Status == dlDeleted) { // nested rows go first
         applyNested();
-        return ok && ApplyRow(plan, row, error);
+        return ok && ApplyRow(plan, TVariantRowValues(plan, row), error);
     }
     if (row.Status != dlUnmodified)
-        ok = ApplyRow(plan, row, error);
+        ok = ApplyRow(plan, TVariantRowValues(plan, row), error);
     if (ok)
         applyNested();
     return ok;
@@ -844,7 +1006,9 @@ void AddComparison(const TSqlConnection& connection, const std::string& column,
 
 /// Adds a column to the key of a row's shape: its number and what follows it.
 void AppendShapeColumn(std::string& key, std::size_t column, char mark) {
-    key += std::to_string(column);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, column).ptr;
+    key.append(digits, end);
     key += mark;
 }
 
@@ -855,153 +1019,197 @@ std::string FlagAdvance(const std::string& flag) {
     return "(COALESCE(" + flag + ", 0) + 1) % 1000";
 }
 
+/// What the client is told a row's statement was doing.
+std::string ContextOf(TDeltaStatus status, const std::string& table) {
+    switch (status) {
+    case dlInserted:
+        return "Inserting into " + table;
+    case dlDeleted:
+        return "Deleting from " + table;
+    default:
+        return "Updating " + table;
+    }
+}
+
+bool IsKeyColumn(const std::vector<int>& keys, std::size_t column) {
+    return std::find(keys.begin(), keys.end(), static_cast<int>(column)) != keys.end();
+}
+
 } // namespace
 
-std::vector<Variant> TSqlProvider::KeyValues(const TApplyPlan& plan,
-                                             const std::vector<Variant>& values) const {
+std::vector<Variant> TSqlProvider::OldKey(const TApplyPlan& plan, const TRowValues& row) const {
     std::vector<Variant> keyValues;
     for (int key : plan.Shape->Keys)
-        keyValues.push_back(plan.ValueOf(values, static_cast<std::size_t>(key)));
+        keyValues.push_back(row.Old(static_cast<std::size_t>(key)).ToVariant());
     return keyValues;
 }
 
-TSqlProvider::TRowStatement TSqlProvider::ComposeInsert(const TApplyPlan& plan,
-                                                        const TDeltaRow& row) const {
+std::vector<Variant> TSqlProvider::NewKey(const TApplyPlan& plan, const TRowValues& row) const {
+    std::vector<Variant> keyValues;
+    for (int key : plan.Shape->Keys) {
+        auto column = static_cast<std::size_t>(key);
+        TSqlValue value = row.Status() == dlDeleted ? row.Old(column) : row.New(column);
+        if (value.IsEmpty() && row.Status() != dlInserted)
+            value = row.Old(column);
+        keyValues.push_back(value.ToVariant());
+    }
+    return keyValues;
+}
+
+void TSqlProvider::ComposeInsert(const TApplyPlan& plan, const TRowValues& row,
+                                 TRowStatement& statement) const {
     const TShape& shape = *plan.Shape;
     const std::string& table = shape.Def->TableName;
-    const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
-    TRowStatement statement;
-    statement.Context = "Inserting into " + table;
-    std::string shapeKey = "I";
+    std::string& shapeKey = plan.ShapeKey;
+    shapeKey.assign("I");
+    statement.Params.clear();
     for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
-        const Variant& value = plan.ValueOf(newValues, c);
-        if (shape.WriteNames[c].empty() || value.IsBlank())
+        if (shape.WriteNames[c].empty())
+            continue;
+        TSqlValue value = row.New(c);
+        if (value.IsBlank())
             continue;
         AppendShapeColumn(shapeKey, c, ',');
         statement.Params.push_back(value);
     }
-    auto [text, added] = plan.Texts.try_emplace(shapeKey);
-    if (added) {
+    auto text = plan.Texts.find(shapeKey);
+    if (text == plan.Texts.end()) {
         std::vector<std::string> columns;
         for (std::size_t c = 0; c < shape.Columns.size(); ++c)
-            if (!shape.WriteNames[c].empty() && !plan.ValueOf(newValues, c).IsBlank())
+            if (!shape.WriteNames[c].empty() && !row.New(c).IsBlank())
                 columns.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]));
-        text->second = columns.empty()
-                           ? "INSERT INTO " + table + " DEFAULT VALUES"
-                           : "INSERT INTO " + table + " (" + Join(columns, ", ") + ") VALUES (" +
-                                 Join(std::vector<std::string>(columns.size(), "?"), ", ") + ")";
+        text =
+            plan.Texts
+                .emplace(shapeKey,
+                         columns.empty()
+                             ? "INSERT INTO " + table + " DEFAULT VALUES"
+                             : "INSERT INTO " + table + " (" + Join(columns, ", ") + ") VALUES (" +
+                                   Join(std::vector<std::string>(columns.size(), "?"), ", ") + ")")
+                .first;
     }
-    statement.Sql = text->second;
-    return statement;
+    statement.Sql = &text->second;
 }
 
-bool TSqlProvider::ComposeChange(const TApplyPlan& plan, const TDeltaRow& row,
+bool TSqlProvider::ComposeChange(const TApplyPlan& plan, const TRowValues& row,
                                  TRowStatement& statement) const {
     const TShape& shape = *plan.Shape;
-    const std::string& table = shape.Def->TableName;
-    const std::vector<Variant>& oldValues = PacketItems(row.OldValues, "old values");
-    const std::vector<Variant>& newValues = PacketItems(row.NewValues, "new values");
     if (shape.Keys.empty())
         DatabaseError("Provider '" + shape.Def->Name + "' has no key fields to find rows by");
-    bool updating = row.Status == dlModified;
+    bool updating = row.Status() == dlModified;
     bool clientHasFlag =
         shape.Flag >= 0 && plan.ClientOf[static_cast<std::size_t>(shape.Flag)] >= 0;
-    std::vector<std::size_t> sets;
-    std::vector<std::size_t> compared; // columns whose values as read must still be there
-    for (std::size_t c = 0; c < shape.Columns.size(); ++c) {
-        if (shape.WriteNames[c].empty() || plan.ClientOf[c] < 0)
+    // The shape's key: the columns set, '|', then the columns compared, each marked 'n' when
+    // its value as read is null (compared by IS NULL, nothing bound).
+    std::string& shapeKey = plan.ShapeKey;
+    shapeKey.assign(updating ? "U" : "D");
+    statement.Params.clear();
+    bool anySet = false;
+    for (std::size_t c = 0; c < shape.Columns.size() && updating; ++c) {
+        if (shape.WriteNames[c].empty() || plan.ClientOf[c] < 0 ||
+            static_cast<int>(c) == shape.Flag)
             continue;
-        bool isKey = std::find(shape.Keys.begin(), shape.Keys.end(), static_cast<int>(c)) !=
-                     shape.Keys.end();
-        bool changed = updating && !plan.ValueOf(newValues, c).IsEmpty();
-        if (changed && static_cast<int>(c) != shape.Flag) {
-            sets.push_back(c);
-            statement.Params.push_back(plan.ValueOf(newValues, c));
-        }
-        if (!isKey && (changed || row.Status == dlDeleted))
-            compared.push_back(c);
-    }
-    bool flagChanged = clientHasFlag && updating &&
-                       !plan.ValueOf(newValues, static_cast<std::size_t>(shape.Flag)).IsEmpty();
-    if (updating && sets.empty() && !flagChanged)
-        return false;
-    std::vector<std::size_t> where;
-    for (int key : shape.Keys)
-        where.push_back(static_cast<std::size_t>(key));
-    if (clientHasFlag)
-        where.push_back(static_cast<std::size_t>(shape.Flag));
-    else
-        where.insert(where.end(), compared.begin(), compared.end());
-
-    std::string shapeKey = updating ? "U" : "D";
-    for (std::size_t c : sets)
+        TSqlValue value = row.New(c);
+        if (value.IsEmpty())
+            continue;
         AppendShapeColumn(shapeKey, c, ',');
+        statement.Params.push_back(value);
+        anySet = true;
+    }
+    bool flagChanged =
+        clientHasFlag && updating && !row.New(static_cast<std::size_t>(shape.Flag)).IsEmpty();
+    if (updating && !anySet && !flagChanged)
+        return false;
     shapeKey += '|';
-    for (std::size_t c : where) {
-        const Variant& value = plan.ValueOf(oldValues, c);
+    auto compare = [&](std::size_t c) {
+        TSqlValue value = row.Old(c);
         AppendShapeColumn(shapeKey, c, value.IsBlank() ? 'n' : ',');
         if (!value.IsBlank())
             statement.Params.push_back(value);
+    };
+    for (int key : shape.Keys)
+        compare(static_cast<std::size_t>(key));
+    if (clientHasFlag) {
+        compare(static_cast<std::size_t>(shape.Flag));
+    } else { // the values as read of the columns changed (of every column for a delete)
+        for (std::size_t c = 0; c < shape.Columns.size(); ++c)
+            if (!shape.WriteNames[c].empty() && plan.ClientOf[c] >= 0 &&
+                !IsKeyColumn(shape.Keys, c) && (!updating || !row.New(c).IsEmpty()))
+                compare(c);
     }
-    statement.Context = (updating ? "Updating " : "Deleting from ") + table;
-    auto [text, added] = plan.Texts.try_emplace(shapeKey);
-    if (added) {
-        std::vector<std::string> setParts;
-        for (std::size_t c : sets)
-            setParts.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]) + " = ?");
-        if (updating && shape.Flag >= 0) { // the server counts the save, whatever the client sent
-            std::string flag =
-                connection_.QuoteIdentifier(shape.WriteNames[static_cast<std::size_t>(shape.Flag)]);
-            setParts.push_back(flag + " = " + FlagAdvance(flag));
-        }
-        std::vector<std::string> whereParts;
-        TSqlParams unused;
-        for (std::size_t c : where)
-            AddComparison(connection_, shape.WriteNames[c], plan.ValueOf(oldValues, c), whereParts,
-                          unused);
-        text->second = updating ? "UPDATE " + table + " SET " + Join(setParts, ", ") + " WHERE " +
-                                      Join(whereParts, " AND ")
-                                : "DELETE FROM " + table + " WHERE " + Join(whereParts, " AND ");
-    }
-    statement.Sql = text->second;
+    auto text = plan.Texts.find(shapeKey);
+    if (text == plan.Texts.end())
+        text = plan.Texts.emplace(shapeKey, ChangeText(plan, row)).first;
+    statement.Sql = &text->second;
     return true;
 }
 
-bool TSqlProvider::ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error) {
-    bool inserting = row.Status == dlInserted;
-    TRowStatement statement;
+std::string TSqlProvider::ChangeText(const TApplyPlan& plan, const TRowValues& row) const {
+    const TShape& shape = *plan.Shape;
+    bool updating = row.Status() == dlModified;
+    bool clientHasFlag =
+        shape.Flag >= 0 && plan.ClientOf[static_cast<std::size_t>(shape.Flag)] >= 0;
+    std::vector<std::string> setParts;
+    std::vector<std::string> whereParts;
+    TSqlParams unused;
+    auto compare = [&](std::size_t c) {
+        AddComparison(connection_, shape.WriteNames[c], row.Old(c).ToVariant(), whereParts, unused);
+    };
+    for (std::size_t c = 0; c < shape.Columns.size() && updating; ++c)
+        if (!shape.WriteNames[c].empty() && plan.ClientOf[c] >= 0 &&
+            static_cast<int>(c) != shape.Flag && !row.New(c).IsEmpty())
+            setParts.push_back(connection_.QuoteIdentifier(shape.WriteNames[c]) + " = ?");
+    if (updating && shape.Flag >= 0) { // the server counts the save, whatever the client sent
+        std::string flag =
+            connection_.QuoteIdentifier(shape.WriteNames[static_cast<std::size_t>(shape.Flag)]);
+        setParts.push_back(flag + " = " + FlagAdvance(flag));
+    }
+    for (int key : shape.Keys)
+        compare(static_cast<std::size_t>(key));
+    if (clientHasFlag) {
+        compare(static_cast<std::size_t>(shape.Flag));
+    } else {
+        for (std::size_t c = 0; c < shape.Columns.size(); ++c)
+            if (!shape.WriteNames[c].empty() && plan.ClientOf[c] >= 0 &&
+                !IsKeyColumn(shape.Keys, c) && (!updating || !row.New(c).IsEmpty()))
+                compare(c);
+    }
+    const std::string& table = shape.Def->TableName;
+    return updating ? "UPDATE " + table + " SET " + Join(setParts, ", ") + " WHERE " +
+                          Join(whereParts, " AND ")
+                    : "DELETE FROM " + table + " WHERE " + Join(whereParts, " AND ");
+}
+
+bool TSqlProvider::ApplyRow(const TApplyPlan& plan, const TRowValues& row, TPacketError& error) {
+    TDeltaStatus status = row.Status();
+    bool inserting = status == dlInserted;
+    TRowStatement& statement = plan.Statement;
     if (inserting)
-        statement = ComposeInsert(plan, row);
+        ComposeInsert(plan, row, statement);
     else if (!ComposeChange(plan, row, statement))
         return true; // nothing changed
-    std::vector<Variant> oldKey = inserting
-                                      ? std::vector<Variant>()
-                                      : KeyValues(plan, PacketItems(row.OldValues, "old values"));
-    std::vector<Variant> newKey = KeyValues(
-        plan, PacketItems(inserting || row.Status == dlModified ? row.NewValues : row.OldValues,
-                          "new values"));
-    // A changed key keeps the old value in the new values' blanks.
-    for (std::size_t k = 0; k < newKey.size() && !inserting; ++k)
-        if (newKey[k].IsEmpty())
-            newKey[k] = oldKey[k];
 
     TRowOutcome outcome;
     if (plan.Shape->Def->Where.empty()) {
         outcome = RunRowStatement(statement);
+        if (outcome.ChangedRows == 1 && !outcome.Refusal)
+            return true;
     } else { // a provider with a fixed condition writes none of the rows it does not serve
         connection_.Savepoint(rowSavepoint);
-        outcome = RunWithinCondition(plan, row, statement, oldKey, newKey);
+        outcome = RunWithinCondition(plan, status, statement,
+                                     inserting ? std::vector<Variant>() : OldKey(plan, row),
+                                     NewKey(plan, row));
         if (outcome.ChangedRows != 1 || outcome.Refusal)
             connection_.RollbackToSavepoint(rowSavepoint);
         connection_.ReleaseSavepoint(rowSavepoint);
     }
-    return ClassifyOutcome(plan, statement, outcome, inserting ? newKey : oldKey, error);
+    return ClassifyOutcome(plan, status, outcome, inserting ? NewKey(plan, row) : OldKey(plan, row),
+                           error);
 }
 
 TSqlProvider::TRowOutcome TSqlProvider::RunRowStatement(const TRowStatement& statement) {
     TRowOutcome outcome;
     try {
-        outcome.ChangedRows = connection_.Execute(statement.Sql, statement.Params);
+        outcome.ChangedRows = connection_.ExecuteValues(*statement.Sql, statement.Params);
     } catch (const ESqlError& sqlError) {
         outcome.Refusal = guard_->FailureText(sqlError);
     }
@@ -1009,19 +1217,19 @@ TSqlProvider::TRowOutcome TSqlProvider::RunRowStatement(const TRowStatement& sta
 }
 
 TSqlProvider::TRowOutcome TSqlProvider::RunWithinCondition(const TApplyPlan& plan,
-                                                           const TDeltaRow& row,
+                                                           TDeltaStatus status,
                                                            const TRowStatement& statement,
                                                            const std::vector<Variant>& oldKey,
                                                            const std::vector<Variant>& newKey) {
     static const std::string outside = "The row is not one of the rows this provider serves";
     TRowOutcome outcome;
-    if (row.Status != dlInserted && !CurrentRow(plan, oldKey).IsArray() &&
+    if (status != dlInserted && !CurrentRow(plan, oldKey).IsArray() &&
         StoredRowExists(plan, oldKey)) {
         outcome.Refusal = outside;
         return outcome;
     }
     outcome = RunRowStatement(statement);
-    if (outcome.ChangedRows == 1 && row.Status != dlDeleted && !CurrentRow(plan, newKey).IsArray())
+    if (outcome.ChangedRows == 1 && status != dlDeleted && !CurrentRow(plan, newKey).IsArray())
         outcome.Refusal = outside;
     return outcome;
 }
@@ -1039,14 +1247,14 @@ bool TSqlProvider::StoredRowExists(const TApplyPlan& plan, const std::vector<Var
                 .Rows.empty();
 }
 
-bool TSqlProvider::ClassifyOutcome(const TApplyPlan& plan, const TRowStatement& statement,
+bool TSqlProvider::ClassifyOutcome(const TApplyPlan& plan, TDeltaStatus status,
                                    const TRowOutcome& outcome,
                                    const std::vector<Variant>& keyValues, TPacketError& error) {
     const std::string& table = plan.Shape->Def->TableName;
     auto fail = [&](int code, const std::string& message) {
         error.ErrorCode = code;
         error.Message = message;
-        error.Context = statement.Context;
+        error.Context = ContextOf(status, table);
         try {
             error.CurrentValues = CurrentRow(plan, keyValues);
         } catch (const EDatabaseError&) {
@@ -1136,6 +1344,16 @@ Variant TProviderServer::ApplyUpdates(const std::string& provider, const Variant
     return target.ApplyUpdates(delta, maxErrors, errorCount);
 }
 
+std::vector<TPacketError> TProviderServer::ApplyCells(const std::string& provider,
+                                                      const TPacketLayout& layout,
+                                                      const std::vector<TCellDeltaRow>& rows,
+                                                      int maxErrors, int& errorCount) {
+    TSqlProvider& target = ProviderByName(provider);
+    for (auto& [name, each] : providers_) // open reads would hold locks the writer waits for
+        each->CloseCursor();
+    return target.ApplyCells(layout, rows, maxErrors, errorCount);
+}
+
 Variant TProviderServer::DataRequest(const std::string& provider, const Variant& data) {
     return ProviderByName(provider).DataRequest(data);
 }
@@ -1173,12 +1391,18 @@ void TProviderServer::RegisterCalls(DispatchTable& table) {
 
 namespace {
 
-/// The dispatch object of a provider server, keeping the server alive.
-class TProviderDispatch : public DispatchTable {
+/// The dispatch object of a provider server, keeping the server alive. A client in this
+/// process applies through it straight from its cells.
+class TProviderDispatch : public DispatchTable, public TCellApplyTarget {
 public:
     explicit TProviderDispatch(std::shared_ptr<TProviderServer> server)
         : server_(std::move(server)) {
         server_->RegisterCalls(*this);
+    }
+    std::vector<TPacketError> ApplyCells(const std::string& provider, const TPacketLayout& layout,
+                                         const std::vector<TCellDeltaRow>& rows, int maxErrors,
+                                         int& errorCount) override {
+        return server_->ApplyCells(provider, layout, rows, maxErrors, errorCount);
     }
 
 private:

@@ -109,6 +109,11 @@ public:
     Variant DataRequest(const Variant& data);
     /// Writes a delta in one transaction; answers the errors (format of DataPacket.h).
     Variant ApplyUpdates(const Variant& delta, int maxErrors, int& errorCount);
+    /// The same apply for a client in this process: the changes read from its cells, the
+    /// errors answered as they are.
+    std::vector<TPacketError> ApplyCells(const TPacketLayout& layout,
+                                         const std::vector<TCellDeltaRow>& rows, int maxErrors,
+                                         int& errorCount);
     /// The number of rows the current request selects.
     int RecordCount();
     /// Releases the open query (and the read lock it holds), as before a save; fetching goes
@@ -175,7 +180,12 @@ private:
     /// Maps the fields of a client's delta onto the shape; every field must be one the
     /// provider serves.
     std::unique_ptr<TApplyPlan> BuildPlan(const TShape& shape, const TPacketLayout& layout) const;
+    /// Applies one document in a savepoint of its own when it has nested rows to undo.
+    bool ApplyWholeDocument(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error);
     bool ApplyDocument(const TApplyPlan& plan, TDeltaRow row, TPacketError& error);
+    /// Counts the errors and commits, or rolls back when they are more than maxErrors.
+    void FinishApply(TSqlTransaction& transaction, const std::vector<TPacketError>& errors,
+                     int maxErrors, int& errorCount);
     /// Lets BeforeInsert fill the values of an inserted row; false when it refused the row.
     bool PrepareInsert(const TApplyPlan& plan, TDeltaRow& row, TPacketError& error);
     /// Lets BeforeUpdate see a changed row; false when it refused the row.
@@ -184,11 +194,14 @@ private:
     /// values of their link.
     void TakeLinkValues(const TApplyPlan& master, std::size_t field, const TDeltaRow& masterRow,
                         const TApplyPlan& nested, TDeltaRow& nestedRow) const;
-    /// A statement writing one delta row, and what the client is told it was doing.
+    class TRowValues;
+    class TVariantRowValues;
+    class TCellRowValues;
+    /// A statement writing one delta row: its text (shared by the rows of its shape) and the
+    /// values bound to it.
     struct TRowStatement {
-        std::string Sql;
-        TSqlParams Params;
-        std::string Context;
+        const std::string* Sql = nullptr;
+        TSqlValues Params;
     };
     /// What a row's statement did: the rows it changed, or why it was refused.
     struct TRowOutcome {
@@ -196,27 +209,31 @@ private:
         std::optional<std::string> Refusal;
     };
     /// Writes one delta row; false with the reconcile error when it was not written.
-    bool ApplyRow(const TApplyPlan& plan, const TDeltaRow& row, TPacketError& error);
-    std::vector<Variant> KeyValues(const TApplyPlan& plan,
-                                   const std::vector<Variant>& values) const;
-    TRowStatement ComposeInsert(const TApplyPlan& plan, const TDeltaRow& row) const;
+    bool ApplyRow(const TApplyPlan& plan, const TRowValues& row, TPacketError& error);
+    /// The key values of a row: as read, or as written (a changed key keeps the old value in
+    /// the new values' blanks).
+    std::vector<Variant> OldKey(const TApplyPlan& plan, const TRowValues& row) const;
+    std::vector<Variant> NewKey(const TApplyPlan& plan, const TRowValues& row) const;
+    void ComposeInsert(const TApplyPlan& plan, const TRowValues& row,
+                       TRowStatement& statement) const;
     /// The UPDATE or DELETE of a row, found by its key and the FLAG it was read with (or the
     /// values as read); an UPDATE advances FLAG. False when an update changes nothing.
-    bool ComposeChange(const TApplyPlan& plan, const TDeltaRow& row,
+    bool ComposeChange(const TApplyPlan& plan, const TRowValues& row,
                        TRowStatement& statement) const;
+    /// The text of a row's UPDATE or DELETE, composed once per shape.
+    std::string ChangeText(const TApplyPlan& plan, const TRowValues& row) const;
     TRowOutcome RunRowStatement(const TRowStatement& statement);
     /// Runs the statement of a provider with a fixed condition: the row must be one the
     /// provider serves before (updates, deletes) and after (inserts, updates).
-    TRowOutcome RunWithinCondition(const TApplyPlan& plan, const TDeltaRow& row,
+    TRowOutcome RunWithinCondition(const TApplyPlan& plan, TDeltaStatus status,
                                    const TRowStatement& statement,
                                    const std::vector<Variant>& oldKey,
                                    const std::vector<Variant>& newKey);
     /// Whether the table holds a row under the key, whatever the provider's condition.
     bool StoredRowExists(const TApplyPlan& plan, const std::vector<Variant>& keyValues);
     /// Turns what a row's statement did into success or the row's reconcile error.
-    bool ClassifyOutcome(const TApplyPlan& plan, const TRowStatement& statement,
-                         const TRowOutcome& outcome, const std::vector<Variant>& keyValues,
-                         TPacketError& error);
+    bool ClassifyOutcome(const TApplyPlan& plan, TDeltaStatus status, const TRowOutcome& outcome,
+                         const std::vector<Variant>& keyValues, TPacketError& error);
     /// The row the database holds now under the key, in the client's field order; Null when none.
     Variant CurrentRow(const TApplyPlan& plan, const std::vector<Variant>& keyValues);
 };
@@ -238,6 +255,9 @@ public:
     Variant GetRecords(const std::string& provider, int count, int& recsOut, int options);
     Variant ApplyUpdates(const std::string& provider, const Variant& delta, int maxErrors,
                          int& errorCount);
+    std::vector<TPacketError> ApplyCells(const std::string& provider, const TPacketLayout& layout,
+                                         const std::vector<TCellDeltaRow>& rows, int maxErrors,
+                                         int& errorCount);
     Variant DataRequest(const std::string& provider, const Variant& data);
 
     /// The guard of every provider's client texts, now and added later; it must outlive the
@@ -246,7 +266,8 @@ public:
 
     /// Adds the three calls to a dispatch table (which must not outlive the server).
     void RegisterCalls(DispatchTable& table);
-    /// A dispatch object answering the three calls; it keeps the server alive.
+    /// A dispatch object answering the three calls; it keeps the server alive. A client in
+    /// this process applies through it without Variants (TCellApplyTarget).
     static DispatchPtr CreateDispatch(std::shared_ptr<TProviderServer> server);
 
 private:

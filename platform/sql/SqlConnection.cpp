@@ -2,6 +2,8 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <cstdint>
+
 TSqlResult TSqlConnection::Query(const std::string& sql, const TSqlParams& params) {
     std::unique_ptr<TSqlCursor> cursor = OpenQuery(sql, params);
     TSqlResult result;
@@ -10,6 +12,75 @@ TSqlResult TSqlConnection::Query(const std::string& sql, const TSqlParams& param
     while (cursor->Next(row))
         result.Rows.push_back(row);
     return result;
+}
+
+int TSqlConnection::ExecuteValues(const std::string& sql, const TSqlValues& values) {
+    TSqlParams params;
+    params.reserve(values.size());
+    for (const TSqlValue& value : values)
+        params.push_back(value.ToVariant());
+    return Execute(sql, params);
+}
+
+TSqlValue TSqlValue::Of(const Variant& value) {
+    TSqlValue result;
+    switch (value.Type()) {
+    case VarType::Empty:
+        break;
+    case VarType::Null:
+        result.Kind = TSqlValueKind::Null;
+        break;
+    case VarType::Boolean:
+        result.Kind = TSqlValueKind::Boolean;
+        result.Whole = value.AsBoolean() ? 1 : 0;
+        break;
+    case VarType::Integer:
+    case VarType::Int64:
+        result.Kind = TSqlValueKind::Integer;
+        result.Whole = value.AsInt64();
+        break;
+    case VarType::Double:
+        result.Kind = TSqlValueKind::Float;
+        result.Real = value.AsFloat();
+        break;
+    case VarType::DateTime:
+        result.Kind = TSqlValueKind::DateTime;
+        result.Real = value.AsDateTime();
+        break;
+    case VarType::String:
+        result.Kind = TSqlValueKind::Text;
+        result.Bytes = value.TextView();
+        break;
+    case VarType::Dispatch:
+    case VarType::Array:
+        result.Kind = TSqlValueKind::Unbindable;
+        break;
+    }
+    return result;
+}
+
+Variant TSqlValue::ToVariant() const {
+    switch (Kind) {
+    case TSqlValueKind::Empty:
+        return Variant();
+    case TSqlValueKind::Null:
+        return Variant::Null();
+    case TSqlValueKind::Boolean:
+        return Variant(Whole != 0);
+    case TSqlValueKind::Integer:
+        if (Whole >= INT32_MIN && Whole <= INT32_MAX)
+            return Variant(static_cast<int>(Whole));
+        return Variant(static_cast<long long>(Whole));
+    case TSqlValueKind::Float:
+        return Variant(Real);
+    case TSqlValueKind::DateTime:
+        return Variant::FromDateTime(Real);
+    case TSqlValueKind::Text:
+        return Variant(std::string(Bytes));
+    case TSqlValueKind::Unbindable:
+        break;
+    }
+    return VarArrayOf(std::vector<Variant>{}); // the engine refuses it as no single value
 }
 
 void TSqlConnection::Savepoint(const std::string& name) {

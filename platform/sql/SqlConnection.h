@@ -9,8 +9,10 @@
 #include "platform/data/DBCommon.h"
 #include "platform/rtl/Variant.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// A statement the database refused; the message is the engine's.
@@ -63,6 +65,35 @@ struct TSqlTableColumn {
 };
 
 using TSqlParams = std::vector<Variant>;
+
+/// What a TSqlValue holds.
+enum class TSqlValueKind : std::uint8_t {
+    Empty, ///< no value given (binds as null)
+    Null,
+    Boolean,    ///< Whole 0 or 1
+    Integer,    ///< Whole
+    Float,      ///< Real
+    DateTime,   ///< the day count in Real
+    Text,       ///< texts and byte strings in Bytes
+    Unbindable, ///< an array or dispatch object: refused when bound
+};
+
+/// A parameter value that points at the caller's data instead of holding a copy, so a row's
+/// values go to a statement without a Variant each. Bytes must outlive the call they go to.
+struct TSqlValue {
+    TSqlValueKind Kind = TSqlValueKind::Empty;
+    std::int64_t Whole = 0;
+    double Real = 0;
+    std::string_view Bytes;
+
+    bool IsEmpty() const { return Kind == TSqlValueKind::Empty; }
+    bool IsBlank() const { return Kind == TSqlValueKind::Empty || Kind == TSqlValueKind::Null; }
+    /// A view of a Variant (its text is not copied: the Variant must outlive the value).
+    static TSqlValue Of(const Variant& value);
+    /// The Variant of the value: Integer up to 32 bits, Int64 beyond.
+    Variant ToVariant() const;
+};
+using TSqlValues = std::vector<TSqlValue>;
 using TSqlRow = std::vector<Variant>;
 
 /// An open query: the columns are known at once, the rows come one at a time.
@@ -88,6 +119,8 @@ public:
 
     /// Runs one statement (a text holding more is refused); answers the rows it changed.
     virtual int Execute(const std::string& sql, const TSqlParams& params = {}) = 0;
+    /// Execute with values that point at the caller's data; the default goes through Variants.
+    virtual int ExecuteValues(const std::string& sql, const TSqlValues& values);
     /// Opens a query of one statement; the cursor must not outlive the connection.
     virtual std::unique_ptr<TSqlCursor> OpenQuery(const std::string& sql,
                                                   const TSqlParams& params = {}) = 0;

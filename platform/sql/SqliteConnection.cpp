@@ -178,13 +178,18 @@ sqlite3_stmt* TSqliteConnection::Prepare(const std::string& sql) {
     return statement.release();
 }
 
-void TSqliteConnection::Bind(sqlite3_stmt* statement, const TSqlParams& params) {
+void TSqliteConnection::CheckParameterCount(sqlite3_stmt* statement, std::size_t given) {
     int expected = sqlite3_bind_parameter_count(statement);
-    if (expected != static_cast<int>(params.size())) {
+    if (expected != static_cast<int>(given)) {
         lastError_ = "The statement takes " + IntToStr(expected) + " parameters, " +
-                     IntToStr(params.size()) + " were given";
+                     IntToStr(given) + " were given";
         throw ESqlError(lastError_);
     }
+}
+
+void TSqliteConnection::Bind(sqlite3_stmt* statement, const TSqlParams& params) {
+    CheckParameterCount(statement, params.size());
+    int expected = static_cast<int>(params.size());
     for (int i = 0; i < expected; ++i) {
         const Variant& value = params[static_cast<std::size_t>(i)];
         int index = i + 1;
@@ -243,9 +248,60 @@ sqlite3_stmt* TSqliteConnection::ExecutedStatement(const std::string& sql) {
     return statement;
 }
 
+void TSqliteConnection::BindValues(sqlite3_stmt* statement, const TSqlValues& values) {
+    CheckParameterCount(statement, values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const TSqlValue& value = values[i];
+        int index = static_cast<int>(i) + 1;
+        int code = SQLITE_OK;
+        switch (value.Kind) {
+        case TSqlValueKind::Empty:
+        case TSqlValueKind::Null:
+            code = sqlite3_bind_null(statement, index);
+            break;
+        case TSqlValueKind::Boolean:
+        case TSqlValueKind::Integer:
+            code = sqlite3_bind_int64(statement, index, value.Whole);
+            break;
+        case TSqlValueKind::Float:
+            code = sqlite3_bind_double(statement, index, value.Real);
+            break;
+        case TSqlValueKind::DateTime: {
+            std::string text = IsoText(value.Real);
+            code = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case TSqlValueKind::Text: // the caller's bytes live until the statement is reset
+            code = sqlite3_bind_text(statement, index, value.Bytes.data(),
+                                     static_cast<int>(value.Bytes.size()), SQLITE_STATIC);
+            break;
+        case TSqlValueKind::Unbindable:
+            lastError_ = "Parameter " + IntToStr(index) + " is no single value";
+            throw ESqlError(lastError_);
+        }
+        if (code != SQLITE_OK)
+            Fail("", code);
+    }
+}
+
+int TSqliteConnection::ExecuteValues(const std::string& sql, const TSqlValues& values) {
+    sqlite3_stmt* statement = ExecutedStatement(sql);
+    struct TUnbind { // no pointer to the caller's bytes stays behind, whatever happens
+        sqlite3_stmt* Statement;
+        ~TUnbind() { sqlite3_clear_bindings(Statement); }
+    } unbind{statement};
+    BindValues(statement, values);
+    return Run(statement);
+}
+
 int TSqliteConnection::Execute(const std::string& sql, const TSqlParams& params) {
     sqlite3_stmt* statement = ExecutedStatement(sql);
     Bind(statement, params);
+    return Run(statement);
+}
+
+int TSqliteConnection::Run(sqlite3_stmt* statement) {
     int code = SQLITE_ROW;
     while (code == SQLITE_ROW)
         code = sqlite3_step(statement);

@@ -22,6 +22,8 @@ public:
     ~TSqliteConnection() override;
 
     int Execute(const std::string& sql, const TSqlParams& params = {}) override;
+    /// Binds the values straight from the caller's data (texts without a copy).
+    int ExecuteValues(const std::string& sql, const TSqlValues& values) override;
     std::unique_ptr<TSqlCursor> OpenQuery(const std::string& sql,
                                           const TSqlParams& params = {}) override;
     void CheckQuery(const std::string& sql, int paramCount) override;
@@ -47,6 +49,10 @@ private:
     /// Compiles exactly one statement; ESqlError for an error or a second statement.
     sqlite3_stmt* Prepare(const std::string& sql);
     void Bind(sqlite3_stmt* statement, const TSqlParams& params);
+    void BindValues(sqlite3_stmt* statement, const TSqlValues& values);
+    void CheckParameterCount(sqlite3_stmt* statement, std::size_t given);
+    /// Steps a bound statement to its end; answers the rows it changed.
+    int Run(sqlite3_stmt* statement);
     /// The kept statement of the text, prepared when it is new.
     sqlite3_stmt* ExecutedStatement(const std::string& sql);
     /// An idle query statement of the text, or a new one.

@@ -2,6 +2,7 @@
 
 #include "platform/datasets/DBClient.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/sql/SqliteConnection.h"
 
 #include "DataSetTestSupport.h"
@@ -771,4 +772,157 @@ TEST_F(ProviderTest, AProviderWithAFixedConditionWritesOnlyItsOwnRows) {
     rows.Post();
     EXPECT_EQ(rows.ApplyUpdates(0), 0);
     EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA WHERE TA003 = 'INSIDE' AND TA006 = 'R1'"), 1);
+}
+
+// ---- the two ways a delta travels --------------------------------------------------------------
+
+namespace {
+
+/// Passes every call on to the provider server's object, as a server in another process is
+/// reached: the changes travel as a Variant delta instead of straight from the cells.
+class TForwardingServer : public DispatchObject {
+public:
+    explicit TForwardingServer(DispatchPtr target) : target_(std::move(target)) {}
+    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
+        return target_->Invoke(name, kind, args);
+    }
+
+private:
+    DispatchPtr target_;
+};
+
+/// Param: whether the client reaches the server through a forwarding object (Variant delta).
+class ProviderApplyWayTest : public ProviderTest, public ::testing::WithParamInterface<bool> {
+protected:
+    /// The client dataset of a provider in a session, reaching the server the way under test.
+    void Connect(TSession& target, TClientDataSet& data, const std::string& provider) {
+        DispatchPtr server = TProviderServer::CreateDispatch(target.Server);
+        if (GetParam())
+            server = std::make_shared<TForwardingServer>(server);
+        data.Close();
+        data.SetAppServer(Variant(server));
+        data.SetProviderName(provider);
+        data.Open();
+    }
+    Strings Rows(const std::string& sql) {
+        Strings rows;
+        for (const TSqlRow& row : Db(sql).Rows) {
+            std::string text;
+            for (const Variant& value : row)
+                text += (text.empty() ? "" : " ") + VarToStrDef(value, "-");
+            rows.push_back(text);
+        }
+        return rows;
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Ways, ProviderApplyWayTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AsVariant" : "FromCells"; });
+
+TEST_P(ProviderApplyWayTest, EveryKindOfChangeIsWrittenWithTheValuesAsReadCompared) {
+    {
+        TSqliteConnection setup(path);
+        setup.Execute("INSERT INTO ROOMS VALUES ('R3', NULL, 'B'), ('R4', '干燥', NULL),"
+                      " ('R5', 'Coating', 'A'), ('R6', NULL, NULL)");
+    }
+    TClientDataSet rooms(nullptr);
+    Connect(*session, rooms, "pvdRooms");
+    auto change = [&](const std::string& code, const std::string& field, const Variant& value) {
+        ASSERT_TRUE(rooms.Locate("CODE", code));
+        rooms.Edit();
+        rooms.FieldByName(field)->SetValue(value);
+        rooms.Post();
+    };
+    change("R1", "NAME", "洁净灌装间一二三四五"); // at the field limit, compared as read
+    change("R3", "NAME", "Sorting");              // the same column, null as read
+    change("R4", "GRADE", "C");                   // another column, null as read
+    change("R5", "GRADE", Variant::Null());       // set to null
+    change("R2", "CODE", "R9");                   // the key itself
+    ASSERT_TRUE(rooms.Locate("CODE", "R6"));
+    rooms.Delete(); // compares every column, both null
+    rooms.Append();
+    rooms.FieldByName("CODE")->SetAsString("R7"); // an insert leaving NAME and GRADE out
+    rooms.Post();
+    ASSERT_EQ(rooms.ApplyUpdates(0), 0);
+    EXPECT_EQ(rooms.ChangeCount(), 0);
+    EXPECT_EQ(Rows("SELECT CODE, NAME, GRADE FROM ROOMS ORDER BY CODE"),
+              (Strings{"R1 洁净灌装间一二三四五 A", "R3 Sorting B", "R4 干燥 C", "R5 Coating -",
+                       "R7 - -", "R9 Packing C"}));
+
+    // Numbers, amounts and dates at the ends of their range on a table with FLAG.
+    TClientDataSet documents(nullptr);
+    Connect(*session, documents, "pvdMain");
+    documents.Edit();
+    documents.FieldByName("TA004")->SetAsInteger(2147483647);
+    documents.FieldByName("TA005")->SetAsFloat(9999999999.99);
+    documents.FieldByName("TA006")->Clear();
+    documents.Post();
+    documents.Next();
+    documents.Edit();
+    documents.FieldByName("TA005")->SetAsFloat(-9999999999.99);
+    documents.Post();
+    ASSERT_EQ(documents.ApplyUpdates(0), 0);
+    EXPECT_EQ(Rows("SELECT TA002, TA004, TA005, TA006, FLAG FROM CLNTA WHERE TA002 <= '20240002'"
+                   " ORDER BY TA002"),
+              (Strings{"20240001 2147483647 9999999999.99 - 1", "20240002 2 -9999999999.99 R1 1"}));
+}
+
+TEST_P(ProviderApplyWayTest, FailedRowsAnswerWhyAndAnApplyOverTheLimitWritesNothing) {
+    TSession other(path);
+    TClientDataSet mine(nullptr);
+    TClientDataSet theirs(nullptr);
+    Connect(*session, mine, "pvdMain");
+    Connect(other, theirs, "pvdMain");
+    theirs.Edit(); // another user saves document 1 and deletes document 3 first
+    theirs.FieldByName("TA003")->SetAsString("THEIRS");
+    theirs.Post();
+    ASSERT_TRUE(theirs.Locate("TA002", "20240003"));
+    theirs.Delete();
+    ASSERT_EQ(theirs.ApplyUpdates(0), 0);
+
+    mine.Edit(); // document 1: changed meanwhile
+    mine.FieldByName("TA003")->SetAsString("MINE");
+    mine.Post();
+    ASSERT_TRUE(mine.Locate("TA002", "20240002")); // document 2: fine on its own
+    mine.Edit();
+    mine.FieldByName("TA003")->SetAsString("MINE");
+    mine.Post();
+    ASSERT_TRUE(mine.Locate("TA002", "20240003")); // document 3: gone
+    mine.Edit();
+    mine.FieldByName("TA003")->SetAsString("MINE");
+    mine.Post();
+    ASSERT_TRUE(mine.Locate("TA002", "20240004")); // document 4: refused by the table's check
+    mine.Edit();
+    mine.FieldByName("TA004")->SetAsInteger(-1);
+    mine.Post();
+    Strings heard;
+    mine.OnReconcileError = [&](TCustomClientDataSet* row, EReconcileError& error, TUpdateKind,
+                                TReconcileAction&) {
+        Variant current = row->FieldByName("TA003")->CurValue();
+        std::string message = error.Message();
+        if (message.find("CHECK constraint failed") != std::string::npos)
+            message = "CHECK constraint failed";
+        heard.push_back(row->FieldByName("TA002")->AsString() + " " +
+                        std::to_string(error.ErrorCode()) + " " + message + " / " +
+                        error.Context() + " / " +
+                        (current.IsBlank() ? "gone" : current.AsString()));
+    };
+    const Strings expected = {
+        "20240001 1 The row was changed by another user since it was read / Updating CLNTA / "
+        "THEIRS",
+        "20240003 2 The row was deleted by another user since it was read / Updating CLNTA / gone",
+        "20240004 3 CHECK constraint failed / Updating CLNTA / 20240104",
+    };
+    EXPECT_EQ(mine.ApplyUpdates(2), 3); // over the limit: rolled back, everything kept
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(mine.ChangeCount(), 4);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM CLNTA WHERE TA003 = 'MINE'"), 0);
+
+    heard.clear();
+    EXPECT_EQ(mine.ApplyUpdates(-1), 3); // no limit: the row without error is written
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(mine.ChangeCount(), 3);
+    EXPECT_EQ(Rows("SELECT TA002 FROM CLNTA WHERE TA003 = 'MINE'"), (Strings{"20240002"}));
 }

@@ -191,6 +191,94 @@ TEST_F(SqliteConnectionTest, TransactionsAndSavepoints) {
     EXPECT_EQ(Count(), 1);
 }
 
+// Values bound from views (TSqlValue) must store exactly what the same Variants store, over the
+// whole range a user reaches: the engine's own binding, the default through Variants (what
+// another engine gets) and Execute side by side.
+TEST_F(SqliteConnectionTest, ValuesBoundFromViewsStoreWhatTheirVariantsStore) {
+    const std::vector<Variant> values = {
+        Variant(),
+        Variant::Null(),
+        true,
+        false,
+        0,
+        -2147483647 - 1,
+        2147483647,
+        2147483648LL,
+        static_cast<long long>(INT64_MAX),
+        static_cast<long long>(INT64_MIN),
+        1e12,
+        -999999999999.99,
+        0.1,
+        Variant::FromDateTime(EncodeDate(1753, 1, 1)),
+        Variant::FromDateTime(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)),
+        Variant::FromDateTime(EncodeDateTime(2024, 2, 29, 13, 5, 9, 0)),
+        "",
+        "洁净室检验单据编号一二三四五六七八九十",
+        Variant(std::string("a\0b", 3)),
+    };
+    db.Execute("CREATE TABLE V (ID INTEGER PRIMARY KEY, X)");
+    const std::string insert = "INSERT INTO V (ID, X) VALUES (?, ?)";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        auto id = static_cast<int>(i);
+        db.Execute(insert, {id, values[i]});
+        TSqlValue view = TSqlValue::Of(values[i]);
+        EXPECT_EQ(db.ExecuteValues(insert, {TSqlValue::Of(Variant(id + 100)), view}), 1);
+        EXPECT_EQ(
+            db.TSqlConnection::ExecuteValues(insert, {TSqlValue::Of(Variant(id + 200)), view}), 1);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        auto id = static_cast<int>(i);
+        TSqlResult stored =
+            db.Query("SELECT typeof(X), quote(X) FROM V WHERE ID IN (?, ?, ?) ORDER BY ID",
+                     {id, id + 100, id + 200});
+        ASSERT_EQ(stored.Rows.size(), 3u) << "value " << i;
+        for (std::size_t way = 1; way < 3; ++way) {
+            EXPECT_EQ(stored.Rows[way][0].AsString(), stored.Rows[0][0].AsString())
+                << "value " << i << ", way " << way;
+            EXPECT_EQ(stored.Rows[way][1].AsString(), stored.Rows[0][1].AsString())
+                << "value " << i << ", way " << way;
+        }
+    }
+}
+
+TEST_F(SqliteConnectionTest, AValueThatIsNoSingleValueIsRefusedAndTheStatementStaysUsable) {
+    const std::string insert = "INSERT INTO T (ID, NAME) VALUES (?, ?)";
+    Variant array = VarArrayOf({1, 2});
+    EXPECT_EQ(TSqlValue::Of(array).Kind, TSqlValueKind::Unbindable);
+    try {
+        db.ExecuteValues(insert, {TSqlValue::Of(Variant(1)), TSqlValue::Of(array)});
+        FAIL() << "an array was bound";
+    } catch (const ESqlError& error) {
+        EXPECT_EQ(error.Message(), "Parameter 2 is no single value");
+    }
+    EXPECT_THROW(db.ExecuteValues(insert, {TSqlValue::Of(Variant(1))}), ESqlError);
+    Variant name("name");
+    EXPECT_EQ(db.ExecuteValues(insert, {TSqlValue::Of(Variant(1)), TSqlValue::Of(name)}), 1);
+    // A refused step (NAME is NOT NULL) leaves the kept statement ready for the next row.
+    EXPECT_THROW(db.ExecuteValues(insert, {TSqlValue::Of(Variant(2)), TSqlValue()}), ESqlError);
+    EXPECT_EQ(db.ExecuteValues(insert, {TSqlValue::Of(Variant(2)), TSqlValue::Of(name)}), 1);
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST(SqlValueTest, AViewGivesBackTheVariantItWasMadeOf) {
+    const std::vector<Variant> values = {Variant(),
+                                         Variant::Null(),
+                                         true,
+                                         7,
+                                         -2147483647 - 1,
+                                         2147483648LL,
+                                         static_cast<long long>(INT64_MIN),
+                                         2.5,
+                                         Variant::FromDateTime(2.75),
+                                         "检验"};
+    for (const Variant& value : values) {
+        Variant back = TSqlValue::Of(value).ToVariant();
+        EXPECT_TRUE(back.SameAs(value)) << VarToStr(value);
+    }
+    // Small whole numbers come back as Integer, whatever width they came in.
+    EXPECT_EQ(TSqlValue::Of(Variant(5LL)).ToVariant().Type(), VarType::Integer);
+}
+
 TEST(SqliteFileTest, TwoConnectionsToOneFileSeeEachOthersCommits) {
     TTempFolder folder;
     std::string path = folder.File("shared.db");
