@@ -197,6 +197,42 @@ TDataCell CellFromVariant(const Variant& value, TFieldType type) {
     return {};
 }
 
+TDataCell CellFromInteger(std::int64_t value, TFieldType type) {
+    switch (CellKindOf(type)) {
+    case TDataCell::ckNull:
+        return {};
+    case TDataCell::ckInteger:
+        if (type == ftBoolean)
+            return TDataCell::Integer(value != 0 ? 1 : 0);
+        if (type == ftBCD)
+            return TDataCell::Integer(ScaledBcd(static_cast<double>(value)));
+        return TDataCell::Integer(value);
+    case TDataCell::ckFloat:
+        return TDataCell::Float(static_cast<double>(value));
+    case TDataCell::ckBytes:
+        break;
+    }
+    return CellFromVariant(Variant(static_cast<long long>(value)), type);
+}
+
+TDataCell CellFromDouble(double value, TFieldType type) {
+    switch (CellKindOf(type)) {
+    case TDataCell::ckNull:
+        return {};
+    case TDataCell::ckFloat:
+        return TDataCell::Float(value);
+    case TDataCell::ckInteger:
+        if (type == ftBoolean)
+            return TDataCell::Integer(value != 0 ? 1 : 0);
+        if (type == ftBCD)
+            return TDataCell::Integer(ScaledBcd(value));
+        break; // rounding and its range as a variant does them
+    case TDataCell::ckBytes:
+        break;
+    }
+    return CellFromVariant(Variant(value), type);
+}
+
 Variant VariantFromCell(const TDataCell& cell, TFieldType type) {
     if (cell.IsNull())
         return Variant::Null();

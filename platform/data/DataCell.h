@@ -61,6 +61,10 @@ using TDataRow = std::vector<TDataCell>;
 /// The cell of a value for a field of the type. Empty and Null give the null cell; a value
 /// that does not convert raises EVariantError (callers name the field).
 TDataCell CellFromVariant(const Variant& value, TFieldType type);
+/// The cell of a whole number or of a float for a field of the type, as CellFromVariant gives
+/// for an Int64 or Double variant, without building one: a database cursor's values.
+TDataCell CellFromInteger(std::int64_t value, TFieldType type);
+TDataCell CellFromDouble(double value, TFieldType type);
 /// The value of a cell for a field of the type: Null for the null cell; Integer for
 /// whole numbers up to 32 bits, Int64 for large integers, Boolean, Double (BCD too),
 /// DateTime for date types, String for texts and bytes.

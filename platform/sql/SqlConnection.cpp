@@ -12,6 +12,25 @@ TSqlResult TSqlConnection::Query(const std::string& sql, const TSqlParams& param
     return result;
 }
 
+TDataCell CellOfValue(const Variant& value, const TPacketField& field) {
+    try {
+        return CellFromVariant(value, field.DataType);
+    } catch (const EVariantError& error) {
+        DatabaseError("The value of field '" + field.Name + "' is no " +
+                      FieldTypeName(field.DataType) + " (" + error.Message() + ")");
+    }
+}
+
+bool TSqlCursor::NextCells(TDataRow& cells, const TPacketLayout& fields) {
+    if (!Next(scratch_))
+        return false;
+    cells.clear();
+    cells.resize(fields.size());
+    for (std::size_t i = 0; i < scratch_.size() && i < fields.size(); ++i)
+        cells[i] = CellOfValue(scratch_[i], fields[i]);
+    return true;
+}
+
 void TSqlConnection::Savepoint(const std::string& name) {
     Execute("SAVEPOINT " + QuoteIdentifier(name));
 }

@@ -63,6 +63,34 @@ Variant ReadValue(sqlite3_stmt* statement, int index, const TSqlColumn& column) 
     }
 }
 
+/// The cell of a column's value for its field, read without a variant where the storage
+/// class and the field agree; otherwise as the variant ReadValue gives converts.
+TDataCell ReadCell(sqlite3_stmt* statement, int index, const TSqlColumn& column,
+                   const TPacketField& field) {
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        if (column.Type != TSqlType::Boolean && CellKindOf(field.DataType) != TDataCell::ckBytes)
+            return CellFromInteger(sqlite3_column_int64(statement, index), field.DataType);
+        break;
+    case SQLITE_FLOAT:
+        if (CellKindOf(field.DataType) != TDataCell::ckBytes)
+            return CellFromDouble(sqlite3_column_double(statement, index), field.DataType);
+        break;
+    case SQLITE_TEXT: {
+        if (IsDateColumn(column) || CellKindOf(field.DataType) != TDataCell::ckBytes)
+            break;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        return TDataCell::Bytes(
+            {text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, index))});
+    }
+    default:
+        break;
+    }
+    return CellOfValue(ReadValue(statement, index, column), field);
+}
+
 std::vector<TSqlColumn> ColumnsOf(sqlite3_stmt* statement) {
     std::vector<TSqlColumn> columns;
     int count = sqlite3_column_count(statement);
@@ -93,6 +121,32 @@ public:
     const std::vector<TSqlColumn>& Columns() const override { return columns_; }
 
     bool Next(TSqlRow& row) override {
+        if (!Step())
+            return false;
+        row.resize(columns_.size());
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            row[i] = ReadValue(statement_, static_cast<int>(i), columns_[i]);
+        return true;
+    }
+
+    bool NextCells(TDataRow& cells, const TPacketLayout& fields) override {
+        if (!Step())
+            return false;
+        cells.clear();
+        cells.resize(fields.size());
+        for (std::size_t i = 0; i < columns_.size() && i < fields.size(); ++i)
+            cells[i] = ReadCell(statement_, static_cast<int>(i), columns_[i], fields[i]);
+        return true;
+    }
+
+private:
+    TSqliteConnection& connection_;
+    std::string sql_;
+    sqlite3_stmt* statement_;
+    std::vector<TSqlColumn> columns_;
+
+    /// Steps to the next row; false at the end.
+    bool Step() {
         if (!statement_)
             return false;
         int code = sqlite3_step(statement_);
@@ -102,17 +156,8 @@ public:
         }
         if (code != SQLITE_ROW)
             connection_.Fail("", code);
-        row.resize(columns_.size());
-        for (std::size_t i = 0; i < columns_.size(); ++i)
-            row[i] = ReadValue(statement_, static_cast<int>(i), columns_[i]);
         return true;
     }
-
-private:
-    TSqliteConnection& connection_;
-    std::string sql_;
-    sqlite3_stmt* statement_;
-    std::vector<TSqlColumn> columns_;
 
     void Release() {
         if (statement_)
