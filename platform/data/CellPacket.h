@@ -2,8 +2,8 @@
 // A data packet handed over within one process: the rows are already the cells a record
 // store keeps, so neither side builds a variant per value. Between processes the packet
 // stays the variant of DataPacket.h.
-#include "platform/data/DataCell.h"
 #include "platform/data/DataPacket.h"
+#include "platform/data/DataRow.h"
 
 #include <optional>
 #include <string>

@@ -41,6 +41,7 @@ public:
     friend bool operator==(const TDataCell& a, const TDataCell& b);
 
 private:
+    friend class TCellView;
     static constexpr std::uint8_t onHeap = 0xFF;
     static constexpr std::size_t inlineCapacity = 14;
     alignas(8) unsigned char raw_[inlineCapacity];
@@ -55,8 +56,33 @@ private:
 };
 static_assert(sizeof(TDataCell) == 16, "cells are meant to stay small");
 
-/// The values of one record, one cell per data field in field-definition order.
-using TDataRow = std::vector<TDataCell>;
+/// A cell read in place: the kind and value of a cell, its bytes borrowed from where the cell
+/// is kept (valid while that is not changed or freed).
+class TCellView {
+public:
+    TCellView() noexcept = default;
+    TCellView(const TDataCell& cell) noexcept; // NOLINT: every cell reads as a view
+    static TCellView Integer(std::int64_t value) noexcept;
+    static TCellView Float(double value) noexcept;
+    static TCellView Bytes(std::string_view bytes) noexcept;
+
+    TDataCell::Kind CellKind() const { return kind_; }
+    bool IsNull() const { return kind_ == TDataCell::ckNull; }
+    std::int64_t AsInteger() const;
+    double AsFloat() const;
+    std::string_view AsBytes() const { return kind_ == TDataCell::ckBytes ? bytes_ : ""; }
+    /// A cell of its own with the same value.
+    TDataCell Cell() const;
+
+    /// Same kind and same value (floats compared exactly).
+    friend bool operator==(const TCellView& a, const TCellView& b);
+
+private:
+    TDataCell::Kind kind_ = TDataCell::ckNull;
+    std::int64_t integer_ = 0;
+    double float_ = 0;
+    std::string_view bytes_;
+};
 
 /// The cell of a value for a field of the type. Empty and Null give the null cell; a value
 /// that does not convert raises EVariantError (callers name the field).
@@ -68,9 +94,9 @@ TDataCell CellFromDouble(double value, TFieldType type);
 /// The value of a cell for a field of the type: Null for the null cell; Integer for
 /// whole numbers up to 32 bits, Int64 for large integers, Boolean, Double (BCD too),
 /// DateTime for date types, String for texts and bytes.
-Variant VariantFromCell(const TDataCell& cell, TFieldType type);
+Variant VariantFromCell(TCellView cell, TFieldType type);
 /// Orders two cells of one field: null first, numbers by value, bytes by byte value (or
 /// ignoring ASCII case). Negative, zero or positive.
-int CompareCells(const TDataCell& a, const TDataCell& b, bool caseInsensitive = false);
+int CompareCells(TCellView a, TCellView b, bool caseInsensitive = false);
 /// The cell kind the values of a field type are kept in.
 TDataCell::Kind CellKindOf(TFieldType type);

@@ -60,7 +60,7 @@ TDataRow CellsFromValues(const TStoreLayout& layout, const std::vector<Variant>&
     if (values.size() != layout.Fields.size())
         DatabaseError("Malformed data packet: a row has " + IntToStr(values.size()) +
                       " values for " + IntToStr(layout.Fields.size()) + " fields");
-    TDataRow cells(values.size());
+    std::vector<TDataCell> cells(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         const TPacketField& field = layout.Fields[i];
         if (field.DataType == ftDataSet)
@@ -72,7 +72,7 @@ TDataRow CellsFromValues(const TStoreLayout& layout, const std::vector<Variant>&
                           FieldTypeName(field.DataType) + " (" + error.Message() + ")");
         }
     }
-    return cells;
+    return TDataRow(cells);
 }
 
 /// The values of a row of cells; DataSet columns Empty.

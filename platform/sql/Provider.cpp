@@ -473,10 +473,10 @@ std::vector<TDataRow> TSqlProvider::SelectCells(const TShape& shape, int count) 
 }
 
 TDataRow TSqlProvider::CellsOfRow(const TShape& shape, const TSqlRow& row) {
-    TDataRow cells(shape.Layout.size());
+    std::vector<TDataCell> cells(shape.Layout.size());
     for (std::size_t i = 0; i < row.size() && i < shape.Columns.size(); ++i)
         cells[i] = CellOfValue(row[i], shape.Layout[i]);
-    return cells;
+    return TDataRow(cells);
 }
 
 TCellPacket TSqlProvider::CellsOfRows(const TShape& shape, std::vector<TSqlRow> rows,

@@ -24,10 +24,10 @@ TDataCell CellOfValue(const Variant& value, const TPacketField& field) {
 bool TSqlCursor::NextCells(TDataRow& cells, const TPacketLayout& fields) {
     if (!Next(scratch_))
         return false;
-    cells.clear();
-    cells.resize(fields.size());
+    std::vector<TDataCell> read(fields.size());
     for (std::size_t i = 0; i < scratch_.size() && i < fields.size(); ++i)
-        cells[i] = CellOfValue(scratch_[i], fields[i]);
+        read[i] = CellOfValue(scratch_[i], fields[i]);
+    cells = TDataRow(read);
     return true;
 }
 

@@ -132,10 +132,12 @@ public:
     bool NextCells(TDataRow& cells, const TPacketLayout& fields) override {
         if (!Step())
             return false;
-        cells.clear();
-        cells.resize(fields.size());
-        for (std::size_t i = 0; i < columns_.size() && i < fields.size(); ++i)
-            cells[i] = ReadCell(statement_, static_cast<int>(i), columns_[i], fields[i]);
+        read_.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            read_[i] = i < columns_.size()
+                           ? ReadCell(statement_, static_cast<int>(i), columns_[i], fields[i])
+                           : TDataCell();
+        cells = TDataRow(read_);
         return true;
     }
 
@@ -144,6 +146,7 @@ private:
     std::string sql_;
     sqlite3_stmt* statement_;
     std::vector<TSqlColumn> columns_;
+    std::vector<TDataCell> read_; ///< the cells of the row being read
 
     /// Steps to the next row; false at the end.
     bool Step() {
