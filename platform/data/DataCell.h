@@ -1,8 +1,8 @@
 #pragma once
-// How a record keeps its values: one compact cell per data field. A cell is 16 bytes and
-// holds null, a whole number, a float or a byte string (texts of up to 14 bytes inline, longer
-// ones on the heap), so a dataset of many rows stays small. The field type decides which
-// kind a field's cells hold:
+// The value of one data field of a record: a cell. A cell of its own is 16 bytes and holds
+// null, a whole number, a float or a byte string (texts of up to 14 bytes inline, longer ones
+// on the heap); a record keeps its cells packed (DataRow.h) and hands them out as views. The
+// field type decides which kind a field's cells hold:
 //
 //   whole numbers, Boolean (0/1), BCD (value x 10000)   -> integer cell
 //   Float, Currency, Date, Time, DateTime (day count)    -> float cell
