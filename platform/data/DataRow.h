@@ -47,6 +47,11 @@ public:
         double AsFloat() const { return TCellView(*this).AsFloat(); }
         std::string_view AsBytes() const { return TCellView(*this).AsBytes(); }
         TDataCell Cell() const { return TCellView(*this).Cell(); }
+        friend bool operator==(const TCellRef& a, TCellView b) { return TCellView(a) == b; }
+        friend bool operator==(TCellView a, const TCellRef& b) { return a == TCellView(b); }
+        friend bool operator==(const TCellRef& a, const TCellRef& b) {
+            return TCellView(a) == TCellView(b);
+        }
 
     private:
         friend class TDataRow;
