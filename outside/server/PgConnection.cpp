@@ -240,10 +240,61 @@ public:
         return true;
     }
 
+    /// Texts go from the result's memory into the row's block; other values convert through
+    /// the variant of ReadValue.
+    bool NextCells(TDataRow& cells, const TPacketLayout& fields) override {
+        if (next_ >= PQntuples(result_.get()))
+            return false;
+        PGresult* result = result_.get();
+        owned_.resize(std::max(owned_.size(), fields.size())); // never moves while read below
+        views_.assign(fields.size(), TCellView());
+        for (size_t c = 0; c < fields.size() && c < columns_.size(); ++c) {
+            auto column = static_cast<int>(c);
+            if (PQgetisnull(result, next_, column))
+                continue;
+            if (IsPlainText(PQftype(result, column)) &&
+                CellKindOf(fields[c].DataType) == TDataCell::ckBytes) {
+                views_[c] =
+                    TCellView::Bytes({PQgetvalue(result, next_, column),
+                                      static_cast<size_t>(PQgetlength(result, next_, column))});
+                continue;
+            }
+            owned_[c] = CellOfValue(ReadValue(result, next_, column), fields[c]);
+            views_[c] = owned_[c];
+        }
+        cells = TDataRow(views_);
+        ++next_;
+        return true;
+    }
+
 private:
     TPgConnection::TResult result_;
     std::vector<TSqlColumn> columns_;
     int next_ = 0;
+    std::vector<TCellView> views_;
+    std::vector<TDataCell> owned_;
+
+    /// Whether ReadValue takes the column's text as it is.
+    static bool IsPlainText(Oid type) {
+        switch (type) {
+        case pgBool:
+        case pgInt2:
+        case pgInt4:
+        case pgInt8:
+        case pgOid:
+        case pgFloat4:
+        case pgFloat8:
+        case pgNumeric:
+        case pgDate:
+        case pgTime:
+        case pgTimestamp:
+        case pgTimestampTz:
+        case pgBytea:
+            return false;
+        default:
+            return true;
+        }
+    }
 };
 
 std::string TPgConnection::NumberParameters(const std::string& sql) {

@@ -137,17 +137,79 @@ std::string_view TDataCell::AsBytes() const {
 }
 
 bool operator==(const TDataCell& a, const TDataCell& b) {
+    return TCellView(a) == TCellView(b);
+}
+
+// ---- views -------------------------------------------------------------------------------
+
+TCellView::TCellView(const TDataCell& cell) noexcept : kind_(cell.kind_) {
+    if (kind_ == TDataCell::ckInteger)
+        std::memcpy(&integer_, cell.raw_, sizeof integer_);
+    else if (kind_ == TDataCell::ckFloat)
+        std::memcpy(&float_, cell.raw_, sizeof float_);
+    else if (kind_ == TDataCell::ckBytes)
+        bytes_ = cell.AsBytes();
+}
+
+TCellView TCellView::Integer(std::int64_t value) noexcept {
+    TCellView view;
+    view.kind_ = TDataCell::ckInteger;
+    view.integer_ = value;
+    return view;
+}
+
+TCellView TCellView::Float(double value) noexcept {
+    TCellView view;
+    view.kind_ = TDataCell::ckFloat;
+    view.float_ = value;
+    return view;
+}
+
+TCellView TCellView::Bytes(std::string_view bytes) noexcept {
+    TCellView view;
+    view.kind_ = TDataCell::ckBytes;
+    view.bytes_ = bytes;
+    return view;
+}
+
+std::int64_t TCellView::AsInteger() const {
+    if (kind_ == TDataCell::ckInteger)
+        return integer_;
+    return kind_ == TDataCell::ckFloat ? static_cast<std::int64_t>(float_) : 0;
+}
+
+double TCellView::AsFloat() const {
+    if (kind_ == TDataCell::ckFloat)
+        return float_;
+    return kind_ == TDataCell::ckInteger ? static_cast<double>(integer_) : 0;
+}
+
+TDataCell TCellView::Cell() const {
+    switch (kind_) {
+    case TDataCell::ckInteger:
+        return TDataCell::Integer(integer_);
+    case TDataCell::ckFloat:
+        return TDataCell::Float(float_);
+    case TDataCell::ckBytes:
+        return TDataCell::Bytes(bytes_);
+    case TDataCell::ckNull:
+        break;
+    }
+    return {};
+}
+
+bool operator==(const TCellView& a, const TCellView& b) {
     if (a.kind_ != b.kind_)
         return false;
     switch (a.kind_) {
     case TDataCell::ckNull:
         return true;
     case TDataCell::ckInteger:
-        return a.AsInteger() == b.AsInteger();
+        return a.integer_ == b.integer_;
     case TDataCell::ckFloat:
-        return a.AsFloat() == b.AsFloat();
+        return a.float_ == b.float_;
     case TDataCell::ckBytes:
-        return a.AsBytes() == b.AsBytes();
+        return a.bytes_ == b.bytes_;
     }
     return false;
 }
@@ -197,7 +259,43 @@ TDataCell CellFromVariant(const Variant& value, TFieldType type) {
     return {};
 }
 
-Variant VariantFromCell(const TDataCell& cell, TFieldType type) {
+TDataCell CellFromInteger(std::int64_t value, TFieldType type) {
+    switch (CellKindOf(type)) {
+    case TDataCell::ckNull:
+        return {};
+    case TDataCell::ckInteger:
+        if (type == ftBoolean)
+            return TDataCell::Integer(value != 0 ? 1 : 0);
+        if (type == ftBCD)
+            return TDataCell::Integer(ScaledBcd(static_cast<double>(value)));
+        return TDataCell::Integer(value);
+    case TDataCell::ckFloat:
+        return TDataCell::Float(static_cast<double>(value));
+    case TDataCell::ckBytes:
+        break;
+    }
+    return CellFromVariant(Variant(static_cast<long long>(value)), type);
+}
+
+TDataCell CellFromDouble(double value, TFieldType type) {
+    switch (CellKindOf(type)) {
+    case TDataCell::ckNull:
+        return {};
+    case TDataCell::ckFloat:
+        return TDataCell::Float(value);
+    case TDataCell::ckInteger:
+        if (type == ftBoolean)
+            return TDataCell::Integer(value != 0 ? 1 : 0);
+        if (type == ftBCD)
+            return TDataCell::Integer(ScaledBcd(value));
+        break; // rounding and its range as a variant does them
+    case TDataCell::ckBytes:
+        break;
+    }
+    return CellFromVariant(Variant(value), type);
+}
+
+Variant VariantFromCell(TCellView cell, TFieldType type) {
     if (cell.IsNull())
         return Variant::Null();
     switch (type) {
@@ -253,7 +351,7 @@ template <class T> int Compare(T a, T b) {
 
 } // namespace
 
-int CompareCells(const TDataCell& a, const TDataCell& b, bool caseInsensitive) {
+int CompareCells(TCellView a, TCellView b, bool caseInsensitive) {
     if (a.IsNull() || b.IsNull())
         return Compare(!a.IsNull(), !b.IsNull());
     if (a.CellKind() == TDataCell::ckBytes && b.CellKind() == TDataCell::ckBytes)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 const TEnumInfo& TypeInfoOf(TUpdateStatus) {
     static const TEnumInfo info{"TUpdateStatus",
@@ -295,9 +296,14 @@ void TRecordStore::MergeRecord(TRecord* record) {
 void TRecordStore::MergeServerRow(TRecord* record, TDataRow serverValues) {
     if (!record->Original)
         return;
-    for (std::size_t i = 0; i < record->Values.size() && i < serverValues.size(); ++i)
-        if (record->Values[i] == (*record->Original)[i])
-            record->Values[i] = serverValues[i];
+    const TDataRow& values = record->Values;
+    const TDataRow& original = *record->Original;
+    std::vector<TCellView> merged(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        merged[i] = i < serverValues.size() && values[i] == original[i]
+                        ? std::as_const(serverValues)[i]
+                        : values[i];
+    record->Values = TDataRow(merged);
     *record->Original = std::move(serverValues);
     Notify([&](TStoreObserver& observer) { observer.RecordChanged(record); });
 }

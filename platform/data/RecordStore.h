@@ -10,8 +10,8 @@
 // Merging forgets the log (deleted records go, values as read become the current ones);
 // cancelling brings the values as read back.
 #include "platform/components/TypInfo.h"
-#include "platform/data/DataCell.h"
 #include "platform/data/DataPacket.h"
+#include "platform/data/DataRow.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +36,33 @@ struct TStoreLayout {
 
 using TRecordId = std::uint64_t;
 
+/// The nested stores of a record, one per nested slot. Most layouts have none, so an empty
+/// list costs one pointer and no allocation.
+class TNestedStores {
+public:
+    using TList = std::vector<std::shared_ptr<TRecordStore>>;
+    TList::const_iterator begin() const { return List().begin(); }
+    TList::const_iterator end() const { return List().end(); }
+    std::size_t size() const { return List().size(); }
+    bool empty() const { return !stores_ || stores_->empty(); }
+    const std::shared_ptr<TRecordStore>& operator[](std::size_t slot) const {
+        return (*stores_)[slot];
+    }
+    void push_back(std::shared_ptr<TRecordStore> store) {
+        if (!stores_)
+            stores_ = std::make_unique<TList>();
+        stores_->push_back(std::move(store));
+    }
+
+private:
+    std::unique_ptr<TList> stores_;
+
+    const TList& List() const {
+        static const TList none;
+        return stores_ ? *stores_ : none;
+    }
+};
+
 struct TRecord {
     TRecordId Id = 0;
     TUpdateStatus Status = usUnmodified;
@@ -45,12 +72,13 @@ struct TRecord {
     std::uint64_t ChangeSeq = 0; ///< order of the first change, the order the log is applied in
     TDataRow Values;
     std::unique_ptr<TDataRow> Original; ///< the values as read, for modified and deleted rows
-    std::vector<std::shared_ptr<TRecordStore>> Details; ///< one store per nested slot
+    TNestedStores Details;              ///< one store per nested slot
 
     bool Visible() const { return Status != usDeleted; }
     /// The values as read (the current ones for an unmodified record).
     const TDataRow& OldValues() const { return Original ? *Original : Values; }
 };
+static_assert(sizeof(TRecord) <= 48, "a record stays one small allocation beside its values");
 
 /// Told about the changes of a store it shows. Removing comes before the record is hidden
 /// or freed; the others after the change.

@@ -37,7 +37,7 @@
 #include "platform/components/Classes.h"
 #include "platform/components/Methods.h"
 #include "platform/data/DBCommon.h"
-#include "platform/data/DataCell.h"
+#include "platform/data/DataRow.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variant.h"

@@ -60,7 +60,7 @@ TDataRow CellsFromValues(const TStoreLayout& layout, const std::vector<Variant>&
     if (values.size() != layout.Fields.size())
         DatabaseError("Malformed data packet: a row has " + IntToStr(values.size()) +
                       " values for " + IntToStr(layout.Fields.size()) + " fields");
-    TDataRow cells(values.size());
+    std::vector<TDataCell> cells(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         const TPacketField& field = layout.Fields[i];
         if (field.DataType == ftDataSet)
@@ -72,7 +72,7 @@ TDataRow CellsFromValues(const TStoreLayout& layout, const std::vector<Variant>&
                           FieldTypeName(field.DataType) + " (" + error.Message() + ")");
         }
     }
-    return cells;
+    return TDataRow(cells);
 }
 
 /// The values of a row of cells; DataSet columns Empty.
@@ -223,8 +223,17 @@ void TCustomClientDataSet::InternalInitFieldDefs() {
         layout_ = TStoreLayout::Make(LayoutFromVariant(PacketMetadata(openPacket_)));
     } else if (!providerName_.empty()) {
         int recsOut = 0;
-        openPacket_ = CallGetRecords(packetRecords_, grMetaData | grReset, recsOut);
-        layout_ = TStoreLayout::Make(LayoutFromVariant(PacketMetadata(openPacket_)));
+        if (TCellPacketSource* cells = CellSource()) {
+            openCells_ =
+                cells->GetCellRecords(providerName_, packetRecords_, recsOut, grMetaData | grReset);
+            if (!openCells_->Layout)
+                DatabaseError("Malformed data packet: provider '" + providerName_ +
+                              "' sent no metadata");
+            layout_ = TStoreLayout::Make(*openCells_->Layout);
+        } else {
+            openPacket_ = CallGetRecords(packetRecords_, grMetaData | grReset, recsOut);
+            layout_ = TStoreLayout::Make(LayoutFromVariant(PacketMetadata(openPacket_)));
+        }
         source_ = TSource::Provider;
         openAllFetched_ = packetRecords_ < 0 || (packetRecords_ > 0 && recsOut < packetRecords_);
     } else {
@@ -255,6 +264,12 @@ void TCustomClientDataSet::InternalOpen() {
         store->BeginLoad();
         LoadPacketRows(*store, PacketRows(packet));
         store->EndLoad();
+    } else if (openCells_) {
+        TCellPacket packet = std::move(*openCells_);
+        openCells_.reset();
+        store->BeginLoad();
+        LoadCellRows(*store, packet);
+        store->EndLoad();
     }
     store->SetAllFetched(source_ != TSource::Provider || openAllFetched_);
     BindStore(std::move(store));
@@ -266,6 +281,7 @@ void TCustomClientDataSet::InternalClose() {
     editRecord_ = nullptr;
     layout_.reset();
     openPacket_.Clear();
+    openCells_.reset();
     if (source_ == TSource::Created || source_ == TSource::Packet || source_ == TSource::Provider)
         source_ = TSource::None;
 }
@@ -334,6 +350,34 @@ Variant TCustomClientDataSet::CallGetRecords(int count, int options, int& recsOu
     return packet;
 }
 
+TCellPacketSource* TCustomClientDataSet::CellSource() const {
+    Variant server = AppServer();
+    return server.IsDispatch() ? dynamic_cast<TCellPacketSource*>(server.AsDispatch().get())
+                               : nullptr;
+}
+
+void TCustomClientDataSet::LoadCellRows(TRecordStore& store, TCellPacket& packet) const {
+    const TStoreLayout& layout = store.Layout();
+    bool nestedFit = packet.Nested.size() == layout.NestedFields.size() &&
+                     std::all_of(packet.Nested.begin(), packet.Nested.end(), [&](const auto& rows) {
+                         return rows.size() == packet.Rows.size();
+                     });
+    if (!nestedFit)
+        DatabaseError("Malformed data packet: the nested rows do not match the rows");
+    for (std::size_t i = 0; i < packet.Rows.size(); ++i) {
+        if (packet.Rows[i].size() != layout.Fields.size())
+            DatabaseError("Malformed data packet: a row has " + IntToStr(packet.Rows[i].size()) +
+                          " values for " + IntToStr(layout.Fields.size()) + " fields");
+        TRecord* record = store.Load(std::move(packet.Rows[i]));
+        for (std::size_t slot = 0; slot < layout.NestedFields.size(); ++slot) {
+            TRecordStore& nested = *record->Details[slot];
+            nested.BeginLoad();
+            LoadPacketRows(nested, packet.Nested[slot][i]);
+            nested.EndLoad();
+        }
+    }
+}
+
 void TCustomClientDataSet::LoadPacketRows(TRecordStore& store, const Variant& rows) const {
     const TStoreLayout& layout = store.Layout();
     for (const Variant& row : PacketItems(rows, "rows")) {
@@ -354,20 +398,32 @@ int TCustomClientDataSet::GetNextPacket() {
         return 0;
     int count = packetRecords_ == 0 ? -1 : packetRecords_;
     int recsOut = 0;
-    Variant packet = CallGetRecords(count, 0, recsOut);
-    const std::vector<Variant>& rows = PacketItems(PacketRows(packet), "rows");
+    TCellPacketSource* cells = CellSource();
+    TCellPacket cellPacket;
+    Variant packet;
+    std::size_t rowCount = 0;
+    if (cells) {
+        cellPacket = cells->GetCellRecords(providerName_, count, recsOut, 0);
+        rowCount = cellPacket.Rows.size();
+    } else {
+        packet = CallGetRecords(count, 0, recsOut);
+        rowCount = PacketItems(PacketRows(packet), "rows").size();
+    }
     store_->SetAllFetched(count < 0 || recsOut < count);
-    if (rows.empty())
+    if (rowCount == 0)
         return 0;
     {
         TChanging changing(changing_);
         store_->BeginLoad();
-        LoadPacketRows(*store_, PacketRows(packet));
+        if (cells)
+            LoadCellRows(*store_, cellPacket);
+        else
+            LoadPacketRows(*store_, PacketRows(packet));
         store_->EndLoad();
     }
     if (!fetching_)
         Resync();
-    return static_cast<int>(rows.size());
+    return static_cast<int>(rowCount);
 }
 
 bool TCustomClientDataSet::FetchMore() {

@@ -19,6 +19,7 @@
 //              case-insensitive fields); bookmarks stay valid when the order changes.
 //   Clones:    CloneCursor shares the records of another client dataset with its own
 //              order and position.
+#include "platform/data/CellPacket.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/RecordStore.h"
 #include "platform/datasets/DB.h"
@@ -204,6 +205,7 @@ private:
 
     TSource source_ = TSource::None;
     Variant openPacket_; ///< the packet Open loads (first provider packet or SetData)
+    std::optional<TCellPacket> openCells_; ///< or the first provider packet as cells
     std::shared_ptr<TRecordStore> store_;
     std::shared_ptr<const TStoreLayout> layout_;
     std::vector<TRecord*> view_;
@@ -251,7 +253,11 @@ private:
     int ColumnOf(const TField& field) const;
 
     Variant CallGetRecords(int count, int options, int& recsOut);
+    /// The application server when it is in this process and hands packets over as cells.
+    TCellPacketSource* CellSource() const;
     void LoadPacketRows(TRecordStore& store, const Variant& rows) const;
+    /// Moves the packet's rows into the store.
+    void LoadCellRows(TRecordStore& store, TCellPacket& packet) const;
     Variant RowsOf(const TRecordStore& store) const;
     /// The changed rows in the order of their first change, pointing at the records' cells.
     std::vector<TCellDeltaRow> DeltaRowsOf(const TRecordStore& store) const;

@@ -392,34 +392,106 @@ int TSqlProvider::RecordCount() {
     return result.Rows.empty() ? 0 : result.Rows.front().front().AsInteger();
 }
 
-Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
-    TShape& shape = Shape();
+void TSqlProvider::StartFetch(int count, int options) {
     if (options & grReset) {
         DiscardCursor();
         delivered_ = 0;
         exhausted_ = false;
     }
-    std::vector<TSqlRow> selected;
-    if (count != 0 && !exhausted_) {
-        if (!cursor_ && !holding_) { // a fetch starts; it keeps the row limit it started with
-            fetchLimit_ = rowLimit_;
-            cursor_ = connection_.OpenQuery(SelectText(fetchLimit_), def_.Params);
-        }
-        TSqlRow row;
-        while (count < 0 || static_cast<int>(selected.size()) < count) {
-            row.reserve(shape.Layout.size()); // room for the nested rows' values too
-            if (!NextRow(row)) {
-                exhausted_ = true;
-                DiscardCursor();
-                break;
-            }
-            selected.push_back(std::move(row));
-            ++delivered_;
-        }
+    if (count != 0 && !exhausted_ && !cursor_ && !holding_) {
+        // a fetch starts; it keeps the row limit it started with
+        fetchLimit_ = rowLimit_;
+        cursor_ = connection_.OpenQuery(SelectText(fetchLimit_), def_.Params);
     }
+}
+
+std::vector<TSqlRow> TSqlProvider::SelectRows(const TShape& shape, int count) {
+    std::vector<TSqlRow> selected;
+    if (count == 0 || exhausted_)
+        return selected;
+    TSqlRow row;
+    while (count < 0 || static_cast<int>(selected.size()) < count) {
+        row.reserve(shape.Layout.size()); // room for the nested rows' values too
+        if (!NextRow(row)) {
+            exhausted_ = true;
+            DiscardCursor();
+            break;
+        }
+        selected.push_back(std::move(row));
+        ++delivered_;
+    }
+    return selected;
+}
+
+Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
+    TShape& shape = Shape();
+    StartFetch(count, options);
+    std::vector<TSqlRow> selected = SelectRows(shape, count);
     recsOut = static_cast<int>(selected.size());
     Variant metadata = (options & grMetaData) ? LayoutToVariant(shape.Layout) : Variant();
     return MakeDataPacket(std::move(metadata), VarArrayOf(RowsOfPacket(shape, selected)));
+}
+
+TCellPacket TSqlProvider::GetCellRecords(int count, int& recsOut, int options) {
+    TShape& shape = Shape();
+    StartFetch(count, options);
+    TCellPacket packet;
+    if (options & grMetaData)
+        packet.Layout = shape.Layout;
+    if (shape.Details.empty())
+        packet.Rows = SelectCells(shape, count);
+    else
+        packet = CellsOfRows(shape, SelectRows(shape, count), std::move(packet.Layout));
+    recsOut = static_cast<int>(packet.Rows.size());
+    return packet;
+}
+
+std::vector<TDataRow> TSqlProvider::SelectCells(const TShape& shape, int count) {
+    std::vector<TDataRow> rows;
+    if (count == 0 || exhausted_)
+        return rows;
+    if (count > 0)
+        rows.reserve(static_cast<std::size_t>(count));
+    TDataRow cells;
+    while (count < 0 || static_cast<int>(rows.size()) < count) {
+        bool read = false;
+        if (holding_) {
+            TSqlRow row;
+            if ((read = NextRow(row)))
+                cells = CellsOfRow(shape, row);
+        } else {
+            read = cursor_->NextCells(cells, shape.Layout);
+        }
+        if (!read) {
+            exhausted_ = true;
+            DiscardCursor();
+            break;
+        }
+        rows.push_back(std::move(cells));
+        ++delivered_;
+    }
+    return rows;
+}
+
+TDataRow TSqlProvider::CellsOfRow(const TShape& shape, const TSqlRow& row) {
+    std::vector<TDataCell> cells(shape.Layout.size());
+    for (std::size_t i = 0; i < row.size() && i < shape.Columns.size(); ++i)
+        cells[i] = CellOfValue(row[i], shape.Layout[i]);
+    return TDataRow(cells);
+}
+
+TCellPacket TSqlProvider::CellsOfRows(const TShape& shape, std::vector<TSqlRow> rows,
+                                      std::optional<TPacketLayout> layout) {
+    TCellPacket packet;
+    packet.Layout = std::move(layout);
+    for (const TShapeDetail& detail : shape.Details)
+        packet.Nested.push_back(NestedRows(detail, rows));
+    packet.Rows.reserve(rows.size());
+    for (TSqlRow& row : rows) {
+        packet.Rows.push_back(CellsOfRow(shape, row));
+        TSqlRow().swap(row); // the values go as they become cells
+    }
+    return packet;
 }
 
 std::vector<Variant> TSqlProvider::RowsOfPacket(const TShape& shape, std::vector<TSqlRow>& rows) {
@@ -1336,6 +1408,11 @@ Variant TProviderServer::GetRecords(const std::string& provider, int count, int&
     return ProviderByName(provider).GetRecords(count, recsOut, options);
 }
 
+TCellPacket TProviderServer::GetCellRecords(const std::string& provider, int count, int& recsOut,
+                                            int options) {
+    return ProviderByName(provider).GetCellRecords(count, recsOut, options);
+}
+
 Variant TProviderServer::ApplyUpdates(const std::string& provider, const Variant& delta,
                                       int maxErrors, int& errorCount) {
     TSqlProvider& target = ProviderByName(provider);
@@ -1391,9 +1468,11 @@ void TProviderServer::RegisterCalls(DispatchTable& table) {
 
 namespace {
 
-/// The dispatch object of a provider server, keeping the server alive. A client in this
-/// process applies through it straight from its cells.
-class TProviderDispatch : public DispatchTable, public TCellApplyTarget {
+/// The dispatch object of a provider server, keeping the server alive. A client dataset in
+/// this process takes its packets as cells and applies straight from its cells.
+class TProviderDispatch : public DispatchTable,
+                          public TCellPacketSource,
+                          public TCellApplyTarget {
 public:
     explicit TProviderDispatch(std::shared_ptr<TProviderServer> server)
         : server_(std::move(server)) {
@@ -1403,6 +1482,11 @@ public:
                                          const std::vector<TCellDeltaRow>& rows, int maxErrors,
                                          int& errorCount) override {
         return server_->ApplyCells(provider, layout, rows, maxErrors, errorCount);
+    }
+
+    TCellPacket GetCellRecords(const std::string& provider, int count, int& recsOut,
+                               int options) override {
+        return server_->GetCellRecords(provider, count, recsOut, options);
     }
 
 private:

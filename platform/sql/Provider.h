@@ -23,6 +23,7 @@
 // The server may fill values of a row about to be inserted (BeforeInsert, a number it gives,
 // say); the nested rows inserted with it then take their link fields from it as written. It
 // may refuse a change of a row (BeforeUpdate, fields only it writes, say).
+#include "platform/data/CellPacket.h"
 #include "platform/data/DataPacket.h"
 #include "platform/sql/SqlConnection.h"
 
@@ -104,6 +105,8 @@ public:
     /// The next `count` rows (-1: all) of the current request as a data packet; grReset
     /// starts again at the first row, grMetaData adds the metadata.
     Variant GetRecords(int count, int& recsOut, int options);
+    /// The same rows as GetRecords, as cells for a client dataset in this process.
+    TCellPacket GetCellRecords(int count, int& recsOut, int options);
     /// Takes [Condition, Order] (or a condition text) for the following GetRecords; raises
     /// EDatabaseError for a condition or order that is not a plain expression of the select.
     Variant DataRequest(const Variant& data);
@@ -153,6 +156,17 @@ private:
     void DiscardCursor();
     /// The fetch's next row, from the cursor or the rows held; false at the end.
     bool NextRow(TSqlRow& row);
+    /// Starts again at the first row for grReset; opens the cursor when a fetch starts.
+    void StartFetch(int count, int options);
+    /// The next `count` rows (-1: all) of the fetch.
+    std::vector<TSqlRow> SelectRows(const TShape& shape, int count);
+    /// The same as cells, read straight from the cursor (a shape without nested rows).
+    std::vector<TDataRow> SelectCells(const TShape& shape, int count);
+    /// The cells of a select row; the cells of the DataSet fields stay null.
+    static TDataRow CellsOfRow(const TShape& shape, const TSqlRow& row);
+    /// A packet of select rows as cells, with their nested rows.
+    TCellPacket CellsOfRows(const TShape& shape, std::vector<TSqlRow> rows,
+                            std::optional<TPacketLayout> layout);
     std::string SelectText(int limit);
     std::unique_ptr<TShape> ResolveShape(const TProviderDef& def);
     std::string ComposeSelect(const TShape& shape, const std::string& condition,
@@ -253,6 +267,7 @@ public:
     TSqlProvider& ProviderByName(const std::string& name) const;
 
     Variant GetRecords(const std::string& provider, int count, int& recsOut, int options);
+    TCellPacket GetCellRecords(const std::string& provider, int count, int& recsOut, int options);
     Variant ApplyUpdates(const std::string& provider, const Variant& delta, int maxErrors,
                          int& errorCount);
     std::vector<TPacketError> ApplyCells(const std::string& provider, const TPacketLayout& layout,

@@ -83,6 +83,25 @@ Variant TSqlValue::ToVariant() const {
     return VarArrayOf(std::vector<Variant>{}); // the engine refuses it as no single value
 }
 
+TDataCell CellOfValue(const Variant& value, const TPacketField& field) {
+    try {
+        return CellFromVariant(value, field.DataType);
+    } catch (const EVariantError& error) {
+        DatabaseError("The value of field '" + field.Name + "' is no " +
+                      FieldTypeName(field.DataType) + " (" + error.Message() + ")");
+    }
+}
+
+bool TSqlCursor::NextCells(TDataRow& cells, const TPacketLayout& fields) {
+    if (!Next(scratch_))
+        return false;
+    std::vector<TDataCell> read(fields.size());
+    for (std::size_t i = 0; i < scratch_.size() && i < fields.size(); ++i)
+        read[i] = CellOfValue(scratch_[i], fields[i]);
+    cells = TDataRow(read);
+    return true;
+}
+
 void TSqlConnection::Savepoint(const std::string& name) {
     Execute("SAVEPOINT " + QuoteIdentifier(name));
 }

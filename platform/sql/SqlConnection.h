@@ -7,6 +7,8 @@
 // Values cross as Variants: Null, Boolean, Integer/Int64, Double, DateTime, String (texts and
 // byte strings). A connection is used by one thread at a time.
 #include "platform/data/DBCommon.h"
+#include "platform/data/DataRow.h"
+#include "platform/data/DataPacket.h"
 #include "platform/rtl/Variant.h"
 
 #include <cstdint>
@@ -103,7 +105,19 @@ public:
     virtual const std::vector<TSqlColumn>& Columns() const = 0;
     /// Reads the next row into `row`; false at the end.
     virtual bool Next(TSqlRow& row) = 0;
+    /// Reads the next row straight into the cells a record store keeps: one cell per field
+    /// of `fields`, whose first fields are the columns (the cells of the others stay null).
+    /// False at the end; EDatabaseError naming the field when a value does not convert.
+    /// This form goes through Next; an engine may read its values directly.
+    virtual bool NextCells(TDataRow& cells, const TPacketLayout& fields);
+
+private:
+    TSqlRow scratch_;
 };
+
+/// The cell of a column's value for its field; EDatabaseError naming the field when the value
+/// does not convert.
+TDataCell CellOfValue(const Variant& value, const TPacketField& field);
 
 struct TSqlResult {
     std::vector<TSqlColumn> Columns;

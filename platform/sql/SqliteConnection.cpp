@@ -63,6 +63,47 @@ Variant ReadValue(sqlite3_stmt* statement, int index, const TSqlColumn& column) 
     }
 }
 
+/// The cell of a column's value for a field of cells of `kind`, read in place where the
+/// storage class and the field agree (a text stays in SQLite's memory until the next step);
+/// otherwise as the variant ReadValue gives converts, kept in `owned`.
+TCellView ReadCell(sqlite3_stmt* statement, int index, const TSqlColumn& column,
+                   const TPacketField& field, TDataCell::Kind kind, TDataCell& owned) {
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        if (column.Type == TSqlType::Boolean || kind == TDataCell::ckBytes)
+            break;
+        if (kind == TDataCell::ckInteger && field.DataType != ftBoolean && field.DataType != ftBCD)
+            return TCellView::Integer(sqlite3_column_int64(statement, index));
+        owned = CellFromInteger(sqlite3_column_int64(statement, index), field.DataType);
+        return owned;
+    case SQLITE_FLOAT:
+        if (kind == TDataCell::ckFloat)
+            return TCellView::Float(sqlite3_column_double(statement, index));
+        if (kind == TDataCell::ckBytes)
+            break;
+        owned = CellFromDouble(sqlite3_column_double(statement, index), field.DataType);
+        return owned;
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        std::string_view bytes(text ? text : "",
+                               static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+        if (kind == TDataCell::ckBytes && !IsDateColumn(column))
+            return TCellView::Bytes(bytes);
+        double dateTime = 0;
+        if (kind == TDataCell::ckFloat && IsDateColumn(column) &&
+            TryTextToDateTime(std::string(bytes), dateTime))
+            return TCellView::Float(dateTime);
+        break;
+    }
+    default:
+        break;
+    }
+    owned = CellOfValue(ReadValue(statement, index, column), field);
+    return owned;
+}
+
 std::vector<TSqlColumn> ColumnsOf(sqlite3_stmt* statement) {
     std::vector<TSqlColumn> columns;
     int count = sqlite3_column_count(statement);
@@ -93,6 +134,45 @@ public:
     const std::vector<TSqlColumn>& Columns() const override { return columns_; }
 
     bool Next(TSqlRow& row) override {
+        if (!Step())
+            return false;
+        row.resize(columns_.size());
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            row[i] = ReadValue(statement_, static_cast<int>(i), columns_[i]);
+        return true;
+    }
+
+    bool NextCells(TDataRow& cells, const TPacketLayout& fields) override {
+        if (!Step())
+            return false;
+        if (kindsOf_ != &fields || kinds_.size() != fields.size()) {
+            kinds_.clear();
+            for (const TPacketField& field : fields)
+                kinds_.push_back(CellKindOf(field.DataType));
+            kindsOf_ = &fields;
+            owned_.resize(fields.size()); // never moves while views point into it
+        }
+        views_.assign(fields.size(), TCellView());
+        for (std::size_t i = 0; i < fields.size() && i < columns_.size(); ++i)
+            views_[i] = ReadCell(statement_, static_cast<int>(i), columns_[i], fields[i], kinds_[i],
+                                 owned_[i]);
+        cells = TDataRow(views_);
+        return true;
+    }
+
+private:
+    TSqliteConnection& connection_;
+    std::string sql_;
+    sqlite3_stmt* statement_;
+    std::vector<TSqlColumn> columns_;
+    // The row being read: the cells' kinds by field, the cells read and those converted.
+    const TPacketLayout* kindsOf_ = nullptr;
+    std::vector<TDataCell::Kind> kinds_;
+    std::vector<TCellView> views_;
+    std::vector<TDataCell> owned_;
+
+    /// Steps to the next row; false at the end.
+    bool Step() {
         if (!statement_)
             return false;
         int code = sqlite3_step(statement_);
@@ -102,17 +182,8 @@ public:
         }
         if (code != SQLITE_ROW)
             connection_.Fail("", code);
-        row.resize(columns_.size());
-        for (std::size_t i = 0; i < columns_.size(); ++i)
-            row[i] = ReadValue(statement_, static_cast<int>(i), columns_[i]);
         return true;
     }
-
-private:
-    TSqliteConnection& connection_;
-    std::string sql_;
-    sqlite3_stmt* statement_;
-    std::vector<TSqlColumn> columns_;
 
     void Release() {
         if (statement_)
@@ -121,8 +192,10 @@ private:
 };
 
 TSqliteConnection::TSqliteConnection(const std::string& path) {
+    // A connection is used by one thread at a time: SQLite need not lock it on every call.
     int code =
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         sqlite3_close(db_);

@@ -214,4 +214,36 @@ TEST_F(PgConnection, CursorHandsOutRowsOneByOne) {
     EXPECT_FALSE(cursor->Next(row));
 }
 
+TEST_F(PgConnection, CellsReadInPlaceHoldWhatTheRowsValuesConvertTo) {
+    Connection().Execute("INSERT INTO T VALUES ('A', NULL, NULL, NULL, NULL, NULL)");
+    Connection().Execute("INSERT INTO T VALUES (?, 9999999999.99, 2147483647, TRUE,"
+                         " '9999-12-31 23:59:59', ?)",
+                         {"洁净室洁", std::string(5000, 'x') + "洁净室"});
+    Connection().Execute("INSERT INTO T VALUES ('', -9999999999.99, -2147483648, FALSE,"
+                         " '1753-01-01', '')");
+    const std::string select = "SELECT K, N, I, B, S, X, K || X AS KX FROM T ORDER BY K";
+    std::unique_ptr<TSqlCursor> cells = Connection().OpenQuery(select);
+    std::unique_ptr<TSqlCursor> values = Connection().OpenQuery(select);
+    TPacketLayout fields;
+    for (const TSqlColumn& column : cells->Columns()) {
+        TPacketField field;
+        field.Name = column.Name;
+        field.DataType = FieldTypeOf(column) == ftUnknown ? ftMemo : FieldTypeOf(column);
+        fields.push_back(field);
+    }
+    TDataRow read;
+    TSqlRow row;
+    int rows = 0;
+    while (cells->NextCells(read, fields)) {
+        ASSERT_TRUE(values->Next(row));
+        ASSERT_EQ(read.size(), fields.size());
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            EXPECT_TRUE(read[c] == CellOfValue(row[c], fields[c]))
+                << "row " << rows << ", " << fields[c].Name;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_FALSE(values->Next(row));
+}
+
 } // namespace
