@@ -57,14 +57,18 @@ size_t QueryAndFormat(TfrmCLNI07& screen, bool wholeYear, int& records) {
     if (wholeYear)
         while (header->GetNextPacket() > 0) {
         }
+    // The grid draws its rows without making each the current record; walking them here
+    // with the screen's edits following every step would time the edits, not the grid.
     TFDBGrid& grid = *screen.gdHead;
     size_t characters = 0;
+    header->DisableControls();
     for (header->First(); !header->Eof(); header->Next()) {
         for (int i = 0; i < grid.FieldCount(); ++i)
             characters += grid.CellText(grid.Fields(i)).size();
         ++records;
     }
     header->First();
+    header->EnableControls();
     return characters;
 }
 
