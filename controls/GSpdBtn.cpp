@@ -13,22 +13,30 @@ namespace {
 using TGetMaxBmpID = int (*)();
 using TLoadBmp = bool (*)(TBitmap*, int);
 
-/// The folder of the shared library or program that holds this code.
-std::string ModuleFolder() {
-    return ExtractFilePath(GetModuleFileNameOf(reinterpret_cast<const void*>(&ModuleFolder)));
+/// The folder of the shared library or program that holds this code. It cannot move while
+/// the process runs, so it is found once: every glyph of a screen asks for it.
+const std::string& ModuleFolder() {
+    static const std::string folder =
+        ExtractFilePath(GetModuleFileNameOf(reinterpret_cast<const void*>(&ModuleFolder)));
+    return folder;
+}
+
+/// The library file in `folder`, or empty when it is not there.
+std::string GlyphLibraryIn(const std::string& folder) {
+    if (folder.empty())
+        return "";
+    std::string path = IncludeTrailingPathDelimiter(folder) + GlyphLibraryName;
+    return FileExists(path) ? path : "";
 }
 
 /// The path to load: the first folder that has the library, else the bare name for the
-/// system's search.
+/// system's search. The client settings are read only when the library is not beside this
+/// code, as in an installation it is.
 std::string GlyphLibraryPath() {
-    TMarvestIniC settings;
-    for (const std::string& folder : {ModuleFolder(), settings.ClientPath}) {
-        if (folder.empty())
-            continue;
-        std::string path = IncludeTrailingPathDelimiter(folder) + GlyphLibraryName;
-        if (FileExists(path))
-            return path;
-    }
+    if (std::string path = GlyphLibraryIn(ModuleFolder()); !path.empty())
+        return path;
+    if (std::string path = GlyphLibraryIn(TMarvestIniC().ClientPath); !path.empty())
+        return path;
     return GlyphLibraryName;
 }
 

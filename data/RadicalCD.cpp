@@ -841,7 +841,10 @@ bool TdmRadical::ConnectServer() {
                                 LoginFlag, broker.ProgramFlag});
     int answer = AppServer.Call("Connect", ByRef{login}).AsInteger();
     if (answer != 0) {
-        // The server serves nothing after a refused login: the reason is all there is.
+        // The server serves nothing after a refused login: the reason is all there is. The
+        // server object is dropped, so no later call asks it and fails with another text.
+        AppServer = Variant();
+        MIDAS->Close();
         MessageDlg(LoginRefusal(answer), mtError, {mbOK});
         return false;
     }

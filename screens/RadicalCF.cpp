@@ -17,6 +17,7 @@
 #include "runtime/LibStrs.h"
 #include "runtime/MarvestINI.h"
 #include "runtime/PropHelpers.h"
+#include "screens/StandAloneLogin.h"
 
 #include <cctype>
 
@@ -139,7 +140,8 @@ void TfrmRadical::StartStandAlone() {
         Variant manager = CreateOleObject(HostManagerProgID);
         SetHostManager(manager);
         manager.Call("Connect");
-        CloseOnPaint = !StartProgram(VarArrayOf({"KT", "VAZevi65", "VAZevi65", 0, Variant()}));
+        CloseOnPaint = !StartProgram(
+            VarArrayOf({StandAloneUserID, StandAloneCompanyID, StandAloneDatabase, 0, Variant()}));
     } catch (const Exception& error) {
         Application->MessageBox(error.Message(), "Error!!", MB_OK | MB_ICONERROR);
         CloseOnPaint = true;
@@ -193,6 +195,10 @@ bool TfrmRadical::StartProgram(const Variant& params) {
     Broker->LoadSysParams();
 
     InitDataModule();
+    // Without its server the screen can neither show nor save a record; the user was told why
+    // when the login was refused.
+    if (DataModule && !DataModule->AppServer.IsDispatch())
+        return false;
     LocalizeForm();
     LocalizeDataModule();
 

@@ -1,5 +1,6 @@
 #include "apps/workcenter/WorkCenter.h"
 
+#include "apps/workcenter/ClientSettings.h"
 #include "apps/workcenter/ProgramModules.h"
 #include "apps/workcenter/WorkCenterDriver.h"
 #include "apps/workcenter/WorkCenterNotices.h"
@@ -13,8 +14,6 @@
 #include "outside/vault/DocumentVault.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/FileUtils.h"
-#include "platform/rtl/IniFiles.h"
-#include "platform/rtl/Registry.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <sstream>
@@ -69,36 +68,6 @@ std::string DescribeValue(const Variant& value) {
     default:
         return value.AsString();
     }
-}
-
-/// The interface code page of the client settings (MarvestC.ini under the registry's client
-/// root); "936" when there are none. The host's message texts follow it.
-std::string ClientRoot() {
-    TRegistry registry;
-    registry.RootKey = HKEY_LOCAL_MACHINE;
-    if (!registry.OpenKeyReadOnly("Software\\KTR\\Marvest"))
-        return "";
-    return Trim(registry.ReadString("ClientPath"));
-}
-
-std::string ClientUICodePage() {
-    std::string root = ClientRoot();
-    if (root.empty())
-        return "936";
-    TIniFile settings(IncludeTrailingPathDelimiter(root) + "MarvestC.ini");
-    return Trim(settings.ReadString("CodePage", "UICodePage", "936"));
-}
-
-/// The client's language package folder of its interface code page, as the module's forms
-/// read theirs; empty when the client has none (the outside windows keep their own texts).
-std::string ClientLangFolder() {
-    std::string root = ClientRoot();
-    std::string codePage = ClientUICodePage();
-    std::string code = codePage == "950" ? "CHT" : codePage == "437" ? "ENG" : "CHS";
-    if (root.empty())
-        return "";
-    std::string folder = IncludeTrailingPathDelimiter(root) + "MultiLanguage/" + code + "/";
-    return DirectoryExists(folder) ? folder : "";
 }
 
 } // namespace

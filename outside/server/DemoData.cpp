@@ -388,6 +388,12 @@ private:
                 AddRow(rights, MasterAudit(),
                        {options_.Company, user.Code, ProgramCode, user.Rights, ""});
         }
+        const TUserSeed& model = UserSeeds[0];
+        for (const std::string& code : options_.ExtraUsers) {
+            AddRow(users, MasterAudit(),
+                   {code, code, model.Group, code, "Y", model.Department, model.GroupList});
+            AddRow(rights, MasterAudit(), {options_.Company, code, ProgramCode, model.Rights, ""});
+        }
     }
 
     void AddPrograms() {

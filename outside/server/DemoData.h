@@ -20,6 +20,9 @@ struct TDemoOptions {
     std::uint64_t Seed = 20100301;
     /// The users who see the inspection program's colour rules from the start.
     std::vector<std::string> ColourUsers{"DEMO"};
+    /// More users of the company, each with the demo user's group and full rights to the
+    /// inspection program (a screen started outside a host logs in as one of its own).
+    std::vector<std::string> ExtraUsers;
 };
 
 /// Rows of one table; values are Null, integers, floats or texts, in column order.

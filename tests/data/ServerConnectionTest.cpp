@@ -125,6 +125,7 @@ TEST_F(ServerConnectionTest, ARefusedLoginAnswersFalseAndTellsTheUserWhy) {
         EXPECT_NE(driver.Dialogs().back().Text.find(reason), std::string::npos)
             << driver.Dialogs().back().Text;
         EXPECT_EQ(driver.Dialogs().back().Type, mtError);
+        EXPECT_FALSE(module->AppServer.IsDispatch()) << "a refused server is not asked again";
     }
     EXPECT_EQ(driver.PendingSteps(), 0);
     EXPECT_FALSE(server->LastArgs["Connect"][0].Array().At(4).AsBoolean());

@@ -322,4 +322,39 @@ TEST_F(DemoData, RefusesALastDayThatIsNoDate) {
     EXPECT_THROW(MakeDemoData(options), Exception);
 }
 
+TEST_F(DemoData, ExtraUsersLogInWithTheDemoUsersRightsInTheirCompany) {
+    TDemoOptions options = Options();
+    options.Company = "VAZevi65";
+    options.Database = "VAZevi65";
+    options.ExtraUsers = {"KT"};
+    std::vector<TDemoTable> content = MakeDemoData(options);
+    auto table = [&content](const std::string& name) -> const TDemoTable& {
+        for (const TDemoTable& candidate : content)
+            if (candidate.Name == name)
+                return candidate;
+        throw std::runtime_error("no demo table " + name);
+    };
+    const TDemoTable& companies = table("KTRMB");
+    ASSERT_EQ(companies.Rows.size(), 1u);
+    EXPECT_EQ(Text(companies, companies.Rows[0], "MB001"), "VAZevi65");
+    EXPECT_EQ(Text(companies, companies.Rows[0], "MB003"), "VAZevi65") << "its database";
+
+    const TDemoTable& users = table("KTRMA");
+    auto user = std::find_if(users.Rows.begin(), users.Rows.end(),
+                             [&](const auto& row) { return Text(users, row, "MA001") == "KT"; });
+    ASSERT_NE(user, users.Rows.end());
+    EXPECT_EQ(Text(users, *user, "MA005"), "Y") << "in use";
+    EXPECT_EQ(Text(users, *user, "MA003"), "QA");
+
+    const TDemoTable& rights = table("KTRMF");
+    std::map<std::string, std::string> byUser;
+    for (const auto& row : rights.Rows) {
+        EXPECT_EQ(Text(rights, row, "MF001"), "VAZevi65");
+        byUser[Text(rights, row, "MF002")] = Text(rights, row, "MF004");
+    }
+    ASSERT_TRUE(byUser.count("KT"));
+    EXPECT_EQ(byUser["KT"], byUser["DEMO"]);
+    EXPECT_EQ(Table("KTRMA").Rows.size() + 1, users.Rows.size()) << "only the one user added";
+}
+
 } // namespace

@@ -1,10 +1,12 @@
 // Makes the demo site's SQLite database, or fills a PostgreSQL database with the site:
 //   MakeDemoDatabase [--rebuild] [--last-day YYYYMMDD] [--company CODE] [--database NAME]
-//                    [--seed N] (FILE | --postgresql CONNINFO [--app-role NAME])
+//                    [--seed N] [--colour-user NAME]... [--user CODE]...
+//                    (FILE | --postgresql CONNINFO [--app-role NAME])
 // The inspection documents cover the year up to --last-day (default today). A database that
 // already holds the site is refused unless --rebuild is given. On PostgreSQL the role the
 // application server logs in with (default cln_app) may then read and write the site's rows
-// and nothing more.
+// and nothing more. --user adds a user with the demo user's full rights to the inspection
+// program.
 #include "outside/server/DemoDatabase.h"
 #include "outside/server/PgConnection.h"
 
@@ -22,6 +24,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: MakeDemoDatabase [--rebuild] [--last-day YYYYMMDD] "
                          "[--company CODE] [--database NAME] [--seed N] [--colour-user NAME]... "
+                         "[--user CODE]... "
                          "(FILE | --postgresql CONNINFO [--app-role NAME])\n");
     return 2;
 }
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
             appRole = argv[++i];
         else if (argument == "--colour-user" && hasValue)
             colourUsers.push_back(argv[++i]);
+        else if (argument == "--user" && hasValue)
+            options.ExtraUsers.push_back(argv[++i]);
         else if (argument == "--database" && hasValue)
             options.Database = argv[++i];
         else if (argument == "--seed" && hasValue && ParseSeed(argv[++i], options.Seed))

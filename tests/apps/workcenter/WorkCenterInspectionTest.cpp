@@ -173,4 +173,20 @@ TEST_F(WorkCenterInspection, PrintModePrintsWithTheUsersDefaultVoucherFormat) {
     EXPECT_THAT(text, HasSubstr(point)) << "the format with the sampling points";
 }
 
+// The server refuses a user it does not know: the person reads that reason, and the program
+// does not start as if it could work without its server.
+TEST_F(WorkCenterInspection, ARefusedLoginStopsTheStartWithTheServersReason) {
+    std::vector<std::string> argv{
+        CLN_WORKCENTER, "--programs", CLN_MODULE_PROGRAMS, "--user", "NOBODY", "--company", "DEMO",
+        "--database",   "DEMO",       "--headless",        "CLNI07"};
+    ChildResult run =
+        RunChild(argv, {"MARVEST_REGISTRY=" + registry_, "HOME=" + site_->Path() + "home"});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("服务器拒绝登录：用户 NOBODY 不存在。"));
+    EXPECT_THAT(run.Err, HasSubstr("Program CLNI07 refused its start parameters"));
+    EXPECT_THAT(run.Err, Not(HasSubstr("only after a successful Connect")))
+        << "no error of a server that was never logged into";
+    EXPECT_THAT(run.Err, Not(HasSubstr("screen shown")));
+}
+
 } // namespace

@@ -1,0 +1,208 @@
+// The first query of a year of inspections through the inspection screen, against the same
+// query and formatting done with plain SQLite, on the demo site of StartBenchSite.h:
+//   - BM_FirstQueryOfAYear_Screen: a freshly started screen (hosted, as the work center starts
+//     it) runs its first query, the year's inspections by date, as its query dialog's OK does
+//     (condition, header opened, browse state, record rights), and every cell of the browse
+//     grid gdHead is formatted as the grid draws it: whole_year:0 the first packet the query
+//     brings (the server's MAX_RECORD), whole_year:1 with the rest of the year fetched;
+//   - BM_FirstQueryOfAYear_PlainSqlite: the same select (the provider's, from the server data)
+//     through a fresh SQLite connection, the grid's columns of as many rows formatted with
+//     snprintf.
+// Goal: the screen within twice the plain time. Run with repetitions interleaved, e.g.
+//   build/bench/CorvaneQueryBench --benchmark_repetitions=9 \
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// The program's name contains "Corvane", so its screens run hosted.
+#include "StartBenchSite.h"
+
+#include "controls/FDBGrid.h"
+#include "platform/datasets/DBClient.h"
+#include "platform/datasets/Fields.h"
+#include "platform/sql/SqliteConnection.h"
+#include "program/CLNI07CF.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* yearCondition = "GMPTA.TA003 >= '20240101' AND GMPTA.TA003 <= '20241231'";
+constexpr const char* yearOrder = "GMPTA.TA001, GMPTA.TA002, GMPTA.TA027";
+
+using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
+
+/// A screen started as the work center starts it, shown on its browse page, before any query.
+ScreenPtr StartedScreen() {
+    ScreenPtr screen(NewObject<TfrmCLNI07>(nullptr));
+    screen->SetProgramFile("/opt/site/programs/libCLNI07C.so");
+    screen->SetHostManager(CreateOleObject(HostManagerClassName));
+    if (!screen->StartProgram(StartArray()))
+        std::abort();
+    return screen;
+}
+
+/// The screen's query as its query dialog's OK runs it, with the rest of the year fetched when
+/// `wholeYear` (as scrolling to the end fetches it), then every cell of the browse grid
+/// formatted; answers the characters formatted.
+size_t QueryAndFormat(TfrmCLNI07& screen, bool wholeYear, int& records) {
+    TClientDataSet* header = screen.Header();
+    screen.ApplyCondition(header, yearCondition, yearOrder);
+    screen.SetState(StateBrowse);
+    screen.ApplyRecordRights(header);
+    if (wholeYear)
+        while (header->GetNextPacket() > 0) {
+        }
+    // The grid draws its rows without making each the current record; walking them here
+    // with the screen's edits following every step would time the edits, not the grid.
+    TFDBGrid& grid = *screen.gdHead;
+    size_t characters = 0;
+    header->DisableControls();
+    for (header->First(); !header->Eof(); header->Next()) {
+        for (int i = 0; i < grid.FieldCount(); ++i)
+            characters += grid.CellText(grid.Fields(i)).size();
+        ++records;
+    }
+    header->First();
+    header->EnableControls();
+    return characters;
+}
+
+/// How many records the screen's first query brings (one packet of the server's MAX_RECORD).
+int& FirstPacketRecords() {
+    static int records = 0;
+    return records;
+}
+
+/// The names of the browse grid's columns; learns the first packet's size too.
+std::vector<std::string> GridColumns() {
+    ScreenPtr screen = StartedScreen();
+    int records = 0;
+    QueryAndFormat(*screen, false, records);
+    FirstPacketRecords() = records;
+    std::vector<std::string> names;
+    for (int i = 0; i < screen->gdHead->FieldCount(); ++i)
+        names.push_back(screen->gdHead->Fields(i)->FieldName());
+    return names;
+}
+
+/// Arg 0: the first packet, as the screen shows it after the query; 1: the whole year.
+void BM_FirstQueryOfAYear_Screen(benchmark::State& state) {
+    Site();
+    Driver();
+    const bool wholeYear = state.range(0) != 0;
+    size_t characters = 0;
+    int records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScreenPtr screen = StartedScreen();
+        state.ResumeTiming();
+        characters += QueryAndFormat(*screen, wholeYear, records);
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = benchmark::Counter(records, benchmark::Counter::kAvgIterations);
+    state.counters["characters"] =
+        benchmark::Counter(static_cast<double>(characters), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstQueryOfAYear_Screen)
+    ->ArgName("whole_year")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+/// The provider's select of the headers, as the server data names it, with the year's
+/// condition and order.
+std::string YearSelect() {
+    TSqliteConnection connection(Site().SqlitePath());
+    TSqlResult result =
+        connection.Query("SELECT SD003 FROM ADMSD WHERE SD001 = 'CLNI07' AND SD002 = 'M11_SELECT'");
+    return VarToStr(result.Rows.at(0)[0]) + " WHERE " + yearCondition + " ORDER BY " + yearOrder;
+}
+
+bool IsDateColumn(const std::string& name) {
+    for (const char* date : {"TA003", "TA008", "TA010", "TA011"})
+        if (name == date)
+            return true;
+    return false;
+}
+
+/// Arg 0: as many rows as the screen's first packet; 1: the whole year.
+void BM_FirstQueryOfAYear_PlainSqlite(benchmark::State& state) {
+    Site();
+    Driver();
+    const std::string sql = YearSelect();
+    const std::vector<std::string> shown = GridColumns();
+    const int limit = state.range(0) != 0 ? -1 : FirstPacketRecords();
+    size_t characters = 0;
+    int records = 0;
+    char text[512];
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(Site().SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK)
+            std::abort();
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+        // The grid's columns by their place in the select.
+        std::vector<int> columns;
+        std::vector<bool> dates;
+        for (const std::string& name : shown)
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                if (name == sqlite3_column_name(statement, c)) {
+                    columns.push_back(c);
+                    dates.push_back(IsDateColumn(name));
+                    break;
+                }
+        for (int row = 0; row != limit && sqlite3_step(statement) == SQLITE_ROW; ++row) {
+            for (size_t k = 0; k < columns.size(); ++k) {
+                int c = columns[k];
+                int length = 0;
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    length = std::snprintf(text, sizeof text, "%lld",
+                                           sqlite3_column_int64(statement, c));
+                    break;
+                case SQLITE_FLOAT:
+                    length = std::snprintf(text, sizeof text, "%.2f",
+                                           sqlite3_column_double(statement, c));
+                    break;
+                case SQLITE_TEXT: {
+                    const char* value =
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                    if (dates[k] && std::string_view(value).size() == 8)
+                        length = std::snprintf(text, sizeof text, "%.4s/%.2s/%.2s", value,
+                                               value + 4, value + 6);
+                    else
+                        length = std::snprintf(text, sizeof text, "%s", value);
+                    break;
+                }
+                default:
+                    break;
+                }
+                characters += static_cast<size_t>(length);
+            }
+            ++records;
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    state.counters["records"] = benchmark::Counter(records, benchmark::Counter::kAvgIterations);
+    state.counters["columns"] = static_cast<double>(shown.size());
+    state.counters["characters"] =
+        benchmark::Counter(static_cast<double>(characters), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstQueryOfAYear_PlainSqlite)
+    ->ArgName("whole_year")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
