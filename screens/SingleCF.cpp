@@ -1472,28 +1472,31 @@ void TfrmSingle::FillUDFFromOther(const std::string& program, const std::string&
     TUDFFields rules;
     LoadUDFRules(program, kind, UDFAllRules, rules);
     bool reported = false;
-    for (int r = 0; r < rules.Count(); ++r) {
-        TField* target = dataSet->FindField(rules.Items(r).FieldName);
-        if (!target)
-            continue;
-        bool written = false;
-        try {
-            std::string value;
-            FetchUDFData(rules.Items(r), &named, value);
-            written = WriteUDFValue(target, value);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception&) {
-            written = false;
-        }
-        if (written || reported)
-            continue;
-        reported = true;
-        std::string pattern;
-        GetLangText("TfrmSingle", "sUDFError", pattern, true,
-                    "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
-        ShowMsg("E", "000032", {Format(pattern, target->DisplayLabel())});
+    for (int r = 0; r < rules.Count(); ++r)
+        if (TField* target = dataSet->FindField(rules.Items(r).FieldName))
+            ApplyUDFRule(rules.Items(r), target, reported, &named);
+}
+
+void TfrmSingle::ApplyUDFRule(const TUDFField& rule, TField* target, bool& reported,
+                              const std::vector<std::pair<std::string, std::string>>* values) {
+    bool written = false;
+    try {
+        std::string value;
+        FetchUDFData(rule, values, value);
+        written = target && WriteUDFValue(target, value);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        written = false;
     }
+    // One message per pass: a rule that fails usually fails for every field it feeds.
+    if (written || reported)
+        return;
+    reported = true;
+    std::string pattern;
+    GetLangText("TfrmSingle", "sUDFError", pattern, true,
+                "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
+    ShowMsg("E", "000032", {Format(pattern, target ? target->DisplayLabel() : rule.FieldName)});
 }
 
 void TfrmSingle::AssignUDFFields(TField* sender) {
@@ -1503,26 +1506,8 @@ void TfrmSingle::AssignUDFFields(TField* sender) {
     bool reported = false;
     for (int r = 0; r < UDFRules.Count(); ++r) {
         const TUDFField& rule = UDFRules.Items(r);
-        if (!rule.RelatedFields.FindByField(sender))
-            continue;
-        TField* target = header->FindField(rule.FieldName);
-        bool written = false;
-        try {
-            std::string value;
-            FetchUDFData(rule, nullptr, value);
-            written = target && WriteUDFValue(target, value);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception&) {
-            written = false;
-        }
-        if (written || reported)
-            continue;
-        reported = true;
-        std::string pattern;
-        GetLangText("TfrmSingle", "sUDFError", pattern, true,
-                    "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
-        ShowMsg("E", "000032", {Format(pattern, target ? target->DisplayLabel() : rule.FieldName)});
+        if (rule.RelatedFields.FindByField(sender))
+            ApplyUDFRule(rule, header->FindField(rule.FieldName), reported);
     }
 }
 

@@ -281,6 +281,10 @@ private:
     bool ImportOne(const TImportDocument& document, int number);
     /// Writes a computed value into a user-defined field; false when the field refuses it.
     bool WriteUDFValue(TField* target, const std::string& value);
+    /// Computes one rule (related values from their fields, else from values) and writes it
+    /// into target; the first failure of a pass (reported still false) is told to the user.
+    void ApplyUDFRule(const TUDFField& rule, TField* target, bool& reported,
+                      const std::vector<std::pair<std::string, std::string>>* values = nullptr);
     /// Removes the attachment rows of a deleted document (failures are only logged).
     void DeleteAttachmentRows(const std::string& keyText);
     void ShowBrowsePage();
