@@ -1446,11 +1446,6 @@ std::vector<std::string> FilesLike(const std::string& folder, const std::string&
     return files;
 }
 
-/// Quoted for SQL text: single quotes, inner quotes doubled.
-std::string SqlQuoted(const std::string& text) {
-    return QuotedStr(text);
-}
-
 void EnableItem(TComponent* component, bool enabled) {
     if (component)
         SetPropValue(component, "Enabled", Variant(enabled));
@@ -1509,19 +1504,10 @@ void TfrmDouble::LoadFlowSettings() {
                         VarArrayOf({std::string(" SELECT ") + FlowFieldList +
                                         "  FROM $$ADMMQ AS ADMMQ  LEFT JOIN $$ADMMR AS ADMMR ON "
                                         "(MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= " +
-                                        SqlQuoted(Broker->ProgramID) + " order by MQ002",
+                                        QuotedStr(Broker->ProgramID) + " order by MQ002",
                                     FlowFieldList, Broker->DBName, "N"}),
                         rows);
-    if (!VarIsArray(rows))
-        return;
-    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
-        FlowDocTypes.Add(ArrayText(rows[i], 0));
-        std::string setting;
-        for (int column = 1; column <= 9; ++column)
-            setting += (column > 1 ? std::string(1, FlowSettingSeparator) : "") +
-                       ArrayText(rows[i], column);
-        FlowSettings.Add(setting);
-    }
+    KeepFlowSettings(rows);
 }
 
 void TfrmDouble::LoadFlowServiceSettings() {
@@ -1532,9 +1518,13 @@ void TfrmDouble::LoadFlowServiceSettings() {
         "SimpleSql",
         VarArrayOf({" SELECT MC002, MC006, '' AAA, '' MD003, '' MD005, '' MD004,'' BBB, MC007, "
                     "MC008, 'N' CCC  FROM $$AXSMC  WHERE MC001 = " +
-                        SqlQuoted(Broker->ProgramID) + " ORDER BY MC002 ",
+                        QuotedStr(Broker->ProgramID) + " ORDER BY MC002 ",
                     "MC002,MC006,AAA,MD003,MD005,MD004,BBB,MC007,MC008,CCC", Broker->DBName, "N"}),
         rows);
+    KeepFlowSettings(rows);
+}
+
+void TfrmDouble::KeepFlowSettings(const Variant& rows) {
     if (!VarIsArray(rows))
         return;
     for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
@@ -1844,9 +1834,9 @@ bool TfrmDouble::SendToFlow(bool manual, std::uint8_t action, bool showErrors) {
     Variant queued;
     Broker->CallCounter("SimpleSql",
                         VarArrayOf({"select TOP 1 1 AS REC from AXJOBQUE(nolock) where AX001=" +
-                                        SqlQuoted(Broker->CompanyID) +
-                                        " and AX002=" + SqlQuoted(Broker->ProgramID) +
-                                        " and AX003=" + SqlQuoted(GetKeyText("||")) + " ",
+                                        QuotedStr(Broker->CompanyID) +
+                                        " and AX002=" + QuotedStr(Broker->ProgramID) +
+                                        " and AX003=" + QuotedStr(GetKeyText("||")) + " ",
                                     "REC", "", "N"}),
                         queued);
     if (VarIsArray(queued))
@@ -2082,10 +2072,10 @@ void TfrmDouble::ViewFlowOpinion() {
     Broker->CallCounter(
         "SimpleSql",
         VarArrayOf(
-            {" SELECT ME007 FROM $$AXSME WHERE ME001 = " + SqlQuoted(Broker->ProgramID) +
-                 " AND ME002 = " + SqlQuoted(values[0]) + " AND ME003 = " + SqlQuoted(values[1]) +
-                 " AND ME004 = " + SqlQuoted(values[2]) + " AND ME005 = " + SqlQuoted(values[3]) +
-                 " AND ME006 = " + SqlQuoted(values[4]),
+            {" SELECT ME007 FROM $$AXSME WHERE ME001 = " + QuotedStr(Broker->ProgramID) +
+                 " AND ME002 = " + QuotedStr(values[0]) + " AND ME003 = " + QuotedStr(values[1]) +
+                 " AND ME004 = " + QuotedStr(values[2]) + " AND ME005 = " + QuotedStr(values[3]) +
+                 " AND ME006 = " + QuotedStr(values[4]),
              "ME007", Broker->DBName, "N"}),
         answer);
     const std::string kept = VarIsArray(answer) ? ArrayText(answer[0], 0) : "";
@@ -2096,7 +2086,7 @@ void TfrmDouble::ViewFlowOpinion() {
     Variant connection;
     Broker->CallCounter("SimpleSql",
                         VarArrayOf({" SELECT MB008, MB009, MB010, MB011 FROM KTRMB WHERE MB001 = " +
-                                        SqlQuoted(Broker->CompanyID),
+                                        QuotedStr(Broker->CompanyID),
                                     "MB008,MB009,MB010,MB011", Broker->DBName, "N"}),
                         connection);
     const Variant site = VarIsArray(connection) ? connection[0] : Variant();

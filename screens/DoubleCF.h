@@ -234,6 +234,9 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
 
     virtual void LoadFlowSettings();
     virtual void LoadFlowServiceSettings();
+    /// Keeps the rows of either settings query: the document type in column 0, the nine
+    /// setting texts in columns 1..9.
+    void KeepFlowSettings(const Variant& rows);
     /// The web-service mode's sign-off record: the workflow's page of the document.
     virtual void ViewFlowOpinion();
     /// The send dialog is shown unless the mode is "Y" and the screen is adding.
