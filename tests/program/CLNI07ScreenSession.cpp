@@ -4,6 +4,9 @@
 // This test program's name contains "Corvane", so its screens run hosted.
 #include "data/ModuleSession.h"
 
+#include "data/ClientCodePage.h"
+#include "program/InspectionScreenStart.h"
+
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 #include "controls/KtrEdit.h"
@@ -45,8 +48,6 @@
 
 namespace {
 
-using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
-
 class InspectionScreen : public TModuleSessionTest<TdmCLNI07> {
 protected:
     void TearDown() override {
@@ -54,41 +55,10 @@ protected:
         TModuleSessionTest<TdmCLNI07>::TearDown();
     }
 
-    /// Client settings with this user-interface code page, the language packages of the
-    /// source tree and the conversion library.
-    void UseCodePage(const std::string& uiCodePage) {
-        client.reset();
-        std::ifstream in(Site().RegistryFile());
-        std::string registry((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
-                                            "ServerPort=211\n[CodePage]\nUICodePage=" +
-                                                uiCodePage + "\nDBCodePage=936\n");
-        folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
-        folder.Write(std::string("client/") + ConversionLibraryName,
-                     ReadFileText(CLN_CONVERSION_LIBRARY));
-        namespace fs = std::filesystem;
-        const fs::path source = TestSourceDir();
-        for (const char* language : {"CHS", "CHT", "ENG"})
-            for (const auto& entry :
-                 fs::directory_iterator(source / "localisation/packages" / language))
-                folder.Write(std::string("client/MultiLanguage/") + language + "/" +
-                                 entry.path().filename().string(),
-                             ReadFileText(entry.path().string()));
-        client.emplace(
-            "MARVEST_REGISTRY",
-            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
-    }
-
     TfrmCLNI07& Started(const std::string& user, int startMode = 0,
                         const Variant& modeParam = Variant(),
                         const std::string& uiCodePage = "936") {
-        screens.emplace_back(NewObject<TfrmCLNI07>(nullptr));
-        TfrmCLNI07& screen = *screens.back();
-        screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
         THostServices services;
-        services.DBName = Site().DBName();
-        services.UserID = user;
         services.UICodePage = uiCodePage;
         services.MessageText = [](const std::string& kind, const std::string& code) {
             return kind + code;
@@ -98,8 +68,8 @@ protected:
             startedPrograms.push_back({VarToStr(context[2]), VarToStr(task)});
             return 0;
         };
-        screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
-        EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
+        screens.push_back(StartInspectionScreen(Site().DBName(), user, services));
+        TfrmCLNI07& screen = *screens.back();
         screen.StartMode = static_cast<std::uint8_t>(startMode);
         screen.ModeParam = modeParam;
         return screen;
@@ -174,7 +144,7 @@ protected:
         return text;
     }
 
-    std::vector<ScreenPtr> screens;
+    std::vector<InspectionScreenPtr> screens;
     /// The programs the screens asked the host to start, with their start condition.
     std::vector<std::pair<std::string, std::string>> startedPrograms;
     ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
@@ -573,7 +543,7 @@ TEST_P(InspectionScreen, TheNoticeGoesToTheHostsMainWindowWithTheDocumentsLink) 
 }
 
 TEST_P(InspectionScreen, UnderCodePage437TheScreenSpeaksEnglish) {
-    UseCodePage("437");
+    UseClientSettings(ClientCodePage(folder, "437"));
     TfrmCLNI07& screen = Started("QC01", 0, Variant(), "437");
     EXPECT_EQ(screen.edTA001->LabelCaption(), "Doc. type");
     EXPECT_EQ(screen.edTA032->LabelCaption(), "Judgement note");
@@ -1183,7 +1153,7 @@ TEST_P(InspectionScreen, StartMode11RefusesABadTextWithItsReasonAndSavesNothing)
 
 TEST_P(InspectionScreen, AVoucherFormatChosenAsDefaultIsUsedByTheNextPrint) {
     StartOnFreshSite();
-    UseCodePage("936");
+    UseClientSettings(ClientCodePage(folder, "936"));
     ScopedEnv home("HOME", folder.Path());
     TfrmCLNI07& screen = Started("QC01");
     const std::string type = Text("SELECT TZ001 FROM GMPTZ ORDER BY TZ001, TZ002, TZ003");
