@@ -211,18 +211,9 @@ void TfrmSingle::InitFieldDisplay() {
         QueryDialog->ConditionCheck = [this](const std::string& condition,
                                              const std::string& order) -> std::string {
             // The server is asked with the dialog's text before the dialog closes, so a
-            // condition it refuses is named while the user can still correct it.
-            TClientDataSet* probe = BaseModule()->cdsMainColor;
-            try {
-                probe->Close();
-                probe->DataRequest(VarArrayOf({"(" + condition + ") and 1=2", order}));
-                probe->Open();
-                probe->Close();
-                return {};
-            } catch (const std::exception& error) {
-                probe->Close();
-                return error.what();
-            }
+            // condition it refuses is named while the user can still correct it. The colour
+            // data opens under every query's condition anyway, so it takes the check.
+            return OpenWithCondition(BaseModule()->cdsMainColor, condition, order);
         };
     }
     InitQueryDialog();
