@@ -126,6 +126,9 @@ const TClassInfo& TfrmSingle::StaticClass() {
         c.Method("btnColorQueryClick", &TfrmSingle::btnColorQueryClick);
         c.Method("gdHeadCalcCellColors", &TfrmSingle::gdHeadCalcCellColors);
         c.Method("miOptionsClick", &TfrmSingle::miOptionsClick);
+        c.Field("btnCalc", &TfrmSingle::btnCalc);
+        c.Field("miCacl", &TfrmSingle::miCacl);
+        c.Method("btnCalcClick", &TfrmSingle::btnCalcClick);
     });
 }
 REGISTER_CLASS(TfrmSingle)
@@ -837,9 +840,93 @@ void TfrmSingle::SingleFormKeyDown(TObject* sender, Word& key, TShiftState shift
     TfrmBase::FormKeyDown(sender, key, shift);
 }
 
+namespace {
+
+bool IsNumberField(const TField* field) {
+    switch (field ? field->DataType() : ftUnknown) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The field a key typed into the control goes to: a data grid's selected field or a
+/// data-aware control's field.
+TField* TypingField(TWinControl* control) {
+    if (auto* grid = dynamic_cast<TDataGrid*>(control))
+        return grid->SelectedField();
+    if (auto* bound = dynamic_cast<TDataFieldBinding*>(control))
+        return bound->Field();
+    return nullptr;
+}
+
+/// Writes a calculator's answer into a field; a field edited as a percentage ("12.5%" while
+/// its display text differs) takes the answer times 100.
+void WriteCalcAnswer(TField* field, const std::string& answer) {
+    const std::string editText = field->Text();
+    if (!editText.empty() && editText.back() == '%' && editText != field->DisplayText())
+        field->SetText(FloatToStr(StrToFloat(answer) * 100));
+    else
+        field->SetText(answer);
+}
+
+} // namespace
+
+void TfrmSingle::CalcIntoControl(TWinControl* control) {
+    try {
+        auto* grid = dynamic_cast<TDataGrid*>(control);
+        auto* dataEdit = dynamic_cast<TDBEdit*>(control);
+        auto* edit = dynamic_cast<TCustomEdit*>(control);
+        TField* field = grid ? grid->SelectedField() : dataEdit ? dataEdit->Field() : nullptr;
+        std::string text;
+        if (grid)
+            text = grid->EditorMode() ? grid->EditText() : field ? field->Text() : "";
+        else if (control)
+            text = control->Text();
+        const std::string answer = Broker->GetCalcValue(text);
+        if (answer.empty())
+            return;
+        if (grid) {
+            if (!field)
+                return;
+            grid->HideEditor();
+            // A grid that takes input edits its record for the answer as it does for typing.
+            if (!grid->ReadOnly() && field->DataSet()->State() == dsBrowse)
+                field->DataSet()->Edit();
+            WriteCalcAnswer(field, answer);
+        } else if (dataEdit) {
+            if (!field)
+                dataEdit->SetText(answer);
+            else if (field->CanModify() && !dataEdit->ReadOnly() && dataEdit->Enabled())
+                WriteCalcAnswer(field, answer);
+        } else if (edit) {
+            edit->SetText(answer);
+        }
+    } catch (const Exception&) {
+        // The calculator only helps with typing: a value the field refuses is not written.
+    }
+}
+
+void TfrmSingle::btnCalcClick(TObject*) {
+    CalcIntoControl(ActiveControl());
+}
+
 void TfrmSingle::SingleFormKeyPress(TObject* sender, char32_t& key) {
     TWinControl* active = ActiveControl();
     TClientDataSet* header = Header();
+    // Arithmetic typed into a number opens the calculator on it instead.
+    if ((key == U'+' || key == U'*' || key == U'/') && active && BaseModule() &&
+        IsNumberField(TypingField(active))) {
+        key = 0;
+        CalcIntoControl(active);
+        return;
+    }
     if (key == U'\r' && active && header && IsEditingState(header) &&
         !dynamic_cast<TMemo*>(active)) {
         const std::string name = active->Name();

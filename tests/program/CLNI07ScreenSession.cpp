@@ -15,6 +15,7 @@
 #include "outside/attach/AttachmentForm.h"
 #include "outside/attach/AttachmentWindow.h"
 #include "outside/excel/ExcelApplication.h"
+#include "outside/host/CalculatorForm.h"
 #include "outside/host/HostManager.h"
 #include "outside/host/PhraseForm.h"
 #include "outside/host/UserSettings.h"
@@ -41,6 +42,7 @@
 #include "support/SourceFolder.h"
 #include "support/Workbook.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -1483,6 +1485,125 @@ TEST_P(InspectionScreen, StartMode11ImportsADocumentsLinesWithItsHeader) {
     EXPECT_EQ(Text("SELECT UDF01 FROM GMPTZ WHERE TZ001 = 'QC11' AND TZ002 = '" + number +
                    "' AND UDF51 = 800"),
               "西墙");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// ---- calculator ------------------------------------------------------------------------------
+
+TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBoxesAlone) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    ASSERT_TRUE(screen.EditRecord());
+    EXPECT_TRUE(screen.btnCalc->Visible());
+    EXPECT_EQ(screen.btnCalc->Hint(), "计算器");
+    EXPECT_EQ(screen.miCacl->Caption(), "计算器");
+    Enter(screen, "TA018", "12");
+    screen.FocusControl(screen.edTA018);
+
+    // The tool button: the expression starts from the count, the answer becomes the count.
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        EXPECT_EQ(form.edExpression->Text(), "12");
+        form.edExpression->SetText("12*3+4");
+        form.btnOK->Click();
+    });
+    screen.btnCalc->Click();
+    EXPECT_EQ(Value(screen, "TA018"), "40");
+    EXPECT_EQ(screen.edTA018->Text(), "40");
+
+    // "+" typed into the count opens the calculator instead of entering the character.
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        EXPECT_EQ(form.edExpression->Text(), "40");
+        form.edExpression->SetText("40+1250000000000");
+        form.btnOK->Click();
+    });
+    Application->TypeText("+");
+    EXPECT_EQ(Value(screen, "TA018"), "1250000000040") << "the whole range of a count";
+    EXPECT_EQ(screen.edTA018->Text().find('+'), std::string::npos);
+
+    // Cancelled from the menu: the count stays.
+    driver.CloseForm("TfrmCalculator", mrCancel);
+    screen.miCacl->Click();
+    EXPECT_EQ(Value(screen, "TA018"), "1250000000040");
+
+    // A combo box only shows the calculator.
+    const std::string state = Value(screen, "TA007");
+    screen.FocusControl(screen.cboTA007);
+    ASSERT_EQ(screen.ActiveControl(), screen.cboTA007);
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        form.edExpression->SetText("2");
+        form.btnOK->Click();
+    });
+    screen.btnCalc->Click();
+    EXPECT_EQ(Value(screen, "TA007"), state);
+
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("TA018", "QC11", number, "0001"), "1250000000040");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheCalculatorWritesAPercentTimesAHundredAndNothingIntoAReadOnlyEdit) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    ASSERT_TRUE(screen.EditRecord());
+    // Humidity edited as a percentage ("0.45%") beside its plain display ("0.45").
+    TField* humidity = screen.Header()->FieldByName("TA016");
+    humidity->OnGetText = [](TField* field, std::string& text, bool display) {
+        text = FloatToStr(field->AsFloat()) + (display ? "" : "%");
+    };
+    humidity->SetAsFloat(0.45);
+    screen.FocusControl(screen.edTA016);
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        EXPECT_EQ(form.edExpression->Text(), "0.45%");
+        form.edExpression->SetText("0.5");
+        form.btnOK->Click();
+    });
+    screen.btnCalc->Click();
+    EXPECT_DOUBLE_EQ(humidity->AsFloat(), 50);
+
+    // The limit's field is read-only: the calculator opens on it and writes nothing.
+    auto* limitEdit = dynamic_cast<TKtDBEdit*>(screen.FindComponent("edTA028"));
+    ASSERT_TRUE(limitEdit);
+    const std::string limit = Value(screen, "TA028");
+    bool opened = false;
+    driver.OnForm<TfrmCalculator>([&](TfrmCalculator& form) {
+        opened = true;
+        EXPECT_EQ(form.edExpression->Text(), limitEdit->Text());
+        form.edExpression->SetText("1");
+        form.btnOK->Click();
+    });
+    screen.CalcIntoControl(limitEdit);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Value(screen, "TA028"), limit);
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, PlusInANumberColumnOfTheBrowseGridOpensTheCalculator) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    screen.pgHead->SetActivePage(screen.tbsBrowse);
+    screen.gdHead->SetSelectedField(screen.Header()->FieldByName("TA018"));
+    screen.FocusControl(screen.gdHead);
+    ASSERT_EQ(screen.ActiveControl(), screen.gdHead);
+    bool opened = false;
+    driver.OnForm<TfrmCalculator>([&](TfrmCalculator& form) {
+        opened = true;
+        EXPECT_EQ(form.edExpression->Text(), "0");
+        form.btnCancel->Click();
+    });
+    Application->TypeText("+");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(screen.Header()->State(), dsBrowse) << "the key entered nothing";
+    EXPECT_EQ(Value(screen, "TA018"), "0");
     EXPECT_EQ(driver.Problems(), "");
 }
 
