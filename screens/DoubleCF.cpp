@@ -31,10 +31,12 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "runtime/AlertLog.h"
 #include "runtime/LibStrs.h"
 #include "runtime/PropHelpers.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -449,6 +451,51 @@ std::string TfrmDouble::KeyCondition(const std::string& numberOverride) const {
     return condition.size() >= 4 ? condition.substr(0, condition.size() - 4) : condition;
 }
 
+std::string TfrmDouble::FromCurrentCondition() const {
+    TdmBase* module = BaseModule();
+    if (!module)
+        return {};
+    const std::string table = Trim(Broker->ServerData.Values("M11_TABLE"));
+    const bool oracle = SQLType == 1;
+    std::vector<TField*> keys;
+    for (const std::string& name : KeyNames(module->KeyFields))
+        if (TField* field = module->cdsMain->FindField(name))
+            keys.push_back(field);
+    std::string byKey, joinedValue, joinedKeys;
+    bool allText = true;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        TField* field = keys[i];
+        const std::string name = (table.empty() ? "" : table + ".") + field->FieldName();
+        const std::string value = field->AsString();
+        const bool last = i + 1 == keys.size();
+        byKey += name + (last ? ">=" : "=") + (IsNumericField(field) ? value : QuotedStr(value)) +
+                 " and ";
+        if (IsNumericField(field)) {
+            allText = false;
+            continue;
+        }
+        // Every key padded to its size, so that the joined texts sort as the keys do.
+        const int size = field->Size();
+        joinedValue += value + std::string(std::max(0, size - Utf8CharCount(value)), ' ');
+        const std::string width = std::to_string(size);
+        joinedKeys +=
+            oracle ? "RPAD(" + name + "," + width + ",' ')"
+                   : "SUBSTRING(" + name + "+'" + std::string(size, ' ') + "',1," + width + ")";
+        if (!last)
+            joinedKeys += oracle ? "||" : "+";
+    }
+    // Text keys compare as one padded text: a key "=" each but the last would keep only the
+    // document's own number, not the documents after it.
+    std::string condition =
+        allText && !keys.empty() ? joinedKeys + ">=" + QuotedStr(joinedValue) + " and " : byKey;
+    const std::string queried = QueryDialog ? QueryDialog->GetCondition() : std::string();
+    if (!Trim(queried).empty())
+        condition += "(" + queried + ")";
+    else if (condition.size() >= 4)
+        condition.resize(condition.size() - 4);
+    return condition;
+}
+
 bool TfrmDouble::SaveRecord() {
     auto* module = dynamic_cast<TdmDouble*>(BaseModule());
     if (!module)
@@ -570,7 +617,9 @@ void TfrmDouble::RefreshQuery() {
         RefreshWithQuery = true;
         return;
     }
-    TfrmSingle::RefreshQuery();
+    Variant condition;
+    RevertUIText(FromCurrentCondition(), condition);
+    ApplyCondition(header, VarToStr(condition), QueryDialog ? QueryDialog->GetOrder() : "");
 }
 
 void TfrmDouble::btnReFreshClick(TObject*) {

@@ -178,6 +178,9 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     void PostBodyRows();
     /// The SQL condition of the current document's key, each field table-qualified.
     std::string KeyCondition(const std::string& numberOverride = "") const;
+    /// The query dialog's condition narrowed to the documents from the current one onward in
+    /// key order (before the reverse interface conversion).
+    std::string FromCurrentCondition() const;
     /// The notice about the current document as the message centre takes it.
     std::string BuildNoticeText();
 

@@ -291,8 +291,12 @@ bool TQBEForm::Execute(std::string& condition, std::string& order) {
     if (ShowModal() != mrOk)
         return false;
     condition = KtConverter ? VarToStr(KtConverter->FromScreen(condition_)) : condition_;
-    order = Trim(order_).empty() ? context_.HeadKeyFields : order_;
+    order = GetOrder();
     return true;
+}
+
+std::string TQBEForm::GetOrder() const {
+    return Trim(order_).empty() ? context_.HeadKeyFields : order_;
 }
 
 bool TQBEForm::BuildCondition(std::string& condition, std::string& order) {

@@ -1607,6 +1607,95 @@ TEST_P(InspectionScreen, PlusInANumberColumnOfTheBrowseGridOpensTheCalculator) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+// ---- refresh ---------------------------------------------------------------------------------
+
+// Documents of one type whose keys sort differently joined unpadded ("A10" < "A1 " unpadded
+// order would differ): the refresh must follow the key order.
+TEST_P(InspectionScreen, RefreshShowsTheSavedDocumentThenTheQueryFromItOnward) {
+    struct Case {
+        const char* Type;
+        std::vector<std::string> Numbers; // in key order
+    } cases[] = {
+        {"Q'C", {"A1", "A10", "A2"}},
+        {"洁净", {"洁1", "洁10", "洁2"}},
+    };
+    StartOnFreshSite();
+    TSqlConnection& site = Site().Connection();
+    const std::string source =
+        Text("SELECT TA002 FROM GMPTA WHERE TA001 = 'QC11' AND TA012 = 'N' ORDER BY TA002");
+    for (const Case& c : cases)
+        for (const std::string& documentNumber : c.Numbers) {
+            site.Execute("CREATE TEMP TABLE NEWTA AS SELECT * FROM GMPTA WHERE TA001 = 'QC11' "
+                         "AND TA002 = '" +
+                         source + "' AND TA027 = '0001'");
+            site.Execute("UPDATE NEWTA SET TA001 = ?, TA002 = ?", {c.Type, documentNumber});
+            site.Execute("INSERT INTO GMPTA SELECT * FROM NEWTA");
+            site.Execute("DROP TABLE NEWTA");
+        }
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        driver.OnForm<TQBEForm>([&](TQBEForm& dialog) {
+            dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+            dialog.Memo1->Lines()->SetText(std::string("GMPTA.TA001 = ") + QuotedStr(c.Type) +
+                                           " OR GMPTA.TA001 = 'QC11'");
+            dialog.BBOK->Click();
+        });
+        ASSERT_TRUE(screen.QueryRecords());
+        TClientDataSet* header = screen.Header();
+        const int queried = header->RecordCount();
+        ASSERT_GT(queried, 3);
+        ASSERT_TRUE(header->Locate("TA001;TA002", VarArrayOf({c.Type, c.Numbers[1]})));
+
+        // Saving a change shows only that document on the next refresh.
+        ASSERT_TRUE(screen.EditRecord());
+        Enter(screen, "TA032", "复核'一次");
+        ASSERT_TRUE(screen.SaveRecord());
+        EXPECT_FALSE(screen.RefreshWithQuery);
+        screen.RefreshQuery();
+        ASSERT_EQ(header->RecordCount(), 1);
+        EXPECT_EQ(Value(screen, "TA002"), c.Numbers[1]);
+        EXPECT_EQ(Value(screen, "TA032"), "复核'一次");
+        EXPECT_TRUE(screen.RefreshWithQuery);
+
+        // The next one runs the query again from that document onward, in key order.
+        screen.RefreshQuery();
+        std::vector<std::string> shown;
+        for (header->First(); !header->Eof(); header->Next())
+            shown.push_back(Value(screen, "TA001") + "/" + Value(screen, "TA002"));
+        const std::string first = std::string(c.Type) + "/" + c.Numbers[0];
+        const std::string current = std::string(c.Type) + "/" + c.Numbers[1];
+        const std::string after = std::string(c.Type) + "/" + c.Numbers[2];
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), first), 0) << "before it: gone";
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), current), 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), after), 1) << "after it: present";
+        EXPECT_EQ(static_cast<int>(shown.size()),
+                  std::stoi(Text("SELECT COUNT(*) FROM GMPTA WHERE (TA001 = " + QuotedStr(c.Type) +
+                                 " OR TA001 = 'QC11') AND (TA001 > " + QuotedStr(c.Type) +
+                                 " OR (TA001 = " + QuotedStr(c.Type) +
+                                 " AND TA002 >= " + QuotedStr(c.Numbers[1]) + "))")))
+            << "every queried document from it onward";
+    }
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, AConditionTheServerRefusesRaisesItsReasonAndTheScreenQueriesOn) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    const int all = screen.Header()->RecordCount();
+    try {
+        screen.ApplyCondition(screen.Header(), "GMPTA.NOSUCH = 1", "");
+        ADD_FAILURE() << "a refused condition opened";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.Message().find("not a valid expression"), std::string::npos)
+            << error.Message();
+    }
+    EXPECT_FALSE(screen.Header()->Active());
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    EXPECT_EQ(screen.Header()->RecordCount(), all);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);
 
 } // namespace
