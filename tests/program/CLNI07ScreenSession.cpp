@@ -408,6 +408,8 @@ TEST_P(InspectionScreen, TheQueryDialogsConditionOpensTheBrowsePageAndARefusedOn
     ASSERT_EQ(driver.Dialogs().size(), 1u) << driver.Problems();
     EXPECT_NE(driver.Dialogs()[0].Text.find("not a valid expression"), std::string::npos)
         << driver.Dialogs()[0].Text;
+    EXPECT_EQ(driver.Dialogs()[0].Text.find("1=2"), std::string::npos)
+        << "the server's reason for the condition as typed";
     EXPECT_EQ(screen.Header()->RecordCount(), 1) << "the last result stays";
     EXPECT_EQ(driver.Problems(), "");
 }
