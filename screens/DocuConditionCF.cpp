@@ -2,6 +2,7 @@
 
 #include "broker/Brokers.h"
 #include "localisation/CodeConverter.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/Dialogs.h"

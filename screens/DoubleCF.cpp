@@ -28,6 +28,7 @@
 #include "personal/UserDefINI.h"
 #include "platform/controls/AppDriver.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/FileUtils.h"

@@ -11,6 +11,7 @@
 #include "platform/dataaware/DataCombo.h"
 #include "platform/datasets/DB.h"
 #include "platform/datasets/Fields.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/Buttons.h"

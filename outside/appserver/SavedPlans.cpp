@@ -1,5 +1,6 @@
 #include "outside/appserver/SavedPlans.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 TSavedPlans::TSavedPlans(TSqlConnection& connection, TPlanOwner owner)

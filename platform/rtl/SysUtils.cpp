@@ -45,12 +45,6 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.begin(), last);
 }
 
-int Utf8CharCount(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 std::vector<std::string> SplitTrimmed(std::string_view list, char delimiter) {
     std::vector<std::string> items;
     std::size_t start = 0;

@@ -32,8 +32,6 @@ std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 /// The non-empty trimmed items of a list separated by `delimiter`: " A, ,B" gives A, B.
 std::vector<std::string> SplitTrimmed(std::string_view list, char delimiter);
-/// Characters of a UTF-8 text: its bytes that start a character ("计划A" has 3).
-int Utf8CharCount(std::string_view text);
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 /// Compares ignoring ASCII case: < 0, 0 or > 0.

@@ -125,17 +125,6 @@ TEST(SysUtilsStrings, StringReplaceHonoursFlags) {
               "Straße x");
 }
 
-TEST(SysUtilsStrings, Utf8CharCountCountsCharactersNotBytes) {
-    struct Case {
-        const char* Text;
-        int Characters;
-    } cases[] = {
-        {"", 0}, {"plan", 4}, {"计划A", 3}, {"Straße", 6}, {"𠀀x", 2}, {"每月计划（洁净室）", 9},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Utf8CharCount(c.Text), c.Characters) << c.Text;
-}
-
 TEST(SysUtilsStrings, StringOfCharAndQuotedStr) {
     EXPECT_EQ(StringOfChar('x', 3), "xxx");
     EXPECT_EQ(StringOfChar('x', 0), "");
