@@ -1521,7 +1521,9 @@ TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBo
         form.edExpression->SetText("40+1250000000000");
         form.btnOK->Click();
     });
-    Application->TypeText("+");
+    char32_t plus = U'+';
+    screen.SingleFormKeyPress(&screen, plus);
+    EXPECT_EQ(plus, 0u) << "the key is swallowed";
     EXPECT_EQ(Value(screen, "TA018"), "1250000000040") << "the whole range of a count";
     EXPECT_EQ(screen.edTA018->Text().find('+'), std::string::npos);
 
@@ -1646,9 +1648,14 @@ TEST_P(InspectionScreen, RefreshShowsTheSavedDocumentThenTheQueryFromItOnward) {
         });
         ASSERT_TRUE(screen.QueryRecords());
         TClientDataSet* header = screen.Header();
+        while (header->GetNextPacket() > 0) {
+        }
         const int queried = header->RecordCount();
         ASSERT_GT(queried, 3);
         ASSERT_TRUE(header->Locate("TA001;TA002", VarArrayOf({c.Type, c.Numbers[1]})));
+        // The browse grid's focus would have to move to the first page, which cannot take it
+        // here; the change starts as from the tool bar.
+        screen.SetActiveControl(nullptr);
 
         // Saving a change shows only that document on the next refresh.
         ASSERT_TRUE(screen.EditRecord());
@@ -1663,6 +1670,8 @@ TEST_P(InspectionScreen, RefreshShowsTheSavedDocumentThenTheQueryFromItOnward) {
 
         // The next one runs the query again from that document onward, in key order.
         screen.RefreshQuery();
+        while (header->GetNextPacket() > 0) {
+        }
         std::vector<std::string> shown;
         for (header->First(); !header->Eof(); header->Next())
             shown.push_back(Value(screen, "TA001") + "/" + Value(screen, "TA002"));
