@@ -820,7 +820,8 @@ void TfrmDouble::RefreshOnDocument() {
     if (!module)
         return;
     std::vector<std::string> keys = CurrentKeyValues();
-    RefreshQuery();
+    // The list as last queried, read again; the document is found in it below.
+    TfrmSingle::RefreshQuery();
     TClientDataSet* header = module->cdsMain;
     if (!header->Active() || keys.empty())
         return;

@@ -1518,19 +1518,26 @@ TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBo
     // "+" typed into the count opens the calculator instead of entering the character.
     driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
         EXPECT_EQ(form.edExpression->Text(), "40");
-        form.edExpression->SetText("40+2");
+        form.edExpression->SetText("40+999999999959");
         form.btnOK->Click();
     });
     char32_t plus = U'+';
     screen.SingleFormKeyPress(&screen, plus);
     EXPECT_EQ(plus, 0u) << "the key is swallowed";
-    EXPECT_EQ(Value(screen, "TA018"), "42");
+    EXPECT_EQ(Value(screen, "TA018"), "999999999999") << "a count's whole range";
     EXPECT_EQ(screen.edTA018->Text().find('+'), std::string::npos);
+
+    // An answer beyond the count's capacity is refused, not cut: the count stays.
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        form.edExpression->SetText("999999999999+1");
+        form.btnOK->Click();
+    });
+    screen.btnCalc->Click();
 
     // Cancelled from the menu: the count stays.
     driver.CloseForm("TfrmCalculator", mrCancel);
     screen.miCacl->Click();
-    EXPECT_EQ(Value(screen, "TA018"), "42");
+    EXPECT_EQ(Value(screen, "TA018"), "999999999999");
 
     // A combo box only shows the calculator.
     const std::string state = Value(screen, "TA007");
@@ -1544,7 +1551,7 @@ TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBo
     EXPECT_EQ(Value(screen, "TA007"), state);
 
     ASSERT_TRUE(screen.SaveRecord());
-    EXPECT_EQ(Stored("TA018", "QC11", number, "0001"), "42");
+    EXPECT_EQ(Stored("TA018", "QC11", number, "0001"), "999999999999");
     EXPECT_EQ(driver.Problems(), "");
 }
 
