@@ -586,17 +586,13 @@ bool TdmDouble::ExportDetailToExcel(TDataSet* header, TDataSet* detail, bool wit
 bool TdmDouble::ExportDetailToXLSFile(TDataSet* header, TDataSet* detail, TComponent* screen) {
     if (!HasExportRecords(header) || !detail || !detail->Active())
         return true;
-    std::string folder = ExportFolderPath();
-    if (!ForceExportFolder(folder, true))
+    const std::string path = NewExportPath();
+    std::unique_ptr<TXLSExport> file =
+        OpenExportFile(ExportFolderPath(), path, Broker ? Broker->ProgramID : "",
+                       [this](const std::string& reason) { ExportWarning(ToScreen(reason)); });
+    if (!file)
         return false;
-    std::string path = NewExportPath();
-    TXLSExport writer(path, Broker ? Broker->ProgramID : "");
-    try {
-        writer.Start();
-    } catch (const std::exception&) {
-        ExportWarning(ToScreen("create file: " + path + "  failed!"));
-        return false;
-    }
+    TXLSExport& writer = *file;
     try {
         TExportScope scope(header, screen, "查询结果转 Excel 文件进度");
         TControlsDisabled lines(detail);

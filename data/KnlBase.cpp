@@ -52,8 +52,8 @@ void DeleteNestedRecords(TClientDataSet* dataSet) {
 
 } // namespace
 
-void OpenWithCondition(TClientDataSet* dataSet, const std::string& condition,
-                       const std::string& order) {
+std::string OpenWithCondition(TClientDataSet* dataSet, const std::string& condition,
+                              const std::string& order) {
     try {
         dataSet->Close();
         // Texts are Unicode throughout, so the condition reaches the server as it is.
@@ -61,8 +61,10 @@ void OpenWithCondition(TClientDataSet* dataSet, const std::string& condition,
         THourglass hourglass;
         dataSet->DataRequest(VarArrayOf({sent, order}));
         dataSet->Open();
+        return {};
     } catch (const std::exception& error) {
         WriteAlertLog("knlBase-103", error.what(), "D");
+        return error.what();
     }
 }
 

@@ -10,10 +10,11 @@ class TDataSource;
 class TField;
 
 /// Closes the dataset, sends its provider [condition, order] ("All" in any case means no
-/// condition) and opens it, with the hourglass shown. A failure is written to the alert log
-/// "knlBase-103" and leaves the dataset closed.
-void OpenWithCondition(TClientDataSet* dataSet, const std::string& condition,
-                       const std::string& order);
+/// condition) and opens it, with the hourglass shown. Answers "" when it opened; a failure is
+/// written to the alert log "knlBase-103", leaves the dataset closed and answers the server's
+/// reason.
+std::string OpenWithCondition(TClientDataSet* dataSet, const std::string& condition,
+                              const std::string& order);
 
 /// At the end of the records while browsing: fetches the next packet, with the controls
 /// disabled and the data source's change events detached meanwhile.

@@ -1,5 +1,6 @@
 #include "export/DataSetExport.h"
 
+#include "export/XLSExport.h"
 #include "platform/datasets/Fields.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
@@ -51,4 +52,21 @@ std::string DetailLimitWarning(long long total) {
     std::string limit = std::to_string(MaxDetailExportLines);
     return "记录数超出" + limit + "条(共：" + std::to_string(total) + "条),系统将只输出前" + limit +
            "条记录！";
+}
+
+std::unique_ptr<TXLSExport> OpenExportFile(const std::string& folder, const std::string& path,
+                                           const std::string& sheetName,
+                                           const std::function<void(const std::string&)>& warn) {
+    if (!DirectoryExists(folder) && !ForceDirectories(folder)) {
+        warn("创建目录：" + folder + " 失败!");
+        return nullptr;
+    }
+    auto writer = std::make_unique<TXLSExport>(path, sheetName);
+    try {
+        writer->Start();
+    } catch (const std::exception&) {
+        warn("create file: " + path + "  failed!");
+        return nullptr;
+    }
+    return writer;
 }

@@ -6,12 +6,14 @@
 #include "export/ExportProgress.h"
 #include "platform/datasets/DB.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TComponent;
 class TField;
+class TXLSExport;
 
 /// Lines a header-and-lines export writes at most.
 inline constexpr int MaxDetailExportLines = 65535;
@@ -46,3 +48,9 @@ std::string ExportFolder(const std::string& clientFolder, const std::string& use
 std::string ExportFileName(const std::string& programCode, double now);
 /// The warning of a header-and-lines export above MaxDetailExportLines lines.
 std::string DetailLimitWarning(long long total);
+/// Opens the file of a file export: the folder made when missing, the writer started on path
+/// (its sheet named sheetName). When either fails, warn is told why (in the module's own
+/// language, for the screen to convert) and the answer is empty.
+std::unique_ptr<TXLSExport> OpenExportFile(const std::string& folder, const std::string& path,
+                                           const std::string& sheetName,
+                                           const std::function<void(const std::string&)>& warn);

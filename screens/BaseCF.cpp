@@ -734,7 +734,8 @@ void TfrmBase::ApplyCondition(TClientDataSet* dataSet, const std::string& condit
         LastOrder = order;
         OpenColorData(condition, order);
     }
-    OpenWithCondition(dataSet, condition, order);
+    if (std::string refused = OpenWithCondition(dataSet, condition, order); !refused.empty())
+        throw Exception(refused);
 }
 
 void TfrmBase::RefreshQuery() {

@@ -153,6 +153,9 @@ class TfrmBase : public TfrmRadical {
     virtual bool OpenColorData(const std::string& condition, const std::string& order);
     virtual bool OpenColorDataForRecord();
     virtual void AfterColorDataOpen() {}
+    /// Opens the dataset under the condition (for the header the colour data too, and the
+    /// condition becomes the one a refresh repeats). When the server refuses it the dataset is
+    /// left closed and an Exception carries the server's reason.
     virtual void ApplyCondition(TClientDataSet* dataSet, const std::string& condition,
                                 const std::string& order);
 

@@ -2,6 +2,8 @@
 
 #include "broker/Brokers.h"
 #include "localisation/CodeConverter.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/StdCtrls.h"
@@ -20,18 +22,6 @@ const TClassInfo& TfrmDocuCondition::StaticClass() {
 }
 REGISTER_CLASS(TfrmDocuCondition)
 
-namespace {
-
-int CharacterCount(const std::string& text) {
-    int count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++count;
-    return count;
-}
-
-} // namespace
-
 void TfrmDocuCondition::BackToName() {
     if (edConName->CanFocus() && Visible())
         FocusControl(edConName);
@@ -41,7 +31,7 @@ std::string TfrmDocuCondition::RefusedName(const std::string& name) {
     std::string message;
     if (name.empty())
         GetLangText("TfrmDocuCondition", "sProjNameEmpty", message, true, "方案名不可空白!");
-    else if (CharacterCount(name) > DocuConditionNameMax)
+    else if (Utf8CharCount(name) > DocuConditionNameMax)
         GetLangText("TfrmDocuCondition", "sProjNameLong", message, true, "方案名不可超过20个字!");
     return message;
 }

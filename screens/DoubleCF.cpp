@@ -28,13 +28,16 @@
 #include "personal/UserDefINI.h"
 #include "platform/controls/AppDriver.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "runtime/AlertLog.h"
 #include "runtime/LibStrs.h"
 #include "runtime/PropHelpers.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -449,6 +452,51 @@ std::string TfrmDouble::KeyCondition(const std::string& numberOverride) const {
     return condition.size() >= 4 ? condition.substr(0, condition.size() - 4) : condition;
 }
 
+std::string TfrmDouble::FromCurrentCondition() const {
+    TdmBase* module = BaseModule();
+    if (!module)
+        return {};
+    const std::string table = Trim(Broker->ServerData.Values("M11_TABLE"));
+    const bool oracle = SQLType == 1;
+    std::vector<TField*> keys;
+    for (const std::string& name : KeyNames(module->KeyFields))
+        if (TField* field = module->cdsMain->FindField(name))
+            keys.push_back(field);
+    std::string byKey, joinedValue, joinedKeys;
+    bool allText = true;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        TField* field = keys[i];
+        const std::string name = (table.empty() ? "" : table + ".") + field->FieldName();
+        const std::string value = field->AsString();
+        const bool last = i + 1 == keys.size();
+        byKey += name + (last ? ">=" : "=") + (IsNumericField(field) ? value : QuotedStr(value)) +
+                 " and ";
+        if (IsNumericField(field)) {
+            allText = false;
+            continue;
+        }
+        // Every key padded to its size, so that the joined texts sort as the keys do.
+        const int size = field->Size();
+        joinedValue += value + std::string(std::max(0, size - Utf8CharCount(value)), ' ');
+        const std::string width = std::to_string(size);
+        joinedKeys +=
+            oracle ? "RPAD(" + name + "," + width + ",' ')"
+                   : "SUBSTRING(" + name + "+'" + std::string(size, ' ') + "',1," + width + ")";
+        if (!last)
+            joinedKeys += oracle ? "||" : "+";
+    }
+    // Text keys compare as one padded text: a key "=" each but the last would keep only the
+    // document's own number, not the documents after it.
+    std::string condition =
+        allText && !keys.empty() ? joinedKeys + ">=" + QuotedStr(joinedValue) + " and " : byKey;
+    const std::string queried = QueryDialog ? QueryDialog->GetCondition() : std::string();
+    if (!Trim(queried).empty())
+        condition += "(" + queried + ")";
+    else if (condition.size() >= 4)
+        condition.resize(condition.size() - 4);
+    return condition;
+}
+
 bool TfrmDouble::SaveRecord() {
     auto* module = dynamic_cast<TdmDouble*>(BaseModule());
     if (!module)
@@ -570,7 +618,9 @@ void TfrmDouble::RefreshQuery() {
         RefreshWithQuery = true;
         return;
     }
-    TfrmSingle::RefreshQuery();
+    Variant condition;
+    RevertUIText(FromCurrentCondition(), condition);
+    ApplyCondition(header, VarToStr(condition), QueryDialog ? QueryDialog->GetOrder() : "");
 }
 
 void TfrmDouble::btnReFreshClick(TObject*) {
@@ -770,7 +820,8 @@ void TfrmDouble::RefreshOnDocument() {
     if (!module)
         return;
     std::vector<std::string> keys = CurrentKeyValues();
-    RefreshQuery();
+    // The list as last queried, read again; the document is found in it below.
+    TfrmSingle::RefreshQuery();
     TClientDataSet* header = module->cdsMain;
     if (!header->Active() || keys.empty())
         return;
@@ -1446,11 +1497,6 @@ std::vector<std::string> FilesLike(const std::string& folder, const std::string&
     return files;
 }
 
-/// Quoted for SQL text: single quotes, inner quotes doubled.
-std::string SqlQuoted(const std::string& text) {
-    return QuotedStr(text);
-}
-
 void EnableItem(TComponent* component, bool enabled) {
     if (component)
         SetPropValue(component, "Enabled", Variant(enabled));
@@ -1509,19 +1555,10 @@ void TfrmDouble::LoadFlowSettings() {
                         VarArrayOf({std::string(" SELECT ") + FlowFieldList +
                                         "  FROM $$ADMMQ AS ADMMQ  LEFT JOIN $$ADMMR AS ADMMR ON "
                                         "(MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= " +
-                                        SqlQuoted(Broker->ProgramID) + " order by MQ002",
+                                        QuotedStr(Broker->ProgramID) + " order by MQ002",
                                     FlowFieldList, Broker->DBName, "N"}),
                         rows);
-    if (!VarIsArray(rows))
-        return;
-    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
-        FlowDocTypes.Add(ArrayText(rows[i], 0));
-        std::string setting;
-        for (int column = 1; column <= 9; ++column)
-            setting += (column > 1 ? std::string(1, FlowSettingSeparator) : "") +
-                       ArrayText(rows[i], column);
-        FlowSettings.Add(setting);
-    }
+    KeepFlowSettings(rows);
 }
 
 void TfrmDouble::LoadFlowServiceSettings() {
@@ -1532,9 +1569,13 @@ void TfrmDouble::LoadFlowServiceSettings() {
         "SimpleSql",
         VarArrayOf({" SELECT MC002, MC006, '' AAA, '' MD003, '' MD005, '' MD004,'' BBB, MC007, "
                     "MC008, 'N' CCC  FROM $$AXSMC  WHERE MC001 = " +
-                        SqlQuoted(Broker->ProgramID) + " ORDER BY MC002 ",
+                        QuotedStr(Broker->ProgramID) + " ORDER BY MC002 ",
                     "MC002,MC006,AAA,MD003,MD005,MD004,BBB,MC007,MC008,CCC", Broker->DBName, "N"}),
         rows);
+    KeepFlowSettings(rows);
+}
+
+void TfrmDouble::KeepFlowSettings(const Variant& rows) {
     if (!VarIsArray(rows))
         return;
     for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
@@ -1844,9 +1885,9 @@ bool TfrmDouble::SendToFlow(bool manual, std::uint8_t action, bool showErrors) {
     Variant queued;
     Broker->CallCounter("SimpleSql",
                         VarArrayOf({"select TOP 1 1 AS REC from AXJOBQUE(nolock) where AX001=" +
-                                        SqlQuoted(Broker->CompanyID) +
-                                        " and AX002=" + SqlQuoted(Broker->ProgramID) +
-                                        " and AX003=" + SqlQuoted(GetKeyText("||")) + " ",
+                                        QuotedStr(Broker->CompanyID) +
+                                        " and AX002=" + QuotedStr(Broker->ProgramID) +
+                                        " and AX003=" + QuotedStr(GetKeyText("||")) + " ",
                                     "REC", "", "N"}),
                         queued);
     if (VarIsArray(queued))
@@ -2082,10 +2123,10 @@ void TfrmDouble::ViewFlowOpinion() {
     Broker->CallCounter(
         "SimpleSql",
         VarArrayOf(
-            {" SELECT ME007 FROM $$AXSME WHERE ME001 = " + SqlQuoted(Broker->ProgramID) +
-                 " AND ME002 = " + SqlQuoted(values[0]) + " AND ME003 = " + SqlQuoted(values[1]) +
-                 " AND ME004 = " + SqlQuoted(values[2]) + " AND ME005 = " + SqlQuoted(values[3]) +
-                 " AND ME006 = " + SqlQuoted(values[4]),
+            {" SELECT ME007 FROM $$AXSME WHERE ME001 = " + QuotedStr(Broker->ProgramID) +
+                 " AND ME002 = " + QuotedStr(values[0]) + " AND ME003 = " + QuotedStr(values[1]) +
+                 " AND ME004 = " + QuotedStr(values[2]) + " AND ME005 = " + QuotedStr(values[3]) +
+                 " AND ME006 = " + QuotedStr(values[4]),
              "ME007", Broker->DBName, "N"}),
         answer);
     const std::string kept = VarIsArray(answer) ? ArrayText(answer[0], 0) : "";
@@ -2096,7 +2137,7 @@ void TfrmDouble::ViewFlowOpinion() {
     Variant connection;
     Broker->CallCounter("SimpleSql",
                         VarArrayOf({" SELECT MB008, MB009, MB010, MB011 FROM KTRMB WHERE MB001 = " +
-                                        SqlQuoted(Broker->CompanyID),
+                                        QuotedStr(Broker->CompanyID),
                                     "MB008,MB009,MB010,MB011", Broker->DBName, "N"}),
                         connection);
     const Variant site = VarIsArray(connection) ? connection[0] : Variant();

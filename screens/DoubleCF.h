@@ -178,6 +178,9 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     void PostBodyRows();
     /// The SQL condition of the current document's key, each field table-qualified.
     std::string KeyCondition(const std::string& numberOverride = "") const;
+    /// The query dialog's condition narrowed to the documents from the current one onward in
+    /// key order (before the reverse interface conversion).
+    std::string FromCurrentCondition() const;
     /// The notice about the current document as the message centre takes it.
     std::string BuildNoticeText();
 
@@ -234,6 +237,9 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
 
     virtual void LoadFlowSettings();
     virtual void LoadFlowServiceSettings();
+    /// Keeps the rows of either settings query: the document type in column 0, the nine
+    /// setting texts in columns 1..9.
+    void KeepFlowSettings(const Variant& rows);
     /// The web-service mode's sign-off record: the workflow's page of the document.
     virtual void ViewFlowOpinion();
     /// The send dialog is shown unless the mode is "Y" and the screen is adding.

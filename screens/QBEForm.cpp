@@ -11,6 +11,8 @@
 #include "platform/dataaware/DataCombo.h"
 #include "platform/datasets/DB.h"
 #include "platform/datasets/Fields.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/widgets/AlignedGrid.h"
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/ComCtrls.h"
@@ -290,8 +292,12 @@ bool TQBEForm::Execute(std::string& condition, std::string& order) {
     if (ShowModal() != mrOk)
         return false;
     condition = KtConverter ? VarToStr(KtConverter->FromScreen(condition_)) : condition_;
-    order = Trim(order_).empty() ? context_.HeadKeyFields : order_;
+    order = GetOrder();
     return true;
+}
+
+std::string TQBEForm::GetOrder() const {
+    return Trim(order_).empty() ? context_.HeadKeyFields : order_;
 }
 
 bool TQBEForm::BuildCondition(std::string& condition, std::string& order) {
@@ -397,24 +403,12 @@ void TQBEForm::DeletePlan() {
     LoadPlanList();
 }
 
-namespace {
-
-int CharacterCount(const std::string& text) {
-    int count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++count;
-    return count;
-}
-
-} // namespace
-
 bool TQBEForm::RenamePlan(const std::string& oldName, const std::string& newName) {
     const std::string name = Trim(newName);
     int refusal = -1;
     if (name.empty())
         refusal = 8;
-    else if (CharacterCount(name) > DocuConditionNameMax)
+    else if (Utf8CharCount(name) > DocuConditionNameMax)
         refusal = 9;
     else if (name == oldName)
         return true;

@@ -121,6 +121,8 @@ class TQBEForm : public TKTForm {
     bool Execute(std::string& condition, std::string& order);
     /// The last built condition, unconverted.
     std::string GetCondition() const { return condition_; }
+    /// The order of the last built condition: the sort chosen, else the head's key fields.
+    std::string GetOrder() const;
     int GetTopRows() const;
     void SetTopRows(int rows);
     /// The condition and order of the dialog's current input without showing it (a saved plan

@@ -126,6 +126,9 @@ const TClassInfo& TfrmSingle::StaticClass() {
         c.Method("btnColorQueryClick", &TfrmSingle::btnColorQueryClick);
         c.Method("gdHeadCalcCellColors", &TfrmSingle::gdHeadCalcCellColors);
         c.Method("miOptionsClick", &TfrmSingle::miOptionsClick);
+        c.Field("btnCalc", &TfrmSingle::btnCalc);
+        c.Field("miCacl", &TfrmSingle::miCacl);
+        c.Method("btnCalcClick", &TfrmSingle::btnCalcClick);
     });
 }
 REGISTER_CLASS(TfrmSingle)
@@ -211,18 +214,9 @@ void TfrmSingle::InitFieldDisplay() {
         QueryDialog->ConditionCheck = [this](const std::string& condition,
                                              const std::string& order) -> std::string {
             // The server is asked with the dialog's text before the dialog closes, so a
-            // condition it refuses is named while the user can still correct it.
-            TClientDataSet* probe = BaseModule()->cdsMainColor;
-            try {
-                probe->Close();
-                probe->DataRequest(VarArrayOf({"(" + condition + ") and 1=2", order}));
-                probe->Open();
-                probe->Close();
-                return {};
-            } catch (const std::exception& error) {
-                probe->Close();
-                return error.what();
-            }
+            // condition it refuses is named while the user can still correct it. The colour
+            // data opens under every query's condition anyway, so it takes the check.
+            return OpenWithCondition(BaseModule()->cdsMainColor, condition, order);
         };
     }
     InitQueryDialog();
@@ -846,9 +840,93 @@ void TfrmSingle::SingleFormKeyDown(TObject* sender, Word& key, TShiftState shift
     TfrmBase::FormKeyDown(sender, key, shift);
 }
 
+namespace {
+
+bool IsNumberField(const TField* field) {
+    switch (field ? field->DataType() : ftUnknown) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The field a key typed into the control goes to: a data grid's selected field or a
+/// data-aware control's field.
+TField* TypingField(TWinControl* control) {
+    if (auto* grid = dynamic_cast<TDataGrid*>(control))
+        return grid->SelectedField();
+    if (auto* bound = dynamic_cast<TDataFieldBinding*>(control))
+        return bound->Field();
+    return nullptr;
+}
+
+/// Writes a calculator's answer into a field; a field edited as a percentage ("12.5%" while
+/// its display text differs) takes the answer times 100.
+void WriteCalcAnswer(TField* field, const std::string& answer) {
+    const std::string editText = field->Text();
+    if (!editText.empty() && editText.back() == '%' && editText != field->DisplayText())
+        field->SetText(FloatToStr(StrToFloat(answer) * 100));
+    else
+        field->SetText(answer);
+}
+
+} // namespace
+
+void TfrmSingle::CalcIntoControl(TWinControl* control) {
+    try {
+        auto* grid = dynamic_cast<TDataGrid*>(control);
+        auto* dataEdit = dynamic_cast<TDBEdit*>(control);
+        auto* edit = dynamic_cast<TCustomEdit*>(control);
+        TField* field = grid ? grid->SelectedField() : dataEdit ? dataEdit->Field() : nullptr;
+        std::string text;
+        if (grid)
+            text = grid->EditorMode() ? grid->EditText() : field ? field->Text() : "";
+        else if (control)
+            text = control->Text();
+        const std::string answer = Broker->GetCalcValue(text);
+        if (answer.empty())
+            return;
+        if (grid) {
+            if (!field)
+                return;
+            grid->HideEditor();
+            // A grid that takes input edits its record for the answer as it does for typing.
+            if (!grid->ReadOnly() && field->DataSet()->State() == dsBrowse)
+                field->DataSet()->Edit();
+            WriteCalcAnswer(field, answer);
+        } else if (dataEdit) {
+            if (!field)
+                dataEdit->SetText(answer);
+            else if (field->CanModify() && !dataEdit->ReadOnly() && dataEdit->Enabled())
+                WriteCalcAnswer(field, answer);
+        } else if (edit) {
+            edit->SetText(answer);
+        }
+    } catch (const Exception&) {
+        // The calculator only helps with typing: a value the field refuses is not written.
+    }
+}
+
+void TfrmSingle::btnCalcClick(TObject*) {
+    CalcIntoControl(ActiveControl());
+}
+
 void TfrmSingle::SingleFormKeyPress(TObject* sender, char32_t& key) {
     TWinControl* active = ActiveControl();
     TClientDataSet* header = Header();
+    // Arithmetic typed into a number opens the calculator on it instead.
+    if ((key == U'+' || key == U'*' || key == U'/') && active && BaseModule() &&
+        IsNumberField(TypingField(active))) {
+        key = 0;
+        CalcIntoControl(active);
+        return;
+    }
     if (key == U'\r' && active && header && IsEditingState(header) &&
         !dynamic_cast<TMemo*>(active)) {
         const std::string name = active->Name();
@@ -1472,28 +1550,31 @@ void TfrmSingle::FillUDFFromOther(const std::string& program, const std::string&
     TUDFFields rules;
     LoadUDFRules(program, kind, UDFAllRules, rules);
     bool reported = false;
-    for (int r = 0; r < rules.Count(); ++r) {
-        TField* target = dataSet->FindField(rules.Items(r).FieldName);
-        if (!target)
-            continue;
-        bool written = false;
-        try {
-            std::string value;
-            FetchUDFData(rules.Items(r), &named, value);
-            written = WriteUDFValue(target, value);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception&) {
-            written = false;
-        }
-        if (written || reported)
-            continue;
-        reported = true;
-        std::string pattern;
-        GetLangText("TfrmSingle", "sUDFError", pattern, true,
-                    "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
-        ShowMsg("E", "000032", {Format(pattern, target->DisplayLabel())});
+    for (int r = 0; r < rules.Count(); ++r)
+        if (TField* target = dataSet->FindField(rules.Items(r).FieldName))
+            ApplyUDFRule(rules.Items(r), target, reported, &named);
+}
+
+void TfrmSingle::ApplyUDFRule(const TUDFField& rule, TField* target, bool& reported,
+                              const std::vector<std::pair<std::string, std::string>>* values) {
+    bool written = false;
+    try {
+        std::string value;
+        FetchUDFData(rule, values, value);
+        written = target && WriteUDFValue(target, value);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        written = false;
     }
+    // One message per pass: a rule that fails usually fails for every field it feeds.
+    if (written || reported)
+        return;
+    reported = true;
+    std::string pattern;
+    GetLangText("TfrmSingle", "sUDFError", pattern, true,
+                "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
+    ShowMsg("E", "000032", {Format(pattern, target ? target->DisplayLabel() : rule.FieldName)});
 }
 
 void TfrmSingle::AssignUDFFields(TField* sender) {
@@ -1503,26 +1584,8 @@ void TfrmSingle::AssignUDFFields(TField* sender) {
     bool reported = false;
     for (int r = 0; r < UDFRules.Count(); ++r) {
         const TUDFField& rule = UDFRules.Items(r);
-        if (!rule.RelatedFields.FindByField(sender))
-            continue;
-        TField* target = header->FindField(rule.FieldName);
-        bool written = false;
-        try {
-            std::string value;
-            FetchUDFData(rule, nullptr, value);
-            written = target && WriteUDFValue(target, value);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception&) {
-            written = false;
-        }
-        if (written || reported)
-            continue;
-        reported = true;
-        std::string pattern;
-        GetLangText("TfrmSingle", "sUDFError", pattern, true,
-                    "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
-        ShowMsg("E", "000032", {Format(pattern, target ? target->DisplayLabel() : rule.FieldName)});
+        if (rule.RelatedFields.FindByField(sender))
+            ApplyUDFRule(rule, header->FindField(rule.FieldName), reported);
     }
 }
 

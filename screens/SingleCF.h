@@ -64,6 +64,8 @@ class TfrmSingle : public TfrmBase {
     TPopupMenu* pmColorCondition = nullptr;
     TMenuItem* miTools = nullptr;
     TMenuItem* miOptions = nullptr;
+    TToolButton* btnCalc = nullptr;
+    TMenuItem* miCacl = nullptr;
     TMenuItem* miVoucherFormats = nullptr;
     TMenuItem* miVoucherFormatsPrint = nullptr;
 
@@ -238,6 +240,12 @@ class TfrmSingle : public TfrmBase {
     /// phrases.
     void LookupUDF(TDataSet* dataSet, TWinControl* control);
 
+    /// Opens the host's calculator with the control's text and writes a non-empty answer
+    /// back: a data edit into its field (when the field and the edit take it), or into its
+    /// text without a field; a plain edit into its text; a data grid into its selected field.
+    /// Combo boxes and other controls only show the calculator. Errors are ignored.
+    virtual void CalcIntoControl(TWinControl* control);
+
     // Handlers bound by the form file.
     void SingleFormKeyDown(TObject* sender, Word& key, TShiftState shift);
     void SingleFormKeyPress(TObject* sender, char32_t& key);
@@ -260,6 +268,7 @@ class TfrmSingle : public TfrmBase {
     /// The message of the colour rule the row under the mouse meets, as the grid's hint.
     void ShowColorHint(int x, int y);
     void miOptionsClick(TObject* sender);
+    void btnCalcClick(TObject* sender);
 
 private:
     /// Whether the active page is one of the input pages (not the browse page).
@@ -281,6 +290,10 @@ private:
     bool ImportOne(const TImportDocument& document, int number);
     /// Writes a computed value into a user-defined field; false when the field refuses it.
     bool WriteUDFValue(TField* target, const std::string& value);
+    /// Computes one rule (related values from their fields, else from values) and writes it
+    /// into target; the first failure of a pass (reported still false) is told to the user.
+    void ApplyUDFRule(const TUDFField& rule, TField* target, bool& reported,
+                      const std::vector<std::pair<std::string, std::string>>* values = nullptr);
     /// Removes the attachment rows of a deleted document (failures are only logged).
     void DeleteAttachmentRows(const std::string& keyText);
     void ShowBrowsePage();

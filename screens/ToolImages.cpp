@@ -253,6 +253,23 @@ const std::map<int, TArt>& Art() {
             "......BwkkkkkkwB",
             "......BwwwwwwwwB",
             "......BBBBBBBBBB"}},
+        {tiCalc, {
+            "................",
+            "..kkkkkkkkkkkk..",
+            "..kGGGGGGGGGGk..",
+            "..kGnnnnnnnnGk..",
+            "..kGnnnnnnnnGk..",
+            "..kGGGGGGGGGGk..",
+            "..kGwwGwwGrrGk..",
+            "..kGwwGwwGrrGk..",
+            "..kGGGGGGGGGGk..",
+            "..kGwwGwwGbbGk..",
+            "..kGwwGwwGbbGk..",
+            "..kGGGGGGGGGGk..",
+            "..kGwwGwwGbbGk..",
+            "..kGwwGwwGbbGk..",
+            "..kkkkkkkkkkkk..",
+            "................"}},
     };
     return art;
 }

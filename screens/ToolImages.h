@@ -1,7 +1,7 @@
 #pragma once
 // The document screens' tool-bar images (ImageList1): add, query, edit, delete, print, first,
-// prior, next, last, refresh, save, cancel, flow and copy at the indexes the form files name.
-// They live in the module itself, so the tool bar never depends on a file.
+// prior, next, last, refresh, save, cancel, flow, copy and calculator at the indexes the form files
+// name. They live in the module itself, so the tool bar never depends on a file.
 #include "platform/graphics/ImgList.h"
 
 /// The image indexes the tool bars use.
@@ -20,6 +20,7 @@ enum TToolImage {
     tiCancel = 11,
     tiFlow = 15,
     tiCopy = 20,
+    tiCalc = 21,
 };
 
 /// Fills the list (16 x 16) with the tool-bar images; an index no button uses is left blank.

@@ -1,19 +1,7 @@
 #include "outside/appserver/SavedPlans.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
-
-namespace {
-
-/// Characters of a UTF-8 text (its bytes that start a character).
-int CharacterCount(const std::string& text) {
-    int count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++count;
-    return count;
-}
-
-} // namespace
 
 TSavedPlans::TSavedPlans(TSqlConnection& connection, TPlanOwner owner)
     : connection_(connection), owner_(std::move(owner)) {}
@@ -45,7 +33,7 @@ std::string TSavedPlans::RefusedOwner(const std::string& user, const std::string
 std::string TSavedPlans::RefusedName(const std::string& name) {
     if (Trim(name).empty())
         return "A plan needs a name";
-    if (CharacterCount(name) > PlanNameMaxLength)
+    if (Utf8CharCount(name) > PlanNameMaxLength)
         return "A plan name has at most " + IntToStr(PlanNameMaxLength) + " characters";
     return {};
 }

@@ -183,6 +183,12 @@ int CodePageFromCharset(const std::string& charset) {
     return found != codePages.end() ? found->second : 1252;
 }
 
+int Utf8CharCount(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 bool IsCodePageSupported(int codePage) {
     codePage = ResolveCodePage(codePage);
     return descriptorCache.Get(codePage, Direction::FromUtf8) != noDescriptor &&

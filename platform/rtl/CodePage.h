@@ -9,9 +9,13 @@
 // are not valid in a code page decode to U+FFFD. None of these functions throws for bad text.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 inline constexpr int CP_ACP = 0; ///< Stands for SystemCodePage().
 inline constexpr int CP_UTF8 = 65001;
+
+/// Characters of a UTF-8 text: its bytes that start a character ("计划A" has 3).
+int Utf8CharCount(std::string_view text);
 
 /// True when the code page number is one iconv can convert (CP_ACP counts as supported).
 bool IsCodePageSupported(int codePage);

@@ -39,14 +39,16 @@ protected:
         HostSiteTest::TearDown();
     }
 
-    /// The site's registry with a client root whose settings name the local server.
-    void UseClientSettings() {
+    /// The site's registry with a client root whose settings name the local server; more
+    /// sections of the client settings may follow (ClientCodePage.h gives the code pages').
+    void UseClientSettings(const std::string& moreSettings = "") {
         client.reset();
         std::ifstream in(Site().RegistryFile());
         std::string registry((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
         folder.Write("client/MarvestC.ini",
-                     "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n");
+                     "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n" +
+                         moreSettings);
         client.emplace(
             "MARVEST_REGISTRY",
             folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));

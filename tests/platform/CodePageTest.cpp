@@ -220,4 +220,15 @@ TEST(CodePageTest, RecognisesWellFormedUtf8) {
         EXPECT_FALSE(IsValidUtf8(text));
 }
 
+TEST(CodePageUtf8, Utf8CharCountCountsCharactersNotBytes) {
+    struct Case {
+        const char* Text;
+        int Characters;
+    } cases[] = {
+        {"", 0}, {"plan", 4}, {"计划A", 3}, {"Straße", 6}, {"𠀀x", 2}, {"每月计划（洁净室）", 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8CharCount(c.Text), c.Characters) << c.Text;
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 // This test program's name contains "Corvane", so its screens run hosted.
 #include "data/ModuleSession.h"
 
+#include "program/InspectionScreenStart.h"
+
 #include "controls/FDBGrid.h"
 #include "outside/txnmanager/TxnManager.h"
 #include "platform/controls/Menus.h"
@@ -26,7 +28,6 @@
 namespace {
 
 using ::testing::HasSubstr;
-using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
 
 class InspectionApproval : public TModuleSessionTest<TdmCLNI07> {
 protected:
@@ -45,15 +46,8 @@ protected:
     /// of the user's login; messages show the site's own texts.
     TfrmCLNI07& Started(const std::string& user) {
         RegisterTxnManagerClass({Site().DBName(), "DEMO", user});
-        screens.emplace_back(NewObject<TfrmCLNI07>(nullptr));
-        TfrmCLNI07& screen = *screens.back();
-        screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
-        THostServices services;
-        services.DBName = Site().DBName();
-        services.UserID = user;
-        screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
-        EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
-        return screen;
+        screens.push_back(StartInspectionScreen(Site().DBName(), user));
+        return *screens.back();
     }
 
     /// Keys of documents of type QC11 with the approval code, by key.
@@ -129,7 +123,7 @@ protected:
         return true;
     }
 
-    std::vector<ScreenPtr> screens;
+    std::vector<InspectionScreenPtr> screens;
     ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
 };
 

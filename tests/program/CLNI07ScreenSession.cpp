@@ -4,6 +4,9 @@
 // This test program's name contains "Corvane", so its screens run hosted.
 #include "data/ModuleSession.h"
 
+#include "data/ClientCodePage.h"
+#include "program/InspectionScreenStart.h"
+
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 #include "controls/KtrEdit.h"
@@ -12,6 +15,7 @@
 #include "outside/attach/AttachmentForm.h"
 #include "outside/attach/AttachmentWindow.h"
 #include "outside/excel/ExcelApplication.h"
+#include "outside/host/CalculatorForm.h"
 #include "outside/host/HostManager.h"
 #include "outside/host/PhraseForm.h"
 #include "outside/host/UserSettings.h"
@@ -38,14 +42,13 @@
 #include "support/SourceFolder.h"
 #include "support/Workbook.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 namespace {
-
-using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
 
 class InspectionScreen : public TModuleSessionTest<TdmCLNI07> {
 protected:
@@ -54,41 +57,10 @@ protected:
         TModuleSessionTest<TdmCLNI07>::TearDown();
     }
 
-    /// Client settings with this user-interface code page, the language packages of the
-    /// source tree and the conversion library.
-    void UseCodePage(const std::string& uiCodePage) {
-        client.reset();
-        std::ifstream in(Site().RegistryFile());
-        std::string registry((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
-                                            "ServerPort=211\n[CodePage]\nUICodePage=" +
-                                                uiCodePage + "\nDBCodePage=936\n");
-        folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
-        folder.Write(std::string("client/") + ConversionLibraryName,
-                     ReadFileText(CLN_CONVERSION_LIBRARY));
-        namespace fs = std::filesystem;
-        const fs::path source = TestSourceDir();
-        for (const char* language : {"CHS", "CHT", "ENG"})
-            for (const auto& entry :
-                 fs::directory_iterator(source / "localisation/packages" / language))
-                folder.Write(std::string("client/MultiLanguage/") + language + "/" +
-                                 entry.path().filename().string(),
-                             ReadFileText(entry.path().string()));
-        client.emplace(
-            "MARVEST_REGISTRY",
-            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
-    }
-
     TfrmCLNI07& Started(const std::string& user, int startMode = 0,
                         const Variant& modeParam = Variant(),
                         const std::string& uiCodePage = "936") {
-        screens.emplace_back(NewObject<TfrmCLNI07>(nullptr));
-        TfrmCLNI07& screen = *screens.back();
-        screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
         THostServices services;
-        services.DBName = Site().DBName();
-        services.UserID = user;
         services.UICodePage = uiCodePage;
         services.MessageText = [](const std::string& kind, const std::string& code) {
             return kind + code;
@@ -98,8 +70,8 @@ protected:
             startedPrograms.push_back({VarToStr(context[2]), VarToStr(task)});
             return 0;
         };
-        screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
-        EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
+        screens.push_back(StartInspectionScreen(Site().DBName(), user, services));
+        TfrmCLNI07& screen = *screens.back();
         screen.StartMode = static_cast<std::uint8_t>(startMode);
         screen.ModeParam = modeParam;
         return screen;
@@ -174,7 +146,7 @@ protected:
         return text;
     }
 
-    std::vector<ScreenPtr> screens;
+    std::vector<InspectionScreenPtr> screens;
     /// The programs the screens asked the host to start, with their start condition.
     std::vector<std::pair<std::string, std::string>> startedPrograms;
     ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
@@ -436,6 +408,8 @@ TEST_P(InspectionScreen, TheQueryDialogsConditionOpensTheBrowsePageAndARefusedOn
     ASSERT_EQ(driver.Dialogs().size(), 1u) << driver.Problems();
     EXPECT_NE(driver.Dialogs()[0].Text.find("not a valid expression"), std::string::npos)
         << driver.Dialogs()[0].Text;
+    EXPECT_EQ(driver.Dialogs()[0].Text.find("1=2"), std::string::npos)
+        << "the server's reason for the condition as typed";
     EXPECT_EQ(screen.Header()->RecordCount(), 1) << "the last result stays";
     EXPECT_EQ(driver.Problems(), "");
 }
@@ -573,7 +547,7 @@ TEST_P(InspectionScreen, TheNoticeGoesToTheHostsMainWindowWithTheDocumentsLink) 
 }
 
 TEST_P(InspectionScreen, UnderCodePage437TheScreenSpeaksEnglish) {
-    UseCodePage("437");
+    UseClientSettings(ClientCodePage(folder, "437"));
     TfrmCLNI07& screen = Started("QC01", 0, Variant(), "437");
     EXPECT_EQ(screen.edTA001->LabelCaption(), "Doc. type");
     EXPECT_EQ(screen.edTA032->LabelCaption(), "Judgement note");
@@ -1183,7 +1157,7 @@ TEST_P(InspectionScreen, StartMode11RefusesABadTextWithItsReasonAndSavesNothing)
 
 TEST_P(InspectionScreen, AVoucherFormatChosenAsDefaultIsUsedByTheNextPrint) {
     StartOnFreshSite();
-    UseCodePage("936");
+    UseClientSettings(ClientCodePage(folder, "936"));
     ScopedEnv home("HOME", folder.Path());
     TfrmCLNI07& screen = Started("QC01");
     const std::string type = Text("SELECT TZ001 FROM GMPTZ ORDER BY TZ001, TZ002, TZ003");
@@ -1514,6 +1488,230 @@ TEST_P(InspectionScreen, StartMode11ImportsADocumentsLinesWithItsHeader) {
                    "' AND UDF51 = 800"),
               "西墙");
     EXPECT_EQ(driver.Problems(), "");
+}
+
+// ---- calculator ------------------------------------------------------------------------------
+
+TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBoxesAlone) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    ASSERT_TRUE(screen.EditRecord());
+    EXPECT_TRUE(screen.btnCalc->Visible());
+    EXPECT_EQ(screen.btnCalc->Hint(), "计算器");
+    EXPECT_EQ(screen.miCacl->Caption(), "计算器");
+    Enter(screen, "TA018", "12");
+    screen.FocusControl(screen.edTA018);
+
+    // The tool button: the expression starts from the count, the answer becomes the count.
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        EXPECT_EQ(form.edExpression->Text(), "12");
+        form.edExpression->SetText("12*3+4");
+        form.btnOK->Click();
+    });
+    screen.btnCalc->Click();
+    EXPECT_EQ(Value(screen, "TA018"), "40");
+    EXPECT_EQ(screen.edTA018->Text(), "40");
+
+    // "+" typed into the count opens the calculator instead of entering the character.
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        EXPECT_EQ(form.edExpression->Text(), "40");
+        form.edExpression->SetText("40+999999999959");
+        form.btnOK->Click();
+    });
+    char32_t plus = U'+';
+    screen.SingleFormKeyPress(&screen, plus);
+    EXPECT_EQ(plus, 0u) << "the key is swallowed";
+    EXPECT_EQ(Value(screen, "TA018"), "999999999999") << "a count's whole range";
+    EXPECT_EQ(screen.edTA018->Text().find('+'), std::string::npos);
+
+    // An answer beyond the count's capacity is refused, not cut: the count stays.
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        form.edExpression->SetText("999999999999+1");
+        form.btnOK->Click();
+    });
+    screen.btnCalc->Click();
+
+    // Cancelled from the menu: the count stays.
+    driver.CloseForm("TfrmCalculator", mrCancel);
+    screen.miCacl->Click();
+    EXPECT_EQ(Value(screen, "TA018"), "999999999999");
+
+    // A combo box only shows the calculator.
+    const std::string state = Value(screen, "TA007");
+    screen.FocusControl(screen.cboTA007);
+    ASSERT_EQ(screen.ActiveControl(), screen.cboTA007);
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        form.edExpression->SetText("2");
+        form.btnOK->Click();
+    });
+    screen.btnCalc->Click();
+    EXPECT_EQ(Value(screen, "TA007"), state);
+
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("TA018", "QC11", number, "0001"), "999999999999");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, TheCalculatorWritesAPercentTimesAHundredAndNothingIntoAReadOnlyEdit) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    ASSERT_TRUE(screen.EditRecord());
+    // Humidity edited as a percentage ("0.45%") beside its plain display ("0.45").
+    TField* humidity = screen.Header()->FieldByName("TA016");
+    humidity->OnGetText = [](TField* field, std::string& text, bool display) {
+        text = FloatToStr(field->AsFloat()) + (display ? "" : "%");
+    };
+    humidity->SetAsFloat(0.45);
+    screen.FocusControl(screen.edTA016);
+    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
+        EXPECT_EQ(form.edExpression->Text(), "0.45%");
+        form.edExpression->SetText("0.5");
+        form.btnOK->Click();
+    });
+    screen.btnCalc->Click();
+    EXPECT_DOUBLE_EQ(humidity->AsFloat(), 50);
+
+    // The limit's field is read-only: the calculator opens on it and writes nothing.
+    auto* limitEdit = dynamic_cast<TKtDBEdit*>(screen.FindComponent("edTA028"));
+    ASSERT_TRUE(limitEdit);
+    const std::string limit = Value(screen, "TA028");
+    bool opened = false;
+    driver.OnForm<TfrmCalculator>([&](TfrmCalculator& form) {
+        opened = true;
+        EXPECT_EQ(form.edExpression->Text(), limitEdit->Text());
+        form.edExpression->SetText("1");
+        form.btnOK->Click();
+    });
+    screen.CalcIntoControl(limitEdit);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Value(screen, "TA028"), limit);
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, PlusInANumberColumnOfTheBrowseGridOpensTheCalculator) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.ApplyCondition(screen.Header(),
+                          "GMPTA.TA001 = 'QC11' AND GMPTA.TA002 = '" + number + "'", "");
+    screen.pgHead->SetActivePage(screen.tbsBrowse);
+    screen.gdHead->SetSelectedField(screen.Header()->FieldByName("TA018"));
+    screen.FocusControl(screen.gdHead);
+    ASSERT_EQ(screen.ActiveControl(), screen.gdHead);
+    bool opened = false;
+    driver.OnForm<TfrmCalculator>([&](TfrmCalculator& form) {
+        opened = true;
+        EXPECT_EQ(form.edExpression->Text(), "0");
+        form.btnCancel->Click();
+    });
+    Application->TypeText("+");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(screen.Header()->State(), dsBrowse) << "the key entered nothing";
+    EXPECT_EQ(Value(screen, "TA018"), "0");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// ---- refresh ---------------------------------------------------------------------------------
+
+// Documents of one type whose keys sort differently joined unpadded ("A10" < "A1 " unpadded
+// order would differ): the refresh must follow the key order.
+TEST_P(InspectionScreen, RefreshShowsTheSavedDocumentThenTheQueryFromItOnward) {
+    struct Case {
+        const char* Type;
+        std::vector<std::string> Numbers; // in key order
+    } cases[] = {
+        {"Q'C", {"A1", "A10", "A2"}},
+        {"洁净", {"洁1", "洁10", "洁2"}},
+    };
+    StartOnFreshSite();
+    TSqlConnection& site = Site().Connection();
+    const std::string source =
+        Text("SELECT TA002 FROM GMPTA WHERE TA001 = 'QC11' AND TA012 = 'N' ORDER BY TA002");
+    for (const Case& c : cases)
+        for (const std::string& documentNumber : c.Numbers) {
+            site.Execute("CREATE TEMP TABLE NEWTA AS SELECT * FROM GMPTA WHERE TA001 = 'QC11' "
+                         "AND TA002 = '" +
+                         source + "' AND TA027 = '0001'");
+            site.Execute("UPDATE NEWTA SET TA001 = ?, TA002 = ?", {c.Type, documentNumber});
+            site.Execute("INSERT INTO GMPTA SELECT * FROM NEWTA");
+            site.Execute("DROP TABLE NEWTA");
+        }
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        driver.OnForm<TQBEForm>([&](TQBEForm& dialog) {
+            dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+            dialog.Memo1->Lines()->SetText(std::string("GMPTA.TA001 = ") + QuotedStr(c.Type) +
+                                           " OR GMPTA.TA001 = 'QC11'");
+            dialog.BBOK->Click();
+        });
+        ASSERT_TRUE(screen.QueryRecords());
+        TClientDataSet* header = screen.Header();
+        while (header->GetNextPacket() > 0) {
+        }
+        const int queried = header->RecordCount();
+        ASSERT_GT(queried, 3);
+        ASSERT_TRUE(header->Locate("TA001;TA002", VarArrayOf({c.Type, c.Numbers[1]})));
+        // The browse grid's focus would have to move to the first page, which cannot take it
+        // here; the change starts as from the tool bar.
+        screen.SetActiveControl(nullptr);
+
+        // Saving a change shows only that document on the next refresh.
+        ASSERT_TRUE(screen.EditRecord());
+        Enter(screen, "TA032", "复核'一次");
+        ASSERT_TRUE(screen.SaveRecord());
+        EXPECT_FALSE(screen.RefreshWithQuery);
+        screen.RefreshQuery();
+        ASSERT_EQ(header->RecordCount(), 1);
+        EXPECT_EQ(Value(screen, "TA002"), c.Numbers[1]);
+        EXPECT_EQ(Value(screen, "TA032"), "复核'一次");
+        EXPECT_TRUE(screen.RefreshWithQuery);
+
+        // The next one runs the query again from that document onward, in key order.
+        screen.RefreshQuery();
+        while (header->GetNextPacket() > 0) {
+        }
+        std::vector<std::string> shown;
+        for (header->First(); !header->Eof(); header->Next())
+            shown.push_back(Value(screen, "TA001") + "/" + Value(screen, "TA002"));
+        const std::string first = std::string(c.Type) + "/" + c.Numbers[0];
+        const std::string current = std::string(c.Type) + "/" + c.Numbers[1];
+        const std::string after = std::string(c.Type) + "/" + c.Numbers[2];
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), first), 0) << "before it: gone";
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), current), 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), after), 1) << "after it: present";
+        EXPECT_EQ(static_cast<int>(shown.size()),
+                  std::stoi(Text("SELECT COUNT(*) FROM GMPTA WHERE (TA001 = " + QuotedStr(c.Type) +
+                                 " OR TA001 = 'QC11') AND (TA001 > " + QuotedStr(c.Type) +
+                                 " OR (TA001 = " + QuotedStr(c.Type) +
+                                 " AND TA002 >= " + QuotedStr(c.Numbers[1]) + "))")))
+            << "every queried document from it onward";
+    }
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionScreen, AConditionTheServerRefusesRaisesItsReasonAndTheScreenQueriesOn) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    const int all = screen.Header()->RecordCount();
+    try {
+        screen.ApplyCondition(screen.Header(), "GMPTA.NOSUCH = 1", "");
+        ADD_FAILURE() << "a refused condition opened";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.Message().find("not a valid expression"), std::string::npos)
+            << error.Message();
+    }
+    EXPECT_FALSE(screen.Header()->Active());
+    screen.ApplyCondition(screen.Header(), "GMPTA.TA001 = 'QC11'", "");
+    EXPECT_EQ(screen.Header()->RecordCount(), all);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionScreen, testing::ValuesIn(HostEngines), HostEngineName);

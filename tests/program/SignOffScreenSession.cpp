@@ -5,6 +5,8 @@
 // transaction manager; the screen's commands follow each status.
 #include "data/ModuleSession.h"
 
+#include "program/InspectionScreenStart.h"
+
 #include "outside/host/HostManager.h"
 #include "outside/host/SignOffEngine.h"
 #include "outside/txnmanager/TxnManager.h"
@@ -29,7 +31,6 @@
 namespace {
 
 using ::testing::HasSubstr;
-using ScreenPtr = std::unique_ptr<TfrmCLNI07, TFreeObject>;
 
 class SignOffScreen : public TModuleSessionTest<TdmCLNI07> {
 protected:
@@ -39,9 +40,7 @@ protected:
             return;
         StartOnFreshSite();
         // Images of the document are not sent on this site.
-        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
-                                            "ServerPort=211\n[UserDefine]\n"
-                                            "CreateGifBeforeSendAX=N\n");
+        UseClientSettings("[UserDefine]\nCreateGifBeforeSendAX=N\n");
         TSqlConnection& site = Site().Connection();
         site.Execute("UPDATE SYSPARA SET SP003 = 'Y' WHERE SP001 = 'DEMO' AND SP002 = 'SYS060'");
         site.Execute("UPDATE ADMMB SET MB007 = 'AX', MB008 = 'AX' WHERE MB001 = 'CLNI07'");
@@ -63,17 +62,12 @@ protected:
 
     /// The screen of the user, on the document.
     TfrmCLNI07& Opened(const std::string& user) {
-        screens.emplace_back(NewObject<TfrmCLNI07>(nullptr));
-        TfrmCLNI07& screen = *screens.back();
-        screen.SetProgramFile("/opt/site/programs/libCLNI07C.so");
         THostServices services;
-        services.DBName = Site().DBName();
-        services.UserID = user;
         services.MessageText = [](const std::string& kind, const std::string& code) {
             return kind + code;
         };
-        screen.SetHostManager(Variant(DispatchPtr(std::make_shared<THostManager>(services))));
-        EXPECT_TRUE(screen.StartProgram(VarArrayOf({user, "DEMO", Site().DBName(), 0, ""})));
+        screens.push_back(StartInspectionScreen(Site().DBName(), user, services));
+        TfrmCLNI07& screen = *screens.back();
         RegisterTxnManagerClass({Site().DBName(), "DEMO", user});
         screen.ApplyCondition(screen.Header(), condition, "");
         EXPECT_EQ(screen.Header()->RecordCount(), 1);
@@ -123,7 +117,7 @@ protected:
         EXPECT_EQ(driver.Problems(), "");
     }
 
-    std::vector<ScreenPtr> screens;
+    std::vector<InspectionScreenPtr> screens;
     std::string keyText, where, condition;
     ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
 };

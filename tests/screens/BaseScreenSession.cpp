@@ -4,6 +4,8 @@
 // program's name contains "Corvane", so its screens run hosted.
 #include "data/ModuleSession.h"
 
+#include "data/ClientCodePage.h"
+
 #include "data/BaseCD.h"
 #include "data/SocketConnection.h"
 #include "outside/host/CharacterForm.h"
@@ -116,32 +118,6 @@ protected:
     void TearDown() override {
         screens.clear();
         TModuleSessionTest<TTestHeaderModule>::TearDown();
-    }
-
-    /// Client settings with these code pages, the language packages of the source tree and
-    /// the conversion library.
-    void UseCodePages(const std::string& uiCodePage) {
-        client.reset();
-        std::ifstream in(Site().RegistryFile());
-        std::string registry((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
-                                            "ServerPort=211\n[CodePage]\nUICodePage=" +
-                                                uiCodePage + "\nDBCodePage=936\n");
-        folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
-        folder.Write(std::string("client/") + ConversionLibraryName,
-                     ReadFileText(CLN_CONVERSION_LIBRARY));
-        namespace fs = std::filesystem;
-        const fs::path source = TestSourceDir();
-        for (const char* language : {"CHS", "CHT", "ENG"})
-            for (const auto& entry :
-                 fs::directory_iterator(source / "localisation/packages" / language))
-                folder.Write(std::string("client/MultiLanguage/") + language + "/" +
-                                 entry.path().filename().string(),
-                             ReadFileText(entry.path().string()));
-        client.emplace(
-            "MARVEST_REGISTRY",
-            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
     }
 
     /// A screen started for `user` by a host whose messages read as their kind and code.
@@ -493,7 +469,7 @@ TEST_P(BaseScreenSession, TheLayoutDocumentMovesHidesRelabelsAndRequires) {
 #if defined(CLN_CONVERSION_LIBRARY) && defined(CLN_LANGUAGE_FILE)
 
 TEST_P(BaseScreenSession, UnderCodePage950EveryTextIsTraditional) {
-    UseCodePages("950");
+    UseClientSettings(ClientCodePage(folder, "950"));
     driver.AnswerDialog(mrOk);
     TTestBaseScreen& screen = Started("HR01", "950", [](const std::string&, const std::string&) {
         return std::string("没有权限");
@@ -511,7 +487,7 @@ TEST_P(BaseScreenSession, UnderCodePage950EveryTextIsTraditional) {
 }
 
 TEST_P(BaseScreenSession, UnderCodePage437TheEnglishPackageServes) {
-    UseCodePages("437");
+    UseClientSettings(ClientCodePage(folder, "437"));
     TTestBaseScreen& screen = Started("QC01", "437");
     EXPECT_EQ(screen.Status->Panels()->Items(0)->Text(), "Browse");
     EXPECT_EQ(screen.Status->Panels()->Items(2)->Text(), "Documents");

@@ -3,6 +3,8 @@
 // deleted on the server for their user only.
 #include "data/ModuleSession.h"
 
+#include "data/ClientCodePage.h"
+
 #include "controls/ExtPage.h"
 #include "data/KnlBase.h"
 #include "data/RadicalCD.h"
@@ -64,32 +66,6 @@ protected:
         dialog.SetModule(&module);
         dialog.SetupMain(module.cdsMain, "GMPTA", false, "", "TA001,TA002");
         return dialog;
-    }
-
-    /// Client settings of a user-interface code page over the database's 936, with the
-    /// code-page tables, the conversion library and the language packages.
-    void UseCodePages(const std::string& uiCodePage) {
-        client.reset();
-        std::ifstream in(Site().RegistryFile());
-        std::string registry((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-        folder.Write("client/MarvestC.ini", "[Server Information]\nComputerName=127.0.0.1\n"
-                                            "ServerPort=211\n[CodePage]\nUICodePage=" +
-                                                uiCodePage + "\nDBCodePage=936\n");
-        folder.Write("client/Language", ReadFileText(CLN_LANGUAGE_FILE));
-        folder.Write(std::string("client/") + ConversionLibraryName,
-                     ReadFileText(CLN_CONVERSION_LIBRARY));
-        namespace fs = std::filesystem;
-        const fs::path source = TestSourceDir();
-        for (const char* language : {"CHS", "CHT", "ENG"})
-            for (const auto& entry :
-                 fs::directory_iterator(source / "localisation/packages" / language))
-                folder.Write(std::string("client/MultiLanguage/") + language + "/" +
-                                 entry.path().filename().string(),
-                             ReadFileText(entry.path().string()));
-        client.emplace(
-            "MARVEST_REGISTRY",
-            folder.Write("registry.ini", registry + "ClientPath=" + folder.Path() + "client\n"));
     }
 
     static void SelectPlan(TQBEForm& dialog, const std::string& name) {
@@ -328,7 +304,7 @@ TEST_P(QBEFormSession, APlanIsRenamedByEditingItsCaptionInTheList) {
 
 // A user on code page 950 types Traditional values; the database holds 936 texts.
 TEST_P(QBEFormSession, TraditionalValuesReachTheDatabaseInItsCodePage) {
-    ASSERT_NO_FATAL_FAILURE(UseCodePages("950"));
+    ASSERT_NO_FATAL_FAILURE(UseClientSettings(ClientCodePage(folder, "950")));
     TQBEForm& dialog = Dialog("QC01");
     ASSERT_TRUE(dialog.KtConverter);
     dialog.sg1->SetCells(2, 1, "");

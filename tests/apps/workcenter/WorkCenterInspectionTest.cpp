@@ -1,10 +1,7 @@
 // The work center runs the inspection program from libCLNI07C.so on a demo site (SQLite) in
 // the start modes its command line asks for. Headless, the work center closes the open screen
 // once its messages are handled, and the close's questions take their default answer (Yes).
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
-
-#include "platform/sql/SqliteConnection.h"
+#include "DemoSite.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,15 +18,8 @@ using ::testing::Not;
 class WorkCenterInspection : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        site_ = new TempFolder;
-        site_->Write("server/MarvestS.ini", "[Database]\nEngine=SQLite\n");
-        site_->Write("home/.keep", "");
-        registry_ =
-            site_->Write("registry.ini", "[Software\\KTR\\Marvest]\nServerPath=" + site_->Path() +
-                                             "server\nClientPath=" + site_->Path() + "client\n");
-        ChildResult made = RunChild(
-            {CLN_MAKE_DEMO_DATABASE, "--last-day", "20241231", site_->Path() + "server/DEMO.db"});
-        ASSERT_EQ(made.ExitCode, 0) << made.Err;
+        site_ = new TDemoSite;
+        ASSERT_NO_FATAL_FAILURE(site_->Make());
     }
     static void TearDownTestSuite() {
         delete site_;
@@ -42,12 +32,10 @@ protected:
             "--company",    "DEMO",       "--database",        "DEMO",   "--headless"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         argv.push_back("CLNI07");
-        return RunChild(argv, {"MARVEST_REGISTRY=" + registry_, "HOME=" + site_->Path() + "home"});
+        return RunChild(argv, site_->Environment());
     }
 
-    static TSqlResult Query(const std::string& sql) {
-        return TSqliteConnection(site_->Path() + "server/DEMO.db").Query(sql);
-    }
+    static TSqlResult Query(const std::string& sql) { return site_->Query(sql); }
 
     /// An inspection that is not approved, as a key condition and a WHERE clause.
     struct TDocument {
@@ -66,12 +54,10 @@ protected:
         return {keys("GMPTA."), " WHERE " + keys(""), VarToStr(row[1])};
     }
 
-    static TempFolder* site_;
-    static std::string registry_;
+    static TDemoSite* site_;
 };
 
-TempFolder* WorkCenterInspection::site_ = nullptr;
-std::string WorkCenterInspection::registry_;
+TDemoSite* WorkCenterInspection::site_ = nullptr;
 
 TEST_F(WorkCenterInspection, AddModeOpensANewInspectionWhoseEmptyTypeIsRefused) {
     for (const char* mode : {"1", "7"}) {

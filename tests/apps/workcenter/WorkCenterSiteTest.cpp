@@ -1,9 +1,6 @@
 // The work center against a demo site on SQLite: the print program a screen asks for, and the
 // message centre's list of notices a screen sends.
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
-
-#include "platform/sql/SqliteConnection.h"
+#include "DemoSite.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,15 +18,8 @@ using ::testing::Not;
 class WorkCenterSite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        site_ = new TempFolder;
-        site_->Write("server/MarvestS.ini", "[Database]\nEngine=SQLite\n");
-        site_->Write("home/.keep", "");
-        registry_ =
-            site_->Write("registry.ini", "[Software\\KTR\\Marvest]\nServerPath=" + site_->Path() +
-                                             "server\nClientPath=" + site_->Path() + "client\n");
-        ChildResult made = RunChild(
-            {CLN_MAKE_DEMO_DATABASE, "--last-day", "20241231", site_->Path() + "server/DEMO.db"});
-        ASSERT_EQ(made.ExitCode, 0) << made.Err;
+        site_ = new TDemoSite;
+        ASSERT_NO_FATAL_FAILURE(site_->Make());
     }
     static void TearDownTestSuite() {
         delete site_;
@@ -41,13 +31,12 @@ protected:
                                       "--user",       user,         "--company",
                                       "DEMO",         "--database", "DEMO"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return RunChild(argv, {"CLN_TEST_SCREEN_TRACE=1", "MARVEST_REGISTRY=" + registry_,
-                               "HOME=" + site_->Path() + "home"});
+        std::vector<std::string> environment = site_->Environment();
+        environment.push_back("CLN_TEST_SCREEN_TRACE=1");
+        return RunChild(argv, environment);
     }
 
-    static TSqlResult Query(const std::string& sql) {
-        return TSqliteConnection(site_->Path() + "server/DEMO.db").Query(sql);
-    }
+    static TSqlResult Query(const std::string& sql) { return site_->Query(sql); }
 
     static std::vector<std::string> PrintFiles() {
         std::vector<std::string> files;
@@ -69,12 +58,10 @@ protected:
         return text;
     }
 
-    static TempFolder* site_;
-    static std::string registry_;
+    static TDemoSite* site_;
 };
 
-TempFolder* WorkCenterSite::site_ = nullptr;
-std::string WorkCenterSite::registry_;
+TDemoSite* WorkCenterSite::site_ = nullptr;
 
 TEST_F(WorkCenterSite, AScreensPrintRequestPrintsTheInspectionAndCountsIt) {
     TSqlRow row = Query("SELECT TA001, TA002, TA027, TA024, TA018 FROM GMPTA "

@@ -157,20 +157,26 @@ TEST_P(InspectionPrint, TheChosenVoucherFormatDecidesTheLayout) {
     }
 }
 
+// Formats a print or a picture request may name that are not the print program's, and why
+// each is refused: an unknown name (also one shaped as SQL) and a format of the program whose
+// layout lies outside the program's own ones (StrayFormat adds it).
+struct TRefusedFormat {
+    const char* Format;
+    const char* Reason;
+};
+const TRefusedFormat RefusedFormats[] = {
+    {"没有的格式", "There is no voucher format \"没有的格式\" of CLNP44"},
+    {"' OR '1'='1", "There is no voucher format"},
+    {"CLNP44-旧格式", "names the layout \"../CLNP44_1.rpt\", which CLNP44 does not have"},
+};
+const char* const StrayFormat =
+    "INSERT INTO WARRANT (NT001, NT002, NT003) VALUES ('CLNP44-旧格式', 9, '../CLNP44_1.rpt')";
+
 TEST_P(InspectionPrint, AVoucherFormatThatIsNotTheProgramsPrintsNothing) {
     TSqlRow inspection = FirstInspection();
     const int before = TimesPrinted(inspection);
-    Site().Connection().Execute(
-        "INSERT INTO WARRANT (NT001, NT002, NT003) VALUES ('CLNP44-旧格式', 9, '../CLNP44_1.rpt')");
-    struct Case {
-        const char* Format;
-        const char* Reason;
-    } cases[] = {
-        {"没有的格式", "There is no voucher format \"没有的格式\" of CLNP44"},
-        {"' OR '1'='1", "There is no voucher format"},
-        {"CLNP44-旧格式", "names the layout \"../CLNP44_1.rpt\", which CLNP44 does not have"},
-    };
-    for (const Case& c : cases) {
+    Site().Connection().Execute(StrayFormat);
+    for (const TRefusedFormat& c : RefusedFormats) {
         try {
             Print(Manager(), KeysOf(inspection), false, Variant(c.Format));
             ADD_FAILURE() << c.Format << ": printed";
@@ -422,17 +428,8 @@ TEST_P(InspectionPrint, TheSignOffPicturesFollowTheChosenVoucherFormat) {
 TEST_P(InspectionPrint, SignOffPicturesOfAFormatThatIsNotTheProgramsAreRefused) {
     Variant manager = Manager();
     Variant keys = KeysOf(FirstInspection());
-    Site().Connection().Execute(
-        "INSERT INTO WARRANT (NT001, NT002, NT003) VALUES ('CLNP44-旧格式', 9, '../CLNP44_1.rpt')");
-    struct Case {
-        const char* Format;
-        const char* Reason;
-    } cases[] = {
-        {"没有的格式", "There is no voucher format \"没有的格式\" of CLNP44"},
-        {"' OR '1'='1", "There is no voucher format"},
-        {"CLNP44-旧格式", "names the layout \"../CLNP44_1.rpt\", which CLNP44 does not have"},
-    };
-    for (const Case& c : cases) {
+    Site().Connection().Execute(StrayFormat);
+    for (const TRefusedFormat& c : RefusedFormats) {
         const std::string error = DrawPictures(manager, keys, 1, folder_.Path() + "a", c.Format);
         EXPECT_THAT(error, HasSubstr("drew no pictures")) << c.Format;
         EXPECT_THAT(error, HasSubstr(c.Reason)) << c.Format;
