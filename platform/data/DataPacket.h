@@ -56,6 +56,7 @@
 //       with the position of the DataSet field in Metadata.
 #include "platform/data/DBCommon.h"
 #include "platform/data/DataCell.h"
+#include "platform/data/DataRow.h"
 #include "platform/rtl/Variant.h"
 
 #include <cstdint>

@@ -779,8 +779,8 @@ private:
 
 namespace {
 
-/// The parameter value of a cell, as VariantFromCell reads it; texts point into the cell.
-TSqlValue SqlValueOfCell(const TDataCell& cell, TFieldType type) {
+/// The parameter value of a cell, as VariantFromCell reads it; texts point into the row.
+TSqlValue SqlValueOfCell(TCellView cell, TFieldType type) {
     TSqlValue value;
     if (cell.IsNull()) {
         value.Kind = TSqlValueKind::Null;
