@@ -165,8 +165,7 @@ TEST_F(WorkCenterInspection, ARefusedLoginStopsTheStartWithTheServersReason) {
     std::vector<std::string> argv{
         CLN_WORKCENTER, "--programs", CLN_MODULE_PROGRAMS, "--user", "NOBODY", "--company", "DEMO",
         "--database",   "DEMO",       "--headless",        "CLNI07"};
-    ChildResult run =
-        RunChild(argv, {"MARVEST_REGISTRY=" + registry_, "HOME=" + site_->Path() + "home"});
+    ChildResult run = RunChild(argv, site_->Environment());
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     EXPECT_THAT(run.Err, HasSubstr("服务器拒绝登录：用户 NOBODY 不存在。"));
     EXPECT_THAT(run.Err, HasSubstr("Program CLNI07 refused its start parameters"));
