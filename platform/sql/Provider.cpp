@@ -1470,9 +1470,7 @@ namespace {
 
 /// The dispatch object of a provider server, keeping the server alive. A client dataset in
 /// this process takes its packets as cells and applies straight from its cells.
-class TProviderDispatch : public DispatchTable,
-                          public TCellPacketSource,
-                          public TCellApplyTarget {
+class TProviderDispatch : public DispatchTable, public TCellPacketSource, public TCellApplyTarget {
 public:
     explicit TProviderDispatch(std::shared_ptr<TProviderServer> server)
         : server_(std::move(server)) {

@@ -7,8 +7,8 @@
 // Values cross as Variants: Null, Boolean, Integer/Int64, Double, DateTime, String (texts and
 // byte strings). A connection is used by one thread at a time.
 #include "platform/data/DBCommon.h"
-#include "platform/data/DataRow.h"
 #include "platform/data/DataPacket.h"
+#include "platform/data/DataRow.h"
 #include "platform/rtl/Variant.h"
 
 #include <cstdint>
