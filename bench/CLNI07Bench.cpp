@@ -8,6 +8,8 @@
 //     document type validated and numbered, the cleanroom and counts entered and judged,
 //     stamped, applied and committed. PostgreSQL runs when CLN_PG_CONNINFO names a server
 //     (scripts/pg-test-server run build/bench/CLNI07Bench).
+#include "PlainText.h"
+
 #include "broker/Brokers.h"
 #include "data/KnlBase.h"
 #include "outside/appserver/AppServer.h"
@@ -31,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -189,13 +192,6 @@ std::string HeaderSelect() {
     return VarToStr(result.Rows.at(0)[0]) + " WHERE " + benchCondition + " ORDER BY GMPTA.TA002";
 }
 
-bool IsDateColumn(const char* name) {
-    for (const char* date : {"TA003", "TA008", "TA010", "TA011"})
-        if (std::string(name) == date)
-            return true;
-    return false;
-}
-
 void BM_PlainSqliteSnprintf(benchmark::State& state) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(SqliteSite().SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
@@ -209,32 +205,12 @@ void BM_PlainSqliteSnprintf(benchmark::State& state) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
         int columns = sqlite3_column_count(statement);
+        std::vector<bool> dates;
+        for (int c = 0; c < columns; ++c)
+            dates.push_back(IsInspectionDateColumn(sqlite3_column_name(statement, c)));
         while (sqlite3_step(statement) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
-                int length = 0;
-                switch (sqlite3_column_type(statement, c)) {
-                case SQLITE_INTEGER:
-                    length = std::snprintf(text, sizeof text, "%lld",
-                                           sqlite3_column_int64(statement, c));
-                    break;
-                case SQLITE_FLOAT:
-                    length =
-                        std::snprintf(text, sizeof text, "%g", sqlite3_column_double(statement, c));
-                    break;
-                case SQLITE_TEXT: {
-                    const char* value =
-                        reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                    if (IsDateColumn(sqlite3_column_name(statement, c)) &&
-                        std::string_view(value).size() == 8)
-                        length = std::snprintf(text, sizeof text, "%.4s/%.2s/%.2s", value,
-                                               value + 4, value + 6);
-                    else
-                        length = std::snprintf(text, sizeof text, "%s", value);
-                    break;
-                }
-                default:
-                    break;
-                }
+                int length = PlainColumnText(statement, c, dates[c], "%g", text, sizeof text);
                 characters += static_cast<std::size_t>(length);
             }
             ++records;

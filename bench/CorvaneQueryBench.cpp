@@ -12,6 +12,7 @@
 //   build/bench/CorvaneQueryBench --benchmark_repetitions=9 \
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // The program's name contains "Corvane", so its screens run hosted.
+#include "PlainText.h"
 #include "StartBenchSite.h"
 
 #include "controls/FDBGrid.h"
@@ -125,13 +126,6 @@ std::string YearSelect() {
     return VarToStr(result.Rows.at(0)[0]) + " WHERE " + yearCondition + " ORDER BY " + yearOrder;
 }
 
-bool IsDateColumn(const std::string& name) {
-    for (const char* date : {"TA003", "TA008", "TA010", "TA011"})
-        if (name == date)
-            return true;
-    return false;
-}
-
 /// Arg 0: as many rows as the screen's first packet; 1: the whole year.
 void BM_FirstQueryOfAYear_PlainSqlite(benchmark::State& state) {
     Site();
@@ -156,35 +150,13 @@ void BM_FirstQueryOfAYear_PlainSqlite(benchmark::State& state) {
             for (int c = 0; c < sqlite3_column_count(statement); ++c)
                 if (name == sqlite3_column_name(statement, c)) {
                     columns.push_back(c);
-                    dates.push_back(IsDateColumn(name));
+                    dates.push_back(IsInspectionDateColumn(name));
                     break;
                 }
         for (int row = 0; row != limit && sqlite3_step(statement) == SQLITE_ROW; ++row) {
             for (size_t k = 0; k < columns.size(); ++k) {
-                int c = columns[k];
-                int length = 0;
-                switch (sqlite3_column_type(statement, c)) {
-                case SQLITE_INTEGER:
-                    length = std::snprintf(text, sizeof text, "%lld",
-                                           sqlite3_column_int64(statement, c));
-                    break;
-                case SQLITE_FLOAT:
-                    length = std::snprintf(text, sizeof text, "%.2f",
-                                           sqlite3_column_double(statement, c));
-                    break;
-                case SQLITE_TEXT: {
-                    const char* value =
-                        reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                    if (dates[k] && std::string_view(value).size() == 8)
-                        length = std::snprintf(text, sizeof text, "%.4s/%.2s/%.2s", value,
-                                               value + 4, value + 6);
-                    else
-                        length = std::snprintf(text, sizeof text, "%s", value);
-                    break;
-                }
-                default:
-                    break;
-                }
+                int length =
+                    PlainColumnText(statement, columns[k], dates[k], "%.2f", text, sizeof text);
                 characters += static_cast<size_t>(length);
             }
             ++records;
