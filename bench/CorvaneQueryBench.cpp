@@ -9,8 +9,9 @@
 //     through a fresh SQLite connection, the grid's columns of as many rows formatted with
 //     snprintf.
 // Goal: the screen within twice the plain time. Run with repetitions interleaved, e.g.
-//   build/bench/CorvaneQueryBench --benchmark_repetitions=9 \
+//   build/bench/CorvaneQueryBench --benchmark_repetitions=9
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//   (one command line)
 // The program's name contains "Corvane", so its screens run hosted.
 #include "PlainText.h"
 #include "StartBenchSite.h"

@@ -8,8 +8,9 @@
 //     it, a controller opened with the start array, its screen shown and painted by the Qt
 //     renderer (offscreen platform).
 // Goal: the screen shown within 100 ms. Run with repetitions interleaved, e.g.
-//   build/bench/CorvaneStartBench --benchmark_repetitions=9 \
+//   build/bench/CorvaneStartBench --benchmark_repetitions=9
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//   (one command line)
 // The program's name contains "Corvane", so the screens run hosted.
 #include "StartBenchSite.h"
 

@@ -25,6 +25,7 @@
 #include "platform/rtl/Dispatch.h"
 #include "platform/sql/Provider.h"
 #include "platform/sql/SqliteConnection.h"
+#include "platform/testing/ForwardingDispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -213,19 +214,6 @@ double RawBytesPerRow(const TPlainRows& rows) {
     return rows.empty() ? 0.0 : static_cast<double>(bytes) / static_cast<double>(rows.size());
 }
 
-/// Passes every call on, as a server in another process is reached: the client then sends
-/// its changes as a Variant delta.
-class TForwardingServer : public DispatchObject {
-public:
-    explicit TForwardingServer(DispatchPtr target) : target_(std::move(target)) {}
-    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
-        return target_->Invoke(name, kind, args);
-    }
-
-private:
-    DispatchPtr target_;
-};
-
 /// A client session: connection, provider server and the client dataset over pvdBench.
 struct TSession {
     std::unique_ptr<TSqlConnection> Connection;
@@ -241,7 +229,7 @@ struct TSession {
         Server->AddProvider(def);
         DispatchPtr server = TProviderServer::CreateDispatch(Server);
         if (asVariants)
-            server = std::make_shared<TForwardingServer>(server);
+            server = std::make_shared<TForwardingDispatch>(server);
         DataSet->SetAppServer(Variant(server));
         DataSet->SetProviderName("pvdBench");
         DataSet->SetPacketRecords(packet);

@@ -295,13 +295,15 @@ void TfrmDouble::UpdateButtons() {
     UpdateConfirmBatchItems(false);
     ApplyExPower();
     // An approved or void document stays as it is, whatever the switches say.
-    if (IsConfirmedOrVoid())
+    if (IsConfirmedOrVoid()) {
         for (TComponent* c :
-             std::initializer_list<TComponent*>{btnEdit, miEdit, btnDelete, miDelete})
+             std::initializer_list<TComponent*>{btnEdit, miEdit, btnDelete, miDelete}) {
             if (auto* control = dynamic_cast<TControl*>(c))
                 control->SetEnabled(false);
             else if (auto* item = dynamic_cast<TMenuItem*>(c))
                 item->SetEnabled(false);
+        }
+    }
     if (KTPager)
         KTPager->SetEnabled(ScreenState == StateBrowse && Header()->Active() &&
                             !Header()->IsEmpty());

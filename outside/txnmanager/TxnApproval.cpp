@@ -142,27 +142,17 @@ bool RightAt(const std::vector<std::string>& elements, std::size_t element, std:
            elements[element][position - 1] == 'Y';
 }
 
-/// Position of the action's flag among the twelve command flags of the rights text, and
-/// among the seven record-level flags of a group.
-std::size_t CommandPosition(int action) {
+/// Position of the action's flag in a rights text: approving and unapproving have their own
+/// flags (4 and 5); any other action reads the text's last flag — the twelfth of the command
+/// flags, the seventh of a group's record-level flags.
+std::size_t FlagPosition(int action, std::size_t lastFlag) {
     switch (action) {
     case TxnAction::Approve:
         return 4;
     case TxnAction::Unapprove:
         return 5;
     default:
-        return 12;
-    }
-}
-
-std::size_t GroupPosition(int action) {
-    switch (action) {
-    case TxnAction::Approve:
-        return 4;
-    case TxnAction::Unapprove:
-        return 5;
-    default:
-        return 7;
+        return lastFlag;
     }
 }
 
@@ -236,9 +226,9 @@ void CheckRight(TSqlConnection& connection, const TTxnProgram& program, const TT
     bool allowed = false;
     if (recordLevel && othersDocument) {
         bool ownGroup = InGroupList(VarToStr(user.Rows[0][1]), document.Group);
-        allowed = RightAt(elements, ownGroup ? 4 : 5, GroupPosition(request.Action));
+        allowed = RightAt(elements, ownGroup ? 4 : 5, FlagPosition(request.Action, 7));
     } else {
-        allowed = RightAt(elements, 3, CommandPosition(request.Action));
+        allowed = RightAt(elements, 3, FlagPosition(request.Action, 12));
     }
     if (!allowed)
         refuse();

@@ -4,6 +4,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/sql/SqliteConnection.h"
+#include "platform/testing/ForwardingDispatch.h"
 
 #include "DataSetTestSupport.h"
 
@@ -778,19 +779,6 @@ TEST_F(ProviderTest, AProviderWithAFixedConditionWritesOnlyItsOwnRows) {
 
 namespace {
 
-/// Passes every call on to the provider server's object, as a server in another process is
-/// reached: the changes travel as a Variant delta instead of straight from the cells.
-class TForwardingServer : public DispatchObject {
-public:
-    explicit TForwardingServer(DispatchPtr target) : target_(std::move(target)) {}
-    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
-        return target_->Invoke(name, kind, args);
-    }
-
-private:
-    DispatchPtr target_;
-};
-
 /// Param: whether the client reaches the server through a forwarding object (Variant delta).
 class ProviderApplyWayTest : public ProviderTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -798,7 +786,7 @@ protected:
     void Connect(TSession& target, TClientDataSet& data, const std::string& provider) {
         DispatchPtr server = TProviderServer::CreateDispatch(target.Server);
         if (GetParam())
-            server = std::make_shared<TForwardingServer>(server);
+            server = std::make_shared<TForwardingDispatch>(server);
         data.Close();
         data.SetAppServer(Variant(server));
         data.SetProviderName(provider);

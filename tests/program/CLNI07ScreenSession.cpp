@@ -77,6 +77,21 @@ protected:
         return screen;
     }
 
+    /// Answers the next calculator: checks the expression it opens with (unless `expected` is
+    /// empty), types `answer` and confirms it. `opened`, when given, records that it opened.
+    void AnswerCalculator(const std::string& expected, const std::string& answer,
+                          bool* opened = nullptr) {
+        driver.OnForm<TfrmCalculator>([=](TfrmCalculator& form) {
+            if (opened)
+                *opened = true;
+            if (!expected.empty()) {
+                EXPECT_EQ(form.edExpression->Text(), expected);
+            }
+            form.edExpression->SetText(answer);
+            form.btnOK->Click();
+        });
+    }
+
     static std::string Value(TfrmCLNI07& screen, const std::string& name) {
         return screen.Header()->FieldByName(name)->AsString();
     }
@@ -1506,21 +1521,13 @@ TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBo
     screen.FocusControl(screen.edTA018);
 
     // The tool button: the expression starts from the count, the answer becomes the count.
-    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
-        EXPECT_EQ(form.edExpression->Text(), "12");
-        form.edExpression->SetText("12*3+4");
-        form.btnOK->Click();
-    });
+    AnswerCalculator("12", "12*3+4");
     screen.btnCalc->Click();
     EXPECT_EQ(Value(screen, "TA018"), "40");
     EXPECT_EQ(screen.edTA018->Text(), "40");
 
     // "+" typed into the count opens the calculator instead of entering the character.
-    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
-        EXPECT_EQ(form.edExpression->Text(), "40");
-        form.edExpression->SetText("40+999999999959");
-        form.btnOK->Click();
-    });
+    AnswerCalculator("40", "40+999999999959");
     char32_t plus = U'+';
     screen.SingleFormKeyPress(&screen, plus);
     EXPECT_EQ(plus, 0u) << "the key is swallowed";
@@ -1528,10 +1535,7 @@ TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBo
     EXPECT_EQ(screen.edTA018->Text().find('+'), std::string::npos);
 
     // An answer beyond the count's capacity is refused, not cut: the count stays.
-    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
-        form.edExpression->SetText("999999999999+1");
-        form.btnOK->Click();
-    });
+    AnswerCalculator("", "999999999999+1");
     screen.btnCalc->Click();
 
     // Cancelled from the menu: the count stays.
@@ -1543,10 +1547,7 @@ TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBo
     const std::string state = Value(screen, "TA007");
     screen.FocusControl(screen.cboTA007);
     ASSERT_EQ(screen.ActiveControl(), screen.cboTA007);
-    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
-        form.edExpression->SetText("2");
-        form.btnOK->Click();
-    });
+    AnswerCalculator("", "2");
     screen.btnCalc->Click();
     EXPECT_EQ(Value(screen, "TA007"), state);
 
@@ -1569,11 +1570,7 @@ TEST_P(InspectionScreen, TheCalculatorWritesAPercentTimesAHundredAndNothingIntoA
     };
     humidity->SetAsFloat(0.45);
     screen.FocusControl(screen.edTA016);
-    driver.OnForm<TfrmCalculator>([](TfrmCalculator& form) {
-        EXPECT_EQ(form.edExpression->Text(), "0.45%");
-        form.edExpression->SetText("0.5");
-        form.btnOK->Click();
-    });
+    AnswerCalculator("0.45%", "0.5");
     screen.btnCalc->Click();
     EXPECT_DOUBLE_EQ(humidity->AsFloat(), 50);
 
@@ -1582,12 +1579,7 @@ TEST_P(InspectionScreen, TheCalculatorWritesAPercentTimesAHundredAndNothingIntoA
     ASSERT_TRUE(limitEdit);
     const std::string limit = Value(screen, "TA028");
     bool opened = false;
-    driver.OnForm<TfrmCalculator>([&](TfrmCalculator& form) {
-        opened = true;
-        EXPECT_EQ(form.edExpression->Text(), limitEdit->Text());
-        form.edExpression->SetText("1");
-        form.btnOK->Click();
-    });
+    AnswerCalculator(limitEdit->Text(), "1", &opened);
     screen.CalcIntoControl(limitEdit);
     EXPECT_TRUE(opened);
     EXPECT_EQ(Value(screen, "TA028"), limit);

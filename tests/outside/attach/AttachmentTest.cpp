@@ -250,10 +250,12 @@ TEST(AttachmentTexts, EveryTextOfTheWindowResolvesInEachLanguagePackage) {
             std::string builtIn = TAttachmentTexts::BuiltIn(name);
             EXPECT_FALSE(text.empty());
             EXPECT_EQ(placeholders(text), placeholders(builtIn)) << text;
-            if (std::string(language) == "CHS")
+            if (std::string(language) == "CHS") {
                 EXPECT_EQ(text, builtIn);
-            if (std::string(language) == "ENG")
+            }
+            if (std::string(language) == "ENG") {
                 EXPECT_NE(text, builtIn);
+            }
         }
     }
     // Values go in as they are, even when they look like a pattern.
