@@ -184,6 +184,16 @@ void TfrmDouble::InitDataModule() {
     module->BrowsePageShowing = [this] { return pgHead && pgHead->ActivePage() == tbsBrowse; };
     module->DetailAreaVisible = [this] { return pgBody && pgBody->Visible(); };
     module->CheckDetailRecord = [this, module] { return CheckRequired(module->cdsBody1); };
+    // A new line takes the default texts the layout gives the line grid's combo columns.
+    module->ApplyComboDefaults = [this, module,
+                                  header = module->ApplyComboDefaults](TDataSet* dataSet) {
+        if (dataSet != module->cdsBody1) {
+            if (header)
+                header(dataSet);
+        } else if (gdBody1) {
+            GetLayoutDoc()->ApplyGridComboDefaults(gdBody1);
+        }
+    };
     if (pgHead)
         HeadPageHeight = pgHead->Height();
 }

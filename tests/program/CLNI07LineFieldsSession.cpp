@@ -43,6 +43,7 @@ std::string LineFieldsLayout(bool udf02Required) {
            "<Field ID=\"UDF01\"><Visible>True</Visible><DataSource>GMPMB</DataSource>"
            "<RefFileID>CLN-CYCLE</RefFileID></Field>"
            "<Field ID=\"UDF02\"><Visible>True</Visible><ControlType>Combo</ControlType>"
+           "<DefaultText> 中央 </DefaultText>"
            "<Items>东墙\n西墙\n中央&#13;&#10;C\n" +
            Longest + "\n" + TooLong + "</Items>" +
            (udf02Required ? "<Required>-1</Required>" : "") +
@@ -227,6 +228,21 @@ TEST_P(InspectionLineFields, AnItemPickedInALineCellIsWrittenThereAndSaved) {
     EXPECT_EQ(Stored("UDF02", first), Longest);
     EXPECT_EQ(Stored("UDF02", second), "C");
     EXPECT_TRUE(DialogTexts().empty());
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionLineFields, ANewLineTakesTheListsDefaultText) {
+    TfrmCLNI07& screen = Shown();
+    ASSERT_NO_FATAL_FAILURE(ChangeInspectionWithLines(screen));
+    TClientDataSet* lines = Lines(screen);
+    const int before = lines->RecordCount();
+    lines->Append();
+    ASSERT_EQ(lines->State(), dsInsert);
+    EXPECT_EQ(LineField(screen, "UDF02")->AsString(), "中央");
+    EXPECT_EQ(screen.gdBody1->CellText(LineField(screen, "UDF02")), "中央");
+    EXPECT_EQ(LineField(screen, "UDF03")->AsString(), "") << "no default, nothing";
+    lines->Cancel();
+    EXPECT_EQ(lines->RecordCount(), before);
     EXPECT_EQ(driver.Problems(), "");
 }
 
