@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -675,18 +676,27 @@ void TfrmDouble::SetupUDF() {
     auto* module = dynamic_cast<TdmDouble*>(BaseModule());
     if (!module)
         return;
-    const std::string table = Broker->ServerData.Values("D11_TABLE");
+    // The labels of the table's fields come in one answer (field, label, label for other
+    // code pages) rather than one question per field: the screen starts faster.
+    std::map<std::string, std::string> labels;
+    Variant rows;
+    if (Broker->QueryData("ADMMD", "03", VarArrayOf({Broker->ServerData.Values("D11_TABLE")}),
+                          rows) &&
+        VarIsArray(rows))
+        for (int r = VarArrayLowBound(rows, 1); r <= VarArrayHighBound(rows, 1); ++r) {
+            const Variant& row = rows[r];
+            if (VarIsArray(row) && VarArrayHighBound(row, 1) - VarArrayLowBound(row, 1) >= 1)
+                labels.emplace(UpperCase(Trim(VarToStr(row[VarArrayLowBound(row, 1)]))),
+                               VarToStr(row[VarArrayLowBound(row, 1) + 1]));
+        }
     int found = 0;
     for (int i = 1; i <= 100; ++i) {
         TField* field = module->cdsBody1->FindField(Format("UDF%.2d", i));
         if (!field)
             continue;
         ++found;
-        std::string label;
-        Variant answer;
-        if (Broker->CheckValue("ADMMD", "02", VarArrayOf({table, field->FieldName()}), answer) &&
-            VarIsArray(answer) && VarArrayHighBound(answer, 1) >= VarArrayLowBound(answer, 1))
-            label = VarToStr(answer[VarArrayLowBound(answer, 1)]);
+        const auto known = labels.find(UpperCase(field->FieldName()));
+        std::string label = known != labels.end() ? known->second : std::string();
         if (label.empty()) {
             std::string pattern;
             GetLangText("TfrmDouble", "sDefItem", pattern, true, "自定义项%d");
