@@ -3,6 +3,8 @@
 // document, on a fresh demo site of each engine, the screen hosted as the work center runs it.
 #include "data/ModuleSession.h"
 
+#include "data/ClientCodePage.h"
+
 #include "program/InspectionScreenStart.h"
 
 #include "controls/ExtPage.h"
@@ -63,14 +65,19 @@ protected:
     /// A fresh site with the layout and the look-up of the cycles; the screen of QC01 shown
     /// in the start mode.
     TfrmCLNI07& Shown(int startMode = 0, bool udf02Required = false,
-                      const std::vector<std::string>& visibleBeforeShow = {}) {
+                      const std::vector<std::string>& visibleBeforeShow = {},
+                      const std::string& uiCodePage = "936") {
         StartOnFreshSite();
+        if (uiCodePage != "936")
+            UseClientSettings(ClientCodePage(folder, uiCodePage));
         TSqlConnection& db = Site().Connection();
         db.Execute("INSERT INTO USRFMT (UF001, UF002, UF003) VALUES ('DEMO', 'CLNI07', ?)",
                    {LineFieldsLayout(udf02Required)});
         db.Execute("INSERT INTO F2LINK (LK001, LK002, LK003, LK004, LK005) "
                    "VALUES ('1', 'CLN', 'CYCLE', 'GMPMB', '01')");
-        screens.push_back(StartInspectionScreen(Site().DBName(), "QC01"));
+        THostServices services;
+        services.UICodePage = uiCodePage;
+        screens.push_back(StartInspectionScreen(Site().DBName(), "QC01", services));
         TfrmCLNI07& screen = *screens.back();
         screen.StartMode = static_cast<std::uint8_t>(startMode);
         for (const std::string& name : visibleBeforeShow)
@@ -178,6 +185,16 @@ TEST_P(InspectionLineFields, EachShownLineFieldGetsTheEditorItsLayoutColumnNames
     EXPECT_EQ(LineField(screen, "UDF02")->DisplayLabel(), "自定义项2");
     EXPECT_EQ(LineField(screen, "UDF52")->DisplayLabel(), "尘粒数(>=5um)");
     EXPECT_EQ(driver.Problems(), "");
+}
+
+TEST_P(InspectionLineFields, UnderCodePage950TheHintsAreTraditional) {
+    TfrmCLNI07& screen = Shown(0, false, {}, "950");
+    auto* point = Editor<TDataComboDlg>(screen, "UDF01");
+    auto* note = Editor<TDataComboDlg>(screen, "UDF03");
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(point->Hint(), "[F2]採樣點查詢");
+    EXPECT_EQ(note->Hint(), "[F2]常用語查詢");
 }
 
 TEST_P(InspectionLineFields, InStartMode10NoEditorIsMade) {
