@@ -11,8 +11,10 @@
 #include "data/DoubleCD.h"
 #include "data/KnlBase.h"
 #include "personal/libUDF.h"
+#include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Messages.h"
+#include "platform/dataaware/DataCombo.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
 #include "platform/graphics/Bitmaps.h"
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -182,6 +185,16 @@ void TfrmDouble::InitDataModule() {
     module->BrowsePageShowing = [this] { return pgHead && pgHead->ActivePage() == tbsBrowse; };
     module->DetailAreaVisible = [this] { return pgBody && pgBody->Visible(); };
     module->CheckDetailRecord = [this, module] { return CheckRequired(module->cdsBody1); };
+    // A new line takes the default texts the layout gives the line grid's combo columns.
+    module->ApplyComboDefaults = [this, module,
+                                  header = module->ApplyComboDefaults](TDataSet* dataSet) {
+        if (dataSet != module->cdsBody1) {
+            if (header)
+                header(dataSet);
+        } else if (gdBody1) {
+            GetLayoutDoc()->ApplyGridComboDefaults(gdBody1);
+        }
+    };
     if (pgHead)
         HeadPageHeight = pgHead->Height();
 }
@@ -642,6 +655,158 @@ void TfrmDouble::SetupScreen() {
         options.Include(dgMultiSelect);
         gdHead->SetOptions(options);
     }
+}
+
+// ---- user-defined fields of the lines --------------------------------------------------------
+
+namespace {
+
+bool IsUDFName(const std::string& name) {
+    return SameText(name.substr(0, 3), "UDF");
+}
+
+/// A layout setting; the "not set" value counts as empty.
+std::string LayoutSetting(TMT_Doc* layout, const std::string& field, const std::string& name) {
+    const std::string value = layout ? layout->GetFieldValue("gdBody1", field, name) : "";
+    return value == NotSetValue ? std::string() : value;
+}
+
+} // namespace
+
+void TfrmDouble::SetupUDF() {
+    TfrmSingle::SetupUDF();
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module)
+        return;
+    // The labels of the table's fields come in one answer (field, label, label for other
+    // code pages) rather than one question per field: the screen starts faster.
+    std::map<std::string, std::string> labels;
+    Variant rows;
+    if (Broker->QueryData("ADMMD", "03", VarArrayOf({Broker->ServerData.Values("D11_TABLE")}),
+                          rows) &&
+        VarIsArray(rows))
+        for (int r = VarArrayLowBound(rows, 1); r <= VarArrayHighBound(rows, 1); ++r) {
+            const Variant& row = rows[r];
+            if (VarIsArray(row) && VarArrayHighBound(row, 1) - VarArrayLowBound(row, 1) >= 1)
+                labels.emplace(UpperCase(Trim(VarToStr(row[VarArrayLowBound(row, 1)]))),
+                               VarToStr(row[VarArrayLowBound(row, 1) + 1]));
+        }
+    int found = 0;
+    for (int i = 1; i <= 100; ++i) {
+        TField* field = module->cdsBody1->FindField(Format("UDF%.2d", i));
+        if (!field)
+            continue;
+        ++found;
+        const auto known = labels.find(UpperCase(field->FieldName()));
+        std::string label = known != labels.end() ? known->second : std::string();
+        if (label.empty()) {
+            std::string pattern;
+            GetLangText("TfrmDouble", "sDefItem", pattern, true, "自定义项%d");
+            label = Format(pattern, found);
+        }
+        field->SetDisplayLabel(label);
+        field->SetVisible(false);
+    }
+}
+
+void TfrmDouble::LoadLayout() {
+    TfrmSingle::LoadLayout();
+    ApplyGridLayout(gdBody1);
+    const std::string required = GetLayoutDoc()->ListRequiredIDs("gdBody1/*[Required='-1']");
+    if (!required.empty())
+        SetRequiredFields(RequiredFields + ";cdsBody1:" + required);
+    if (pgHead)
+        HeadPageHeight = pgHead->Height();
+}
+
+void TfrmDouble::AfterFormShow() {
+    TfrmSingle::AfterFormShow();
+    if (StartMode != 10)
+        CreateBodyUDFEditors();
+}
+
+void TfrmDouble::CreateBodyUDFEditors() {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !gdBody1)
+        return;
+    TMT_Doc* layout = GetLayoutDoc();
+    TClientDataSet* body = module->cdsBody1;
+    for (int i = 0; i < body->FieldCount(); ++i) {
+        TField* field = body->Fields()[i];
+        const std::string name = field->FieldName();
+        const std::string editorName = "cbo" + name + "G_UDF";
+        if (!IsUDFName(name) || !field->Visible() || FindComponent(editorName))
+            continue;
+        TDataFieldBinding* binding = nullptr;
+        TWinControl* editor = nullptr;
+        if (SameText(Trim(LayoutSetting(layout, name, "ControlType")), "Combo")) {
+            auto* combo = new TDataComboBox(this);
+            combo->SetStyle(csDropDownList);
+            // A line of the list is an item; a tab in it parts the text shown from the value
+            // stored.
+            combo->SetMapList(true);
+            combo->Items()->SetText(
+                StringReplace(LayoutSetting(layout, name, "Items"), "\r\n", "\t", rfReplaceAll));
+            combo->OnChange = [this](TObject* sender) { BodyUDFComboChange(sender); };
+            binding = combo;
+            editor = combo;
+        } else {
+            auto* dialog = new TDataComboDlg(this);
+            const std::string source = LayoutSetting(layout, name, "DataSource");
+            std::string hint;
+            if (!source.empty() && source != "Custom") {
+                std::string pattern;
+                GetLangText("TfrmDouble", "sF2Query", pattern, false, "[F2]%s查询");
+                hint = Format(pattern, field->DisplayLabel());
+            } else {
+                GetLangText("TfrmSingle", "sHINT_PHRASE", hint, false, "常用语查询");
+                hint = "[F2]" + hint;
+            }
+            Variant converted;
+            ConvertUIText(Variant(hint), converted);
+            dialog->SetHint(VarToStr(converted));
+            dialog->OnCustomDlg = [this](TObject* sender) { BodyCustomDlg(sender); };
+            binding = dialog;
+            editor = dialog;
+        }
+        editor->SetName(editorName);
+        editor->SetVisible(false);
+        editor->SetParent(gdBody1);
+        binding->SetDataSource(module->dsBody1);
+        binding->SetDataField(name);
+        gdBody1->SetControlType(name, "CustomEdit", editorName);
+    }
+}
+
+void TfrmDouble::BodyCustomDlg(TObject* sender) {
+    LookupMode = 0;
+    auto* editor = dynamic_cast<TWinControl*>(sender);
+    if (!editor || !IsEditingState(Header()))
+        return;
+    Word key = VK_F2;
+    LookupF2(key, editor);
+}
+
+void TfrmDouble::BodyUDFComboChange(TObject* sender) {
+    auto* combo = dynamic_cast<TDataComboBox*>(sender);
+    if (!combo || !combo->Field() || CheckUDFValueFits(combo->Field(), combo->Value()))
+        return;
+    combo->DataLink().Reset();
+}
+
+void TfrmDouble::LookupF2(Word& key, TWinControl* control) {
+    TfrmSingle::LookupF2(key, control);
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !gdBody1 || !control || (control != gdBody1 && control->Parent() != gdBody1))
+        return;
+    TField* field = gdBody1->SelectedField();
+    if (!field)
+        return;
+    TClientDataSet* body = module->cdsBody1;
+    if (!IsEditingState(body))
+        body->Edit();
+    if (IsUDFName(field->FieldName()))
+        LookupUDF(body, field, "gdBody1");
 }
 
 void TfrmDouble::LoadStamps() {

@@ -14,6 +14,13 @@
 // Copy: mnuCopy asks for a source document through the copy dialog, reads it with its lines
 // and fills a new document with its values, keys and audit fields left out.
 //
+// User-defined fields of the lines (UDF01..UDF100 of the body): labelled from the server's
+// definitions and hidden until the layout document shows them; each shown one gets an in-grid
+// editor by its layout column: "ControlType" Combo gives a drop-down list of the layout's
+// "Items" (an item the field cannot hold is refused with a message, never cut), anything
+// else a dialog combo whose button, like F2 in the column, opens the look-up the column's
+// "DataSource" names or the common phrases.
+//
 // Export: miBodyToExcel (Ctrl+F3) and miBodyToExcel2 (Ctrl+F4) export the queried documents'
 // keys with their lines, with formats through the spreadsheet application or without through
 // the file writer. They are hidden; a screen that offers them shows them.
@@ -159,6 +166,15 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     void RefreshQuery() override;
     bool CheckRequired(TDataSet* dataSet) override;
     void SetupScreen() override;
+    /// Labels the lines' user-defined fields and hides them (the layout may show them).
+    void SetupUDF() override;
+    /// The layout of the line grid, and its required columns.
+    void LoadLayout() override;
+    /// Unless the start mode is 10, the in-grid editors of the lines' user-defined fields.
+    void AfterFormShow() override;
+    /// F2 in the line grid or its cell editor: the line goes into edit, and a user-defined
+    /// column opens its look-up.
+    void LookupF2(Word& key, TWinControl* control) override;
     TField* FindMainField(const std::string& tableName, const std::string& fieldName) override;
     /// The header's colour components, then those of the lines ("body").
     void SetupColorComponents(const std::string& colorXml) override;
@@ -197,6 +213,17 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     // copy
     bool LoadCopySource(const Variant& keys, Variant& headValues, Variant& extras,
                         Variant& bodyRows) override;
+
+    // ---- user-defined fields of the lines ----
+    /// Makes the in-grid editor of every shown user-defined line field ("cbo" + field +
+    /// "G_UDF") and registers it as the grid's control of that column; a second call keeps
+    /// the editors it made.
+    void CreateBodyUDFEditors();
+    /// The dialog combo's button: F2 for the editor while the document is edited.
+    void BodyCustomDlg(TObject* sender);
+    /// A combo item was picked: an item the field cannot hold is refused and the cell keeps
+    /// its value.
+    void BodyUDFComboChange(TObject* sender);
 
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);

@@ -1389,15 +1389,30 @@ void TfrmSingle::LookupF2(Word& key, TWinControl* control) {
 }
 
 void TfrmSingle::LookupUDF(TDataSet* dataSet, TWinControl* control) {
-    TMT_Doc* layout = GetLayoutDoc();
     if (!dataSet || !control)
         return;
-    TField* field = dataSet->FindField(GetStrPropValue(control, "DataField"));
+    TMT_Doc* layout = GetLayoutDoc();
+    RunUDFLookup(dataSet, dataSet->FindField(GetStrPropValue(control, "DataField")),
+                 [&](const std::string& name) {
+                     return layout ? LayoutText(layout->GetComponentValue(control->Name(), name))
+                                   : std::string();
+                 });
+}
+
+void TfrmSingle::LookupUDF(TDataSet* dataSet, TField* field, const std::string& gridName) {
+    if (!dataSet || !field)
+        return;
+    TMT_Doc* layout = GetLayoutDoc();
+    RunUDFLookup(dataSet, field, [&](const std::string& name) {
+        return layout ? LayoutText(layout->GetFieldValue(gridName, field->FieldName(), name))
+                      : std::string();
+    });
+}
+
+void TfrmSingle::RunUDFLookup(TDataSet* dataSet, TField* field,
+                              const std::function<std::string(const std::string&)>& attribute) {
     if (!field)
         return;
-    auto attribute = [&](const std::string& name) {
-        return layout ? LayoutText(layout->GetComponentValue(control->Name(), name)) : "";
-    };
     const std::string source = attribute("DataSource");
     std::string answerText;
     if (!source.empty() && source != "Custom") {
@@ -1434,9 +1449,22 @@ void TfrmSingle::LookupUDF(TDataSet* dataSet, TWinControl* control) {
     } else {
         answerText = Broker->GetPhrase(field->AsString());
     }
+    // A chosen value the field cannot hold is refused whole, never cut to fit.
+    if (!CheckUDFValueFits(field, answerText))
+        return;
     if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
         dataSet->Edit();
     AssignFieldText(field, answerText, false);
+}
+
+bool TfrmSingle::CheckUDFValueFits(TField* field, const std::string& value) {
+    if (TextFitsField(field, value))
+        return true;
+    std::string pattern;
+    GetLangText("TfrmSingle", "sUDFTooLong", pattern, true,
+                "自定义栏位(%s)最多容纳%d个字节，所选的值太长，没有写入：%s");
+    ShowMsg("E", "000032", {Format(pattern, field->DisplayLabel(), field->Size(), value)});
+    return false;
 }
 
 void TfrmSingle::LoadUDFRules(const std::string& program, const std::string& kind,

@@ -16,6 +16,7 @@
 #include "platform/widgets/Grids.h"
 #include "screens/BaseCF.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,9 +237,15 @@ class TfrmSingle : public TfrmBase {
                           const std::vector<std::string>& values);
     /// The hints of the user-defined fields' look-up buttons, by the layout document.
     void SetUDFButtonHints();
-    /// F2 on a user-defined field: the look-up the layout document names, or the common
-    /// phrases.
+    /// F2 on a user-defined field: the look-up the layout document names for the control,
+    /// or the common phrases. A chosen value longer than the field is refused with a message
+    /// and the field keeps its value.
     void LookupUDF(TDataSet* dataSet, TWinControl* control);
+    /// The same for a field shown in a grid: the layout settings of the grid's column.
+    void LookupUDF(TDataSet* dataSet, TField* field, const std::string& gridName);
+    /// True when the value fits the user-defined field; otherwise the user is told that the
+    /// value is too long for it (nothing is written) and the answer is false.
+    bool CheckUDFValueFits(TField* field, const std::string& value);
 
     /// Opens the host's calculator with the control's text and writes a non-empty answer
     /// back: a data edit into its field (when the field and the edit take it), or into its
@@ -288,6 +295,9 @@ private:
                            const std::string& where);
     /// Enters one document of an import; false (after saying why) when a check refuses it.
     bool ImportOne(const TImportDocument& document, int number);
+    /// The look-up of a user-defined field, its layout settings read through `attribute`.
+    void RunUDFLookup(TDataSet* dataSet, TField* field,
+                      const std::function<std::string(const std::string&)>& attribute);
     /// Writes a computed value into a user-defined field; false when the field refuses it.
     bool WriteUDFValue(TField* target, const std::string& value);
     /// Computes one rule (related values from their fields, else from values) and writes it

@@ -135,3 +135,13 @@ void TDataComboDlg::KeyDown(Word& key, TShiftState shift) {
         ButtonClick();
     }
 }
+
+void TDataComboDlg::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == mbLeft && ButtonRect().Contains(TPoint{x, y})) {
+        if (CanFocus() && GetParentForm(this) && !Focused())
+            SetFocus();
+        ButtonClick();
+        return;
+    }
+    TDBEdit::MouseDown(button, shift, x, y);
+}

@@ -43,8 +43,9 @@ private:
     int IndexOfDisplayText(const std::string& text) const;
 };
 
-/// A data-aware edit with a button; the button (or Alt+Down) fires OnCustomDlg, whose
-/// handler usually opens a dialog and writes the chosen value into the field.
+/// A data-aware edit with a button; the button (a click on it, or Alt+Down) fires
+/// OnCustomDlg, whose handler usually opens a dialog and writes the chosen value into the
+/// field. It also serves as a grid's in-cell editor (a CustomEdit control of the grid).
 class TDataComboDlg : public TDBEdit {
     DECLARE_CLASS(TDataComboDlg, TDBEdit)
     explicit TDataComboDlg(TComponent* owner);
@@ -57,6 +58,8 @@ class TDataComboDlg : public TDBEdit {
     void ButtonClick();
 
     void KeyDown(Word& key, TShiftState shift) override;
+    /// A left click on the button is ButtonClick; elsewhere the edit's own handling.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
     TNotifyEvent OnCustomDlg;
 

@@ -725,10 +725,12 @@ bool TDataGrid::ShowCellControl(char32_t key) {
     if (control->CanFocus() && GetParentForm(control))
         control->SetFocus();
     if (key) {
-        // The typed key replaces what the control shows, as typing into a cell does.
-        if (auto* combo = dynamic_cast<TCustomComboBox*>(control))
-            combo->SetText("");
-        else if (auto* edit = dynamic_cast<TCustomEdit*>(control))
+        // The typed key replaces what the control shows, as typing into a cell does; a
+        // drop-down list keeps its item and lets the key pick another.
+        if (auto* combo = dynamic_cast<TCustomComboBox*>(control)) {
+            if (combo->Editable())
+                combo->SetText("");
+        } else if (auto* edit = dynamic_cast<TCustomEdit*>(control))
             edit->SelectAll();
         control->Perform(WM_CHAR, key, 0);
     }

@@ -440,8 +440,10 @@ void TCustomComboBox::DrawItem(int index, const TRect& rect, TOwnerDrawState sta
 }
 
 void TCustomComboBox::DefaultKeyPress(char32_t key) {
-    if (!Editable())
+    if (!Editable()) {
+        SelectItemStartingWith(key);
         return;
+    }
     std::string text = Text();
     if (key == '\b') {
         text = WithoutLastChar(text);
@@ -455,6 +457,23 @@ void TCustomComboBox::DefaultKeyPress(char32_t key) {
     itemIndex_ = -1;
     SetText(text);
     Change();
+}
+
+// A list without an edit part takes no text: a typed character picks the next item that
+// starts with it, after the selected one and round again, as a person expects of a list.
+void TCustomComboBox::SelectItemStartingWith(char32_t key) {
+    const int count = items_->Count();
+    if (key < 0x20 || count == 0)
+        return;
+    const std::string typed = UpperCase(CharToUtf8(key));
+    for (int step = 1; step <= count; ++step) {
+        const int index = (itemIndex_ + step) % count;
+        if (UpperCase(items_->Strings(index)).compare(0, typed.size(), typed) == 0) {
+            if (index != itemIndex_)
+                UserSelect(index);
+            return;
+        }
+    }
 }
 
 void TCustomComboBox::DefaultKeyDown(Word key, TShiftState shift) {

@@ -205,6 +205,9 @@ class TCustomComboBox : public TWinControl {
 
     /// A person picks item `index` from the list: text, OnClick, OnChange.
     void UserSelect(int index);
+    /// Whether the combo box has an edit part (drop-down and simple styles); a drop-down
+    /// list only offers its items, and a typed character picks the next item starting with it.
+    bool Editable() const { return style_ == csDropDown || style_ == csSimple; }
     /// Paints one item (owner-drawn styles: OnDrawItem, else the item's text).
     virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state, TCanvas& canvas);
     TCanvas* Canvas() { return canvas_.Get(); }
@@ -229,8 +232,8 @@ private:
     std::string imeName_;
     TPaintCanvas canvas_;
 
-    bool Editable() const { return style_ == csDropDown || style_ == csSimple; }
     void ItemsChanged();
+    void SelectItemStartingWith(char32_t key);
 };
 
 class TComboBox : public TCustomComboBox {

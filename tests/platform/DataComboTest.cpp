@@ -122,6 +122,28 @@ TEST_F(DataComboTest, AReadOnlyComboKeepsTheField) {
     EXPECT_EQ(driver.Beeps(), 1);
 }
 
+TEST_F(DataComboTest, ADropDownListTakesNoTextAndATypedCharacterPicksTheNextItemStartingWithIt) {
+    combo->Items()->SetText("Pass\tP\r\nFail\tF\r\nfair\tR\r\n合格\t1");
+    combo->SetStyle(csDropDownList);
+    combo->SetFocus();
+    struct Case {
+        const char* Typed;
+        const char* Shown;
+        const char* Value;
+    };
+    // From the item shown (none: the field holds "2"), round again, ignoring case; a
+    // character no item starts with changes nothing.
+    const Case cases[] = {{"f", "Fail", "F"}, {"F", "fair", "R"},  {"f", "Fail", "F"},
+                          {"x", "Fail", "F"}, {"合", "合格", "1"}, {"p", "Pass", "P"}};
+    for (const Case& c : cases) {
+        Application->TypeText(c.Typed);
+        EXPECT_EQ(combo->Text(), c.Shown) << c.Typed;
+        EXPECT_EQ(combo->Value(), c.Value) << c.Typed;
+    }
+    other->SetFocus();
+    EXPECT_EQ(Judgement(), "P");
+}
+
 TEST_F(DataComboTest, PaintsItemsWithTheirTexts) {
     TRecordingCanvas canvas;
     combo->DrawItem(0, Rect(0, 0, 100, 16), {odSelected}, canvas);
@@ -157,7 +179,16 @@ TEST_F(DataComboTest, DialogComboAsksItsHandlerForAValue) {
     EXPECT_EQ(asked, 2) << "no button, or a disabled control, asks nothing";
     EXPECT_EQ(date->ButtonRect().Width(), 17);
 
+    // A click on the button asks; a click into the text does not.
     date->SetEnabled(true);
+    TRect button = date->ButtonRect();
+    date->MouseDown(mbLeft, {}, button.Left + 2, button.Top + 2);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(form->ActiveControl(), date) << "the click focuses the control";
+    date->MouseDown(mbLeft, {}, 2, 2);
+    date->MouseDown(mbRight, {}, button.Left + 2, button.Top + 2);
+    EXPECT_EQ(asked, 3);
+
     date->SetFocus();
     date->SelectAll();
     Application->TypeText("20250101");

@@ -442,6 +442,33 @@ TEST_F(DataGridTest, ACustomEditComboShowsTextsForCodesAndEditsOverTheCell) {
     EXPECT_EQ(grid->ShownCellControl(), nullptr);
 }
 
+TEST_F(DataGridTest, ADropDownListOverACellKeepsItsItemAndATypedKeyPicksOne) {
+    auto* combo = new TDataComboBox(form.get());
+    combo->SetName("cboNAMEG");
+    combo->SetVisible(false);
+    combo->SetStyle(csDropDownList);
+    combo->Items()->SetText("kiwi\nlemon\nlime");
+    items->ControlType()->Add("NAME;CustomEdit;cboNAMEG");
+    grid->SetSelectedField(Field("NAME"));
+    EXPECT_EQ(Field("NAME")->AsString(), "kiwi");
+
+    Application->TypeText("l");
+    ASSERT_EQ(grid->ShownCellControl(), combo);
+    EXPECT_EQ(combo->Text(), "lemon") << "the first item after kiwi that starts with l";
+    Application->TypeText("L");
+    EXPECT_EQ(combo->Text(), "lime");
+    Application->PressKey(VK_RETURN);
+    EXPECT_EQ(Field("NAME")->AsString(), "lime");
+    EXPECT_EQ(grid->ShownCellControl(), nullptr);
+
+    // A key no item starts with leaves the cell's value shown and unchanged.
+    Application->TypeText("z");
+    ASSERT_EQ(grid->ShownCellControl(), combo);
+    EXPECT_EQ(combo->Text(), "lime");
+    Application->PressKey(VK_RETURN);
+    EXPECT_EQ(Field("NAME")->AsString(), "lime");
+}
+
 TEST_F(DataGridTest, SelectedRecordsSurviveSorting) {
     grid->SetOptions(grid->Options().Include(dgMultiSelect));
     ClickCell(1, 2, {ssCtrl}); // I02
