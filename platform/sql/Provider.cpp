@@ -514,10 +514,10 @@ constexpr std::size_t nestedBatchLimit = 128;
 /// (numbers by value, texts that read as numbers as numbers, other texts trimmed and in upper
 /// case), though the converse need not hold.
 std::string LooseValue(const Variant& value) {
-    auto number = [](double x) {
-        char text[32];
-        std::snprintf(text, sizeof text, "n%.17g", x == 0 ? 0.0 : x);
-        return std::string(text);
+    auto number = [](double x) { // the shortest text that reads back as x: one per value
+        char text[32] = "n";
+        auto [end, failed] = std::to_chars(text + 1, text + sizeof text, x == 0 ? 0.0 : x);
+        return std::string(text, end);
     };
     if (value.IsNumeric() || value.Type() == VarType::Boolean || value.Type() == VarType::DateTime)
         return number(value.AsFloat());
