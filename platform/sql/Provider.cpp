@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -514,9 +516,13 @@ constexpr std::size_t nestedBatchLimit = 128;
 /// (numbers by value, texts that read as numbers as numbers, other texts trimmed and in upper
 /// case), though the converse need not hold.
 std::string LooseValue(const Variant& value) {
-    auto number = [](double x) { // the shortest text that reads back as x: one per value
+    auto number = [](double x) { // one text per value; whole numbers (most links) quickly
         char text[32] = "n";
-        auto [end, failed] = std::to_chars(text + 1, text + sizeof text, x == 0 ? 0.0 : x);
+        char* end = nullptr;
+        if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == std::trunc(x))
+            end = std::to_chars(text + 1, text + sizeof text, static_cast<std::int64_t>(x)).ptr;
+        else
+            end = text + 1 + std::snprintf(text + 1, sizeof text - 1, "%.17g", x);
         return std::string(text, end);
     };
     if (value.IsNumeric() || value.Type() == VarType::Boolean || value.Type() == VarType::DateTime)
