@@ -1,36 +1,59 @@
 #include "outside/appserver/AppServer.h"
 
 #include "outside/appserver/SessionGuard.h"
+#include "platform/data/CellPacket.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 
-class TAppServer : public DispatchObject {
+/// Runs a call; a failure reaches the client as an automation error with the reason.
+template <class TCall> auto Answer(TCall&& call) {
+    try {
+        return call();
+    } catch (const EOleException&) {
+        throw;
+    } catch (const ESqlError& error) { // the engine's text goes to the log only
+        throw EOleException(ReportDatabaseFailure(error));
+    } catch (const std::exception& error) { // as a server's failure reaches its client
+        throw EOleException(error.what());
+    }
+}
+
+/// A client in this process reads the providers' packets as cells (TCellPacketSource); every
+/// other call goes through the session's dispatch table.
+class TAppServer : public DispatchObject, public TCellPacketSource {
 public:
     explicit TAppServer(TDatabaseOpener opener) : opener_(std::move(opener)) {}
 
     Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
-        try {
+        return Answer([&] {
             if (kind == DispatchKind::Method && SameText(name, "Connect"))
                 return Connect(DispatchArg(args, 0));
-            if (!session_)
-                throw EOleException("The application server answers " + name +
-                                    " only after a successful Connect");
+            CheckSession(name);
             return calls_->Invoke(name, kind, args);
-        } catch (const EOleException&) {
-            throw;
-        } catch (const ESqlError& error) { // the engine's text goes to the log only
-            throw EOleException(ReportDatabaseFailure(error));
-        } catch (const std::exception& error) { // as a server's failure reaches its client
-            throw EOleException(error.what());
-        }
+        });
+    }
+
+    /// AS_GetRecords as cells, with the same checks and failures.
+    TCellPacket GetCellRecords(const std::string& provider, int count, int& recsOut,
+                               int options) override {
+        return Answer([&] {
+            CheckSession("AS_GetRecords");
+            return session_->Providers().GetCellRecords(provider, count, recsOut, options);
+        });
     }
 
 private:
     TDatabaseOpener opener_;
     std::unique_ptr<TAppServerSession> session_;
     std::unique_ptr<DispatchTable> calls_; ///< the session's calls
+
+    void CheckSession(const std::string& call) const {
+        if (!session_)
+            throw EOleException("The application server answers " + call +
+                                " only after a successful Connect");
+    }
 
     Variant Connect(const Variant& request) {
         calls_.reset();

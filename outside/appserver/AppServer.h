@@ -14,6 +14,7 @@
 //   AS_GetRecords, AS_ApplyUpdates, AS_DataRequest             providers (DataPacket.h):
 //       pvdMain (header with nested lines "qryBody"), pvdColor (colour rules), pvdConSave
 //
+// A client dataset in the same process reads AS_GetRecords' packets as cells (CellPacket.h).
 // A failing call raises an automation error (EOleException) with the reason.
 #include "outside/appserver/AppServerSession.h"
 #include "platform/rtl/Dispatch.h"

@@ -276,13 +276,26 @@ std::vector<TField*> TDataGrid::ColumnFields() const {
     return fields;
 }
 
+// FieldCount and Fields run for every cell the grid draws: they count the visible fields in
+// place rather than list them.
 int TDataGrid::FieldCount() const {
-    return static_cast<int>(ColumnFields().size());
+    TDataSet* dataSet = DataSet();
+    if (!link_->Active() || !dataSet)
+        return 0;
+    int count = 0;
+    for (TField* field : dataSet->Fields())
+        count += field->Visible() ? 1 : 0;
+    return count;
 }
 
 TField* TDataGrid::Fields(int index) const {
-    std::vector<TField*> fields = ColumnFields();
-    return index >= 0 && index < static_cast<int>(fields.size()) ? fields[index] : nullptr;
+    TDataSet* dataSet = DataSet();
+    if (!link_->Active() || !dataSet || index < 0)
+        return nullptr;
+    for (TField* field : dataSet->Fields())
+        if (field->Visible() && index-- == 0)
+            return field;
+    return nullptr;
 }
 
 TField* TDataGrid::ColumnField(int col) const {

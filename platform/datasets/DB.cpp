@@ -711,8 +711,9 @@ void TDataSet::SetState(TDataSetState state) {
 
 void TDataSet::ForEachNested(const std::function<void(TDataSet&)>& action) {
     std::vector<TDataSet*> nested;
-    for (TField* field : fields_)
-        if (auto* dataSetField = dynamic_cast<TDataSetField*>(field))
+    for (TField* field : fields_) // by the type first: this runs on every move of the cursor
+        if (auto* dataSetField =
+                field->DataType() == ftDataSet ? dynamic_cast<TDataSetField*>(field) : nullptr)
             nested.insert(nested.end(), dataSetField->nested_.begin(), dataSetField->nested_.end());
     for (TDataSet* dataSet : nested)
         action(*dataSet);

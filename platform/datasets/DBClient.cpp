@@ -356,25 +356,71 @@ TCellPacketSource* TCustomClientDataSet::CellSource() const {
                                : nullptr;
 }
 
-void TCustomClientDataSet::LoadCellRows(TRecordStore& store, TCellPacket& packet) const {
-    const TStoreLayout& layout = store.Layout();
-    bool nestedFit = packet.Nested.size() == layout.NestedFields.size() &&
-                     std::all_of(packet.Nested.begin(), packet.Nested.end(), [&](const auto& rows) {
-                         return rows.size() == packet.Rows.size();
-                     });
-    if (!nestedFit)
-        DatabaseError("Malformed data packet: the nested rows do not match the rows");
-    for (std::size_t i = 0; i < packet.Rows.size(); ++i) {
-        if (packet.Rows[i].size() != layout.Fields.size())
-            DatabaseError("Malformed data packet: a row has " + IntToStr(packet.Rows[i].size()) +
+namespace {
+
+/// Raises "Malformed data packet" unless the rows fit the layout's fields and the nested rows
+/// of every level fit the rows above them.
+void CheckCellLevel(const TStoreLayout& layout, const std::vector<TDataRow>& rows,
+                    const std::vector<TNestedCells>& nested) {
+    for (const TDataRow& row : rows)
+        if (row.size() != layout.Fields.size())
+            DatabaseError("Malformed data packet: a row has " + IntToStr(row.size()) +
                           " values for " + IntToStr(layout.Fields.size()) + " fields");
-        TRecord* record = store.Load(std::move(packet.Rows[i]));
-        for (std::size_t slot = 0; slot < layout.NestedFields.size(); ++slot) {
-            TRecordStore& nested = *record->Details[slot];
-            nested.BeginLoad();
-            LoadPacketRows(nested, packet.Nested[slot][i]);
-            nested.EndLoad();
+    if (nested.size() != layout.NestedFields.size())
+        DatabaseError("Malformed data packet: the nested rows do not match the rows");
+    for (std::size_t slot = 0; slot < nested.size(); ++slot) {
+        const TNestedCells& level = nested[slot];
+        std::size_t counted = 0;
+        for (std::uint32_t count : level.Counts)
+            counted += count;
+        if (level.Counts.size() != rows.size() || counted != level.Rows.size())
+            DatabaseError("Malformed data packet: the nested rows do not match the rows");
+        CheckCellLevel(*layout.NestedLayouts[slot], level.Rows, level.Nested);
+    }
+}
+
+/// Hands out the rows of a level of nested cells in their order, parent row by parent row.
+class TNestedCellReader {
+public:
+    explicit TNestedCellReader(TNestedCells& cells) : cells_(cells) {
+        for (TNestedCells& below : cells.Nested)
+            nested_.emplace_back(below);
+    }
+
+    /// Moves the nested rows of the next parent row into `store`, with their own nested rows.
+    void LoadNext(TRecordStore& store) {
+        std::size_t count = cells_.Counts[nextCount_++];
+        store.BeginLoad();
+        for (std::size_t i = 0; i < count; ++i) {
+            TRecord* record = store.Load(std::move(cells_.Rows[nextRow_++]));
+            LoadDetails(*record, nested_);
         }
+        store.EndLoad();
+    }
+
+    /// The nested rows of every slot of a record just loaded.
+    static void LoadDetails(TRecord& record, std::vector<TNestedCellReader>& slots) {
+        for (std::size_t slot = 0; slot < slots.size(); ++slot)
+            slots[slot].LoadNext(*record.Details[slot]);
+    }
+
+private:
+    TNestedCells& cells_;
+    std::vector<TNestedCellReader> nested_;
+    std::size_t nextCount_ = 0;
+    std::size_t nextRow_ = 0;
+};
+
+} // namespace
+
+void TCustomClientDataSet::LoadCellRows(TRecordStore& store, TCellPacket& packet) const {
+    CheckCellLevel(store.Layout(), packet.Rows, packet.Nested);
+    std::vector<TNestedCellReader> slots;
+    for (TNestedCells& nested : packet.Nested)
+        slots.emplace_back(nested);
+    for (TDataRow& row : packet.Rows) {
+        TRecord* record = store.Load(std::move(row));
+        TNestedCellReader::LoadDetails(*record, slots);
     }
 }
 

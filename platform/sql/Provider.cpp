@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -438,10 +440,9 @@ TCellPacket TSqlProvider::GetCellRecords(int count, int& recsOut, int options) {
     TCellPacket packet;
     if (options & grMetaData)
         packet.Layout = shape.Layout;
-    if (shape.Details.empty())
-        packet.Rows = SelectCells(shape, count);
-    else
-        packet = CellsOfRows(shape, SelectRows(shape, count), std::move(packet.Layout));
+    packet.Rows = SelectCells(shape, count);
+    for (const TShapeDetail& detail : shape.Details)
+        packet.Nested.push_back(NestedCells(shape, detail, packet.Rows));
     recsOut = static_cast<int>(packet.Rows.size());
     return packet;
 }
@@ -480,20 +481,6 @@ TDataRow TSqlProvider::CellsOfRow(const TShape& shape, const TSqlRow& row) {
     return TDataRow(cells);
 }
 
-TCellPacket TSqlProvider::CellsOfRows(const TShape& shape, std::vector<TSqlRow> rows,
-                                      std::optional<TPacketLayout> layout) {
-    TCellPacket packet;
-    packet.Layout = std::move(layout);
-    for (const TShapeDetail& detail : shape.Details)
-        packet.Nested.push_back(NestedRows(detail, rows));
-    packet.Rows.reserve(rows.size());
-    for (TSqlRow& row : rows) {
-        packet.Rows.push_back(CellsOfRow(shape, row));
-        TSqlRow().swap(row); // the values go as they become cells
-    }
-    return packet;
-}
-
 std::vector<Variant> TSqlProvider::RowsOfPacket(const TShape& shape, std::vector<TSqlRow>& rows) {
     std::vector<std::vector<Variant>> nested;
     nested.reserve(shape.Details.size());
@@ -529,10 +516,14 @@ constexpr std::size_t nestedBatchLimit = 128;
 /// (numbers by value, texts that read as numbers as numbers, other texts trimmed and in upper
 /// case), though the converse need not hold.
 std::string LooseValue(const Variant& value) {
-    auto number = [](double x) {
-        char text[32];
-        std::snprintf(text, sizeof text, "n%.17g", x == 0 ? 0.0 : x);
-        return std::string(text);
+    auto number = [](double x) { // one text per value; whole numbers (most links) quickly
+        char text[32] = "n";
+        char* end = nullptr;
+        if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == std::trunc(x))
+            end = std::to_chars(text + 1, text + sizeof text, static_cast<std::int64_t>(x)).ptr;
+        else
+            end = text + 1 + std::snprintf(text + 1, sizeof text - 1, "%.17g", x);
+        return std::string(text, end);
     };
     if (value.IsNumeric() || value.Type() == VarType::Boolean || value.Type() == VarType::DateTime)
         return number(value.AsFloat());
@@ -583,17 +574,20 @@ std::size_t PaddedCount(std::size_t count) {
 
 } // namespace
 
-std::vector<Variant> TSqlProvider::NestedRows(const TShapeDetail& detail,
-                                              const std::vector<TSqlRow>& masters) {
-    // Masters with equal link values share one set of nested rows; a link with a null
-    // matches nothing, as "column = NULL" does.
-    std::vector<std::vector<Variant>> links;
-    std::vector<int> linkOfMaster(masters.size(), -1);
+namespace {
+
+/// The distinct links (master values of the link columns) of the masters, and for each master
+/// the index of its link; -1 for a master whose link holds a null, which matches nothing, as
+/// "column = NULL" does. `valueOf(m, column)` is master m's value of a select column.
+template <class TValueOf>
+void GatherLinks(std::size_t masterCount, const std::vector<int>& columns, TValueOf valueOf,
+                 std::vector<std::vector<Variant>>& links, std::vector<int>& linkOfMaster) {
+    linkOfMaster.assign(masterCount, -1);
     std::unordered_map<std::string, int> known;
-    for (std::size_t m = 0; m < masters.size(); ++m) {
+    for (std::size_t m = 0; m < masterCount; ++m) {
         std::vector<Variant> link;
-        for (int column : detail.MasterColumns)
-            link.push_back(masters[m][static_cast<std::size_t>(column)]);
+        for (int column : columns)
+            link.push_back(valueOf(m, static_cast<std::size_t>(column)));
         if (std::any_of(link.begin(), link.end(), [](const Variant& v) { return v.IsBlank(); }))
             continue;
         auto [entry, added] = known.emplace(ExactLink(link), static_cast<int>(links.size()));
@@ -601,7 +595,32 @@ std::vector<Variant> TSqlProvider::NestedRows(const TShapeDetail& detail,
         if (added)
             links.push_back(std::move(link));
     }
-    std::vector<std::vector<TSqlRow>> linkRows = ReadNestedRows(detail, links);
+}
+
+// How a nested read takes its rows from a cursor and finds their link values.
+bool NextNestedRow(TSqlCursor& cursor, const TPacketLayout&, TSqlRow& row) {
+    return cursor.Next(row);
+}
+bool NextNestedRow(TSqlCursor& cursor, const TPacketLayout& fields, TDataRow& row) {
+    return cursor.NextCells(row, fields);
+}
+Variant LinkValue(const TSqlRow& row, const TPacketLayout&, std::size_t column) {
+    return row[column];
+}
+Variant LinkValue(const TDataRow& row, const TPacketLayout& fields, std::size_t column) {
+    return VariantFromCell(row[column], fields[column].DataType);
+}
+
+} // namespace
+
+std::vector<Variant> TSqlProvider::NestedRows(const TShapeDetail& detail,
+                                              const std::vector<TSqlRow>& masters) {
+    std::vector<std::vector<Variant>> links;
+    std::vector<int> linkOfMaster;
+    GatherLinks(
+        masters.size(), detail.MasterColumns,
+        [&](std::size_t m, std::size_t column) { return masters[m][column]; }, links, linkOfMaster);
+    std::vector<std::vector<TSqlRow>> linkRows = ReadNestedRows<TSqlRow>(detail, links);
 
     // The nested rows of all masters are made packet rows together, so their own nested
     // rows are read in batches too.
@@ -626,7 +645,47 @@ std::vector<Variant> TSqlProvider::NestedRows(const TShapeDetail& detail,
     return result;
 }
 
-std::vector<std::vector<TSqlRow>>
+TNestedCells TSqlProvider::NestedCells(const TShape& master, const TShapeDetail& detail,
+                                       const std::vector<TDataRow>& masters) {
+    std::vector<std::vector<Variant>> links;
+    std::vector<int> linkOfMaster;
+    GatherLinks(
+        masters.size(), detail.MasterColumns,
+        [&](std::size_t m, std::size_t column) {
+            return LinkValue(masters[m], master.Layout, column);
+        },
+        links, linkOfMaster);
+    std::vector<std::vector<TDataRow>> linkRows = ReadNestedRows<TDataRow>(detail, links);
+
+    // Masters sharing a link (equal link values) each get the link's rows: copies, and the
+    // rows themselves for the last of them.
+    std::vector<std::size_t> lastMaster(links.size(), 0);
+    for (std::size_t m = 0; m < masters.size(); ++m)
+        if (linkOfMaster[m] >= 0)
+            lastMaster[static_cast<std::size_t>(linkOfMaster[m])] = m;
+    TNestedCells nested;
+    nested.Counts.reserve(masters.size());
+    for (std::size_t m = 0; m < masters.size(); ++m) {
+        if (linkOfMaster[m] < 0) {
+            nested.Counts.push_back(0);
+            continue;
+        }
+        auto link = static_cast<std::size_t>(linkOfMaster[m]);
+        std::vector<TDataRow>& rows = linkRows[link];
+        nested.Counts.push_back(static_cast<std::uint32_t>(rows.size()));
+        if (lastMaster[link] == m)
+            std::move(rows.begin(), rows.end(), std::back_inserter(nested.Rows));
+        else
+            nested.Rows.insert(nested.Rows.end(), rows.begin(), rows.end());
+    }
+    // The nested rows of all masters read their own nested rows together, in batches too.
+    for (const TShapeDetail& below : detail.Shape->Details)
+        nested.Nested.push_back(NestedCells(*detail.Shape, below, nested.Rows));
+    return nested;
+}
+
+template <class TRow>
+std::vector<std::vector<TRow>>
 TSqlProvider::ReadNestedRows(const TShapeDetail& detail,
                              const std::vector<std::vector<Variant>>& links) {
     const TShape& shape = *detail.Shape;
@@ -652,7 +711,7 @@ TSqlProvider::ReadNestedRows(const TShapeDetail& detail,
     for (std::size_t i = 0; i < links.size(); ++i)
         (rowsTellLinks && looseCount[loose[i]] == 1 ? batched : alone).push_back(i);
 
-    std::vector<std::vector<TSqlRow>> rows(links.size());
+    std::vector<std::vector<TRow>> rows(links.size());
     auto readAlone = [&](std::size_t link) {
         ReadNestedBatch(detail, links, {link}, linkColumns, rows);
     };
@@ -668,11 +727,12 @@ TSqlProvider::ReadNestedRows(const TShapeDetail& detail,
     return rows;
 }
 
+template <class TRow>
 bool TSqlProvider::ReadNestedBatch(const TShapeDetail& detail,
                                    const std::vector<std::vector<Variant>>& links,
                                    const std::vector<std::size_t>& batch,
                                    const std::vector<int>& linkColumns,
-                                   std::vector<std::vector<TSqlRow>>& rows) {
+                                   std::vector<std::vector<TRow>>& rows) {
     const TShape& shape = *detail.Shape;
     std::size_t padded = PaddedCount(batch.size());
     std::string one = "(" + LinkCondition(shape, detail.DetailColumns) + ")";
@@ -690,13 +750,13 @@ bool TSqlProvider::ReadNestedBatch(const TShapeDetail& detail,
     }
     std::unique_ptr<TSqlCursor> cursor = connection_.OpenQuery(
         ComposeSelect(shape, "", "", "(" + Join(alternatives, " OR ") + ")"), params);
-    TSqlRow row;
+    TRow row;
     std::vector<Variant> rowLink(linkColumns.size());
-    while (cursor->Next(row)) {
+    while (NextNestedRow(*cursor, shape.Layout, row)) {
         std::size_t link = batch.front();
         if (batch.size() > 1) {
             for (std::size_t c = 0; c < linkColumns.size(); ++c)
-                rowLink[c] = row[static_cast<std::size_t>(linkColumns[c])];
+                rowLink[c] = LinkValue(row, shape.Layout, static_cast<std::size_t>(linkColumns[c]));
             auto found = linkOfLoose.find(LooseLink(rowLink));
             if (found == linkOfLoose.end()) { // the engine's equality is looser than ours
                 for (std::size_t i : batch)

@@ -160,13 +160,10 @@ private:
     void StartFetch(int count, int options);
     /// The next `count` rows (-1: all) of the fetch.
     std::vector<TSqlRow> SelectRows(const TShape& shape, int count);
-    /// The same as cells, read straight from the cursor (a shape without nested rows).
+    /// The same as cells, read straight from the cursor (nested rows are read after them).
     std::vector<TDataRow> SelectCells(const TShape& shape, int count);
     /// The cells of a select row; the cells of the DataSet fields stay null.
     static TDataRow CellsOfRow(const TShape& shape, const TSqlRow& row);
-    /// A packet of select rows as cells, with their nested rows.
-    TCellPacket CellsOfRows(const TShape& shape, std::vector<TSqlRow> rows,
-                            std::optional<TPacketLayout> layout);
     std::string SelectText(int limit);
     std::unique_ptr<TShape> ResolveShape(const TProviderDef& def);
     std::string ComposeSelect(const TShape& shape, const std::string& condition,
@@ -179,15 +176,21 @@ private:
     /// The nested rows of a detail for each master row, read for many masters at a time.
     std::vector<Variant> NestedRows(const TShapeDetail& detail,
                                     const std::vector<TSqlRow>& masters);
-    /// The detail's select rows of each link (master values), in the detail's order.
-    std::vector<std::vector<TSqlRow>>
-    ReadNestedRows(const TShapeDetail& detail, const std::vector<std::vector<Variant>>& links);
+    /// The same as cells, read straight from the cursor, with their own nested rows.
+    TNestedCells NestedCells(const TShape& master, const TShapeDetail& detail,
+                             const std::vector<TDataRow>& masters);
+    /// The detail's rows of each link (master values), in the detail's order; TRow is a
+    /// TSqlRow or the cells of a TDataRow.
+    template <class TRow>
+    std::vector<std::vector<TRow>> ReadNestedRows(const TShapeDetail& detail,
+                                                  const std::vector<std::vector<Variant>>& links);
     /// Reads the rows of the links `batch` names in one select, into rows[link]. False (and
     /// nothing read) when a row matches none of them by our coarse comparison: the engine
     /// compares more loosely, and the links must be read one by one.
+    template <class TRow>
     bool ReadNestedBatch(const TShapeDetail& detail, const std::vector<std::vector<Variant>>& links,
                          const std::vector<std::size_t>& batch, const std::vector<int>& linkColumns,
-                         std::vector<std::vector<TSqlRow>>& rows);
+                         std::vector<std::vector<TRow>>& rows);
     /// "TABLE.col = ? AND ..." over the table columns of the shape.
     std::string LinkCondition(const TShape& shape, const std::vector<std::string>& columns) const;
     struct TApplyPlan;

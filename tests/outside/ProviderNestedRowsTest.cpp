@@ -119,6 +119,99 @@ protected:
             database_->Connection().Query("SELECT COUNT(*) FROM MASTERS").Rows[0][0].AsInteger());
     }
 
+    /// Reads every master twice, as variant packets and as cells, in packets of `packet`
+    /// rows (the held rest after CloseCursor once `closeAfter` masters were read): each row
+    /// and each nested row, two levels deep, must be the same cells either way.
+    void ExpectCellsHoldWhatTheVariantPacketsHold(int packet, int closeAfter = -1) {
+        TSqlProvider& variants = Provider();
+        auto variantServer = std::move(server_);
+        TSqlProvider& cells = Provider();
+        int options = grReset;
+        int masters = 0;
+        for (;;) {
+            int variantCount = 0;
+            int cellCount = 0;
+            Variant data = variants.GetRecords(packet, variantCount, options);
+            TCellPacket read = cells.GetCellRecords(packet, cellCount, options);
+            options = 0;
+            ASSERT_EQ(cellCount, variantCount);
+            ExpectSameLevel(read.Rows, read.Nested, PacketItems(PacketRows(data), "rows"),
+                            variants.Def(), "master");
+            masters += cellCount;
+            if (closeAfter >= 0 && masters >= closeAfter) {
+                variants.CloseCursor();
+                cells.CloseCursor();
+                closeAfter = -1;
+            }
+            if (cellCount < packet || packet < 0)
+                break;
+        }
+        EXPECT_EQ(
+            masters,
+            database_->Connection().Query("SELECT COUNT(*) FROM MASTERS").Rows[0][0].AsInteger());
+    }
+
+    /// The rows of one level as cells against the same rows as packet rows; the nested rows
+    /// of the details of `def` level by level.
+    void ExpectSameLevel(const std::vector<TDataRow>& rows, const std::vector<TNestedCells>& nested,
+                         const std::vector<Variant>& packetRows, const TProviderDef& def,
+                         const std::string& what) {
+        ASSERT_EQ(rows.size(), packetRows.size()) << what;
+        ASSERT_EQ(nested.size(), def.Details.size()) << what;
+        std::vector<std::size_t> next(nested.size(), 0);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const std::vector<Variant>& values = PacketItems(packetRows[r], "row");
+            ASSERT_EQ(rows[r].size(), values.size()) << what;
+            std::size_t columns = values.size() - def.Details.size();
+            for (std::size_t c = 0; c < columns; ++c)
+                EXPECT_TRUE(rows[r][c] ==
+                            TCellView(CellOfValue(values[c], IntegerOrText(values[c]))))
+                    << what << " " << values[0].AsString() << ", column " << c;
+            for (std::size_t slot = 0; slot < nested.size(); ++slot) {
+                const TNestedCells& level = nested[slot];
+                ASSERT_EQ(level.Counts.size(), rows.size()) << what;
+                const std::vector<Variant>& expected =
+                    PacketItems(values[columns + slot], "nested rows");
+                ASSERT_EQ(level.Counts[r], expected.size()) << what << " " << values[0].AsString();
+                std::vector<TDataRow> own(level.Rows.begin() + next[slot],
+                                          level.Rows.begin() + next[slot] + level.Counts[r]);
+                // The nested rows of the level below are those of these rows only.
+                std::vector<TNestedCells> below;
+                for (const TNestedCells& deeper : level.Nested)
+                    below.push_back(Slice(deeper, next[slot], level.Counts[r]));
+                ExpectSameLevel(own, below, expected, *def.Details[slot].Provider,
+                                what + " " + values[0].AsString() + "/" +
+                                    def.Details[slot].FieldName);
+                next[slot] += level.Counts[r];
+            }
+        }
+        for (std::size_t slot = 0; slot < nested.size(); ++slot)
+            EXPECT_EQ(next[slot], nested[slot].Rows.size()) << what << ": rows nobody owns";
+    }
+
+    /// The nested rows of `count` parent rows from parent `first` on.
+    static TNestedCells Slice(const TNestedCells& level, std::size_t first, std::size_t count) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < first; ++i)
+            start += level.Counts[i];
+        TNestedCells slice;
+        slice.Counts.assign(level.Counts.begin() + first, level.Counts.begin() + first + count);
+        std::size_t rows = 0;
+        for (std::uint32_t n : slice.Counts)
+            rows += n;
+        slice.Rows.assign(level.Rows.begin() + start, level.Rows.begin() + start + rows);
+        for (const TNestedCells& deeper : level.Nested)
+            slice.Nested.push_back(Slice(deeper, start, rows));
+        return slice;
+    }
+
+    /// The tables' columns are whole numbers and texts.
+    static TPacketField IntegerOrText(const Variant& value) {
+        TPacketField field;
+        field.DataType = value.IsNumeric() ? ftInteger : ftString;
+        return field;
+    }
+
     std::unique_ptr<TTestDatabase> database_;
     std::unique_ptr<TProviderServer> server_;
 };
@@ -189,6 +282,23 @@ TEST_P(ProviderNestedRows, LinesThatDoNotShowTheirLinkAreReadMasterByMaster) {
                            {master[1], master[2]}))
             << "master " << master[0].AsString();
     }
+}
+
+TEST_P(ProviderNestedRows, CellsNestTheSameRowsAsVariantPacketsForAwkwardLinks) {
+    Fill(AwkwardLinks());
+    for (int packet : {-1, 1, 5, 1000})
+        ExpectCellsHoldWhatTheVariantPacketsHold(packet);
+    ExpectCellsHoldWhatTheVariantPacketsHold(3, 6); // the rest held after a close
+}
+
+TEST_P(ProviderNestedRows, CellsOfManyMastersAcrossPacketsAndBatchesKeepTheirOwnRows) {
+    std::vector<TLink> masters;
+    for (int i = 0; i < 700; ++i)
+        masters.push_back({"K" + std::to_string(i % 350), i % 350 == 17 ? 5 : i / 350});
+    Fill(masters);
+    for (int packet : {-1, 40, 129})
+        ExpectCellsHoldWhatTheVariantPacketsHold(packet);
+    ExpectCellsHoldWhatTheVariantPacketsHold(40, 80);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProviderNestedRows, testing::ValuesIn(TestEngines), EngineName);

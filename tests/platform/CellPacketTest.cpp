@@ -206,3 +206,122 @@ TEST_F(CellPacketTest, ADocumentsNestedRowsArriveWithItsCells) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"1:", "2:/1.5/2.5", "3:", "4:/0.25", "5:"}));
 }
+
+namespace {
+
+/// Each header's values followed by those of its body rows, record by record; "|" between
+/// the header and each body row.
+std::vector<std::vector<Variant>> DocumentValues(TClientDataSet& header, TClientDataSet& body) {
+    std::vector<std::vector<Variant>> documents;
+    for (header.First(); !header.Eof(); header.Next()) {
+        std::vector<Variant> values;
+        for (TField* field : header.Fields())
+            if (field->DataType() != ftDataSet)
+                values.push_back(field->Value());
+        for (body.First(); !body.Eof(); body.Next()) {
+            values.push_back("|");
+            for (TField* field : body.Fields())
+                values.push_back(field->Value());
+        }
+        documents.push_back(std::move(values));
+    }
+    return documents;
+}
+
+} // namespace
+
+TEST_F(CellPacketTest, DocumentsWithBodiesReadAsCellsHoldWhatTheVariantPacketsHold) {
+    constexpr int documents = 300; // more than one nested select takes, many packets
+    {
+        TSqliteConnection setup(path);
+        setup.Execute("CREATE TABLE HEADS (ID VARCHAR(10), NO INT, AMOUNT DECIMAL(14,2),"
+                      " DAY DATE, NOTE VARCHAR(20), PRIMARY KEY (ID, NO))");
+        setup.Execute("CREATE TABLE BODY (ID VARCHAR(10), NO INT, LINE INT, QTY DECIMAL(14,2),"
+                      " DAY DATE, NOTE VARCHAR(20), PRIMARY KEY (ID, NO, LINE))");
+        TSqlTransaction transaction(setup);
+        const char* const days[] = {"1753-01-01", "9999-12-31", "2024-02-29", nullptr};
+        const double amounts[] = {999999999999.99, -999999999999.99, 0.01, 0};
+        const char* const notes[] = {"洁净室洁净室AB", "", "a", nullptr};
+        for (int d = 0; d < documents; ++d) {
+            std::string id = d % 2 ? "洁净" : "QC";
+            auto pick = [d](auto& list, int shift) { return list[(d + shift) % 4]; };
+            auto text = [](const char* value) { return value ? Variant(value) : Variant::Null(); };
+            setup.Execute("INSERT INTO HEADS VALUES (?, ?, ?, ?, ?)",
+                          {id, d, pick(amounts, 0), text(pick(days, 1)), text(pick(notes, 2))});
+            for (int line = 1; line <= d % 5; ++line) // every fifth document has no body
+                setup.Execute("INSERT INTO BODY VALUES (?, ?, ?, ?, ?, ?)",
+                              {id, d, line, pick(amounts, line), text(pick(days, line)),
+                               text(pick(notes, line))});
+        }
+        transaction.Commit();
+    }
+    auto documentsProvider = [] {
+        auto body = std::make_shared<TProviderDef>();
+        body->Name = "pvdBody";
+        body->TableName = "BODY";
+        TProviderDef heads;
+        heads.Name = "pvdHeads";
+        heads.TableName = "HEADS";
+        heads.Details.push_back({"qryBody", body, "ID,NO", "ID,NO"});
+        return heads;
+    };
+    TServer cellServer(path);
+    TServer variantServer(path);
+    cellServer.Server->AddProvider(documentsProvider());
+    variantServer.Server->AddProvider(documentsProvider());
+    auto open = [](TClientDataSet& header, TClientDataSet& body, Variant server) {
+        header.SetAppServer(std::move(server));
+        header.SetProviderName("pvdHeads");
+        header.SetPacketRecords(40);
+        header.Open();
+        body.SetDataSetField(static_cast<TDataSetField*>(header.FieldByName("qryBody")));
+        body.Open();
+    };
+    TClientDataSet cells(nullptr);
+    TClientDataSet cellBody(nullptr);
+    open(cells, cellBody, Variant(TProviderServer::CreateDispatch(cellServer.Server)));
+    TClientDataSet variants(nullptr);
+    TClientDataSet variantBody(nullptr);
+    open(variants, variantBody,
+         Variant(DispatchPtr(std::make_shared<TVariantOnlyDispatch>(variantServer.Server))));
+    ASSERT_EQ(cells.RecordCount(), 40);
+    EXPECT_EQ(cells.GetNextPacket(), 40);
+    EXPECT_EQ(variants.GetNextPacket(), 40);
+    // The rest is held on the server (as before a save) and fetched from there.
+    cellServer.Server->ProviderByName("pvdHeads").CloseCursor();
+    variantServer.Server->ProviderByName("pvdHeads").CloseCursor();
+    while (cells.GetNextPacket() > 0) {
+    }
+    while (variants.GetNextPacket() > 0) {
+    }
+
+    std::vector<std::vector<Variant>> read = DocumentValues(cells, cellBody);
+    std::vector<std::vector<Variant>> expected = DocumentValues(variants, variantBody);
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(documents));
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t d = 0; d < read.size(); ++d) {
+        ASSERT_EQ(read[d].size(), expected[d].size()) << "document " << d;
+        for (std::size_t v = 0; v < read[d].size(); ++v)
+            EXPECT_TRUE(read[d][v].SameAs(expected[d][v]))
+                << "document " << d << ", value " << v << ": " << VarToStrDef(read[d][v], "Null")
+                << " against " << VarToStrDef(expected[d][v], "Null");
+    }
+
+    // What the ends of the ranges read as in a body, and a document without one.
+    ASSERT_TRUE(cells.Locate("ID;NO", VarArrayOf({"洁净", 3}), {}));
+    EXPECT_EQ(cellBody.RecordCount(), 3);
+    cellBody.First();
+    EXPECT_EQ(cellBody.FieldByName("QTY")->AsFloat(), 999999999999.99);
+    EXPECT_EQ(cellBody.FieldByName("DAY")->AsDateTime(), EncodeDate(1753, 1, 1));
+    EXPECT_EQ(cellBody.FieldByName("NOTE")->AsString(), "洁净室洁净室AB");
+    cellBody.Next();
+    EXPECT_EQ(cellBody.FieldByName("QTY")->AsFloat(), -999999999999.99);
+    EXPECT_EQ(cellBody.FieldByName("DAY")->AsDateTime(), EncodeDate(9999, 12, 31));
+    EXPECT_EQ(cellBody.FieldByName("NOTE")->AsString(), "");
+    EXPECT_FALSE(cellBody.FieldByName("NOTE")->IsNull());
+    cellBody.Next();
+    EXPECT_EQ(cellBody.FieldByName("LINE")->AsInteger(), 3);
+    ASSERT_TRUE(cells.Locate("ID;NO", VarArrayOf({"QC", 290}), {}));
+    EXPECT_EQ(cellBody.RecordCount(), 0);
+    EXPECT_TRUE(cellBody.Eof());
+}

@@ -3,6 +3,8 @@
 // back, the record limit, two users saving one document, and the colour rules.
 #include "AppServerTestSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 using AppServerProviders = AppServerSite;
@@ -260,3 +262,98 @@ TEST_P(AppServerProviders, ColourRulesOfTheLinesNestInTheHeadersColourRows) {
 INSTANTIATE_TEST_SUITE_P(Engines, AppServerProviders, testing::ValuesIn(TestEngines), EngineName);
 
 } // namespace
+
+namespace {
+
+/// The application server as a client in another process reaches it: calls only, no cells.
+class TCallsOnly : public DispatchObject {
+public:
+    explicit TCallsOnly(Variant server) : server_(std::move(server)) {}
+    Variant Invoke(const std::string& name, DispatchKind kind, DispatchArgs& args) override {
+        return server_.AsDispatch()->Invoke(name, kind, args);
+    }
+
+private:
+    Variant server_;
+};
+
+/// Every header value and, after "|", every value of its lines, header by header.
+std::vector<std::vector<Variant>> Documents(TInspectionClient& client) {
+    std::vector<std::vector<Variant>> documents;
+    TClientDataSet& main = client.Main();
+    while (main.GetNextPacket() > 0) {
+    }
+    for (main.First(); !main.Eof(); main.Next()) {
+        std::vector<Variant> values;
+        for (TField* field : main.Fields())
+            if (field->DataType() != ftDataSet)
+                values.push_back(field->Value());
+        for (client.Body().First(); !client.Body().Eof(); client.Body().Next()) {
+            values.push_back("|");
+            for (TField* field : client.Body().Fields())
+                values.push_back(field->Value());
+        }
+        documents.push_back(std::move(values));
+    }
+    return documents;
+}
+
+} // namespace
+
+TEST_P(AppServerProviders, AYearOfDocumentsReadAsCellsHoldsWhatTheCallsSend) {
+    Variant server = Server();
+    ASSERT_NE(dynamic_cast<TCellPacketSource*>(server.AsDispatch().get()), nullptr);
+    Variant callsOnly(DispatchPtr(std::make_shared<TCallsOnly>(Server())));
+    const std::string year = "GMPTA.TA003 >= '20240101' AND GMPTA.TA003 <= '20241231'";
+    TInspectionClient cells(server);
+    TInspectionClient calls(callsOnly);
+    for (TInspectionClient* client : {&cells, &calls}) {
+        client->Main().SetPacketRecords(40); // bodies of many packets
+        client->Open(year, "GMPTA.TA001, GMPTA.TA002, GMPTA.TA027");
+    }
+    std::vector<std::vector<Variant>> read = Documents(cells);
+    std::vector<std::vector<Variant>> expected = Documents(calls);
+    ASSERT_EQ(static_cast<int>(read.size()),
+              Count("SELECT COUNT(*) FROM GMPTA WHERE TA003 BETWEEN '20240101' AND '20241231'"));
+    ASSERT_EQ(read.size(), expected.size());
+    std::size_t lines = 0;
+    for (std::size_t d = 0; d < read.size(); ++d) {
+        ASSERT_EQ(read[d].size(), expected[d].size()) << "document " << d;
+        lines += static_cast<std::size_t>(
+            std::count_if(read[d].begin(), read[d].end(), [](const Variant& value) {
+                return value.Type() == VarType::String && value.AsString() == "|";
+            }));
+        for (std::size_t v = 0; v < read[d].size(); ++v)
+            EXPECT_TRUE(read[d][v].SameAs(expected[d][v]))
+                << "document " << d << ", value " << v << ": " << VarToStrDef(read[d][v], "Null")
+                << " against " << VarToStrDef(expected[d][v], "Null");
+    }
+    EXPECT_EQ(static_cast<int>(lines),
+              Count("SELECT COUNT(*) FROM GMPTZ WHERE EXISTS (SELECT 1 FROM GMPTA WHERE "
+                    "TA001 = TZ001 AND TA002 = TZ002 AND TA027 = TZ003 AND "
+                    "TA003 BETWEEN '20240101' AND '20241231')"));
+}
+
+TEST_P(AppServerProviders, CellsAreRefusedAsTheCallsAreWithTheReason) {
+    Variant loggedOut(CreateAppServer(Opener()));
+    auto* source = dynamic_cast<TCellPacketSource*>(loggedOut.AsDispatch().get());
+    ASSERT_NE(source, nullptr);
+    int records = 0;
+    try {
+        source->GetCellRecords("pvdMain", -1, records, grMetaData | grReset);
+        FAIL() << "cells before a login";
+    } catch (const EOleException& error) {
+        EXPECT_NE(std::string(error.what()).find("only after a successful Connect"),
+                  std::string::npos)
+            << error.what();
+    }
+    Variant server = Server();
+    try {
+        dynamic_cast<TCellPacketSource&>(*server.AsDispatch())
+            .GetCellRecords("pvdNone", -1, records, grMetaData | grReset);
+        FAIL() << "cells of a provider that does not exist";
+    } catch (const EOleException& error) {
+        EXPECT_NE(std::string(error.what()).find("Provider 'pvdNone' not found"), std::string::npos)
+            << error.what();
+    }
+}
