@@ -103,8 +103,9 @@ TEST(WorkCenterTest, WithADisplayTheScreenRunsInQtWindowsUntilItClosesItself) {
     EXPECT_EQ(run.Err.find("[display]"), std::string::npos) << "nothing went to the headless log";
 }
 
-// The Qt renderer and Qt itself are loaded only when windows are shown: the dynamic linker's
-// log (LD_DEBUG=files, on standard error) names every library the run loads.
+// The Qt renderer and Qt itself are loaded only when windows are shown, the print program's
+// drawing and printing libraries only when it draws a page: the dynamic linker's log
+// (LD_DEBUG=files, on standard error) names every library the run loads.
 struct QtLoadCase {
     const char* Name;
     std::vector<std::string> Display; ///< extra arguments and environment for the display
@@ -113,7 +114,7 @@ struct QtLoadCase {
 
 class WorkCenterQtLoadTest : public ::testing::TestWithParam<QtLoadCase> {};
 
-TEST_P(WorkCenterQtLoadTest, LoadsQtOnlyForWindows) {
+TEST_P(WorkCenterQtLoadTest, LoadsQtOnlyForWindowsAndNothingOfPrinting) {
     const QtLoadCase& test = GetParam();
     std::vector<std::string> argv{CLN_WORKCENTER, "--programs", CLN_TEST_PROGRAMS,
                                   "--company",    "C01",        "--database",
@@ -130,6 +131,8 @@ TEST_P(WorkCenterQtLoadTest, LoadsQtOnlyForWindows) {
     bool rendererLoaded = run.Err.find("libCorvaneQtWindows.so") != std::string::npos;
     EXPECT_EQ(qtLoaded, test.QtLoaded);
     EXPECT_EQ(rendererLoaded, test.QtLoaded);
+    for (const char* printing : {"libCorvanePrint.so", "libcups.so", "libpangocairo"})
+        EXPECT_EQ(run.Err.find(printing), std::string::npos) << printing << " loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(
