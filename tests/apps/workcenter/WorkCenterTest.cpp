@@ -104,8 +104,9 @@ TEST(WorkCenterTest, WithADisplayTheScreenRunsInQtWindowsUntilItClosesItself) {
 }
 
 // The Qt renderer and Qt itself are loaded only when windows are shown, the print program's
-// drawing and printing libraries only when it draws a page: the dynamic linker's log
-// (LD_DEBUG=files, on standard error) names every library the run loads.
+// drawing and printing libraries only when it draws a page, PostgreSQL's only for a site on
+// PostgreSQL: the dynamic linker's log (LD_DEBUG=files, on standard error) names every
+// library the run loads.
 struct QtLoadCase {
     const char* Name;
     std::vector<std::string> Display; ///< extra arguments and environment for the display
@@ -114,7 +115,7 @@ struct QtLoadCase {
 
 class WorkCenterQtLoadTest : public ::testing::TestWithParam<QtLoadCase> {};
 
-TEST_P(WorkCenterQtLoadTest, LoadsQtOnlyForWindowsAndNothingOfPrinting) {
+TEST_P(WorkCenterQtLoadTest, LoadsQtOnlyForWindowsAndNeitherPrintingNorPostgreSql) {
     const QtLoadCase& test = GetParam();
     std::vector<std::string> argv{CLN_WORKCENTER, "--programs", CLN_TEST_PROGRAMS,
                                   "--company",    "C01",        "--database",
@@ -131,8 +132,9 @@ TEST_P(WorkCenterQtLoadTest, LoadsQtOnlyForWindowsAndNothingOfPrinting) {
     bool rendererLoaded = run.Err.find("libCorvaneQtWindows.so") != std::string::npos;
     EXPECT_EQ(qtLoaded, test.QtLoaded);
     EXPECT_EQ(rendererLoaded, test.QtLoaded);
-    for (const char* printing : {"libCorvanePrint.so", "libcups.so", "libpangocairo"})
-        EXPECT_EQ(run.Err.find(printing), std::string::npos) << printing << " loaded";
+    for (const char* unused :
+         {"libCorvanePrint.so", "libcups.so", "libpangocairo", "libpq.so", "libpg_query.so"})
+        EXPECT_EQ(run.Err.find(unused), std::string::npos) << unused << " loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(
