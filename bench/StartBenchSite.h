@@ -41,6 +41,9 @@ public:
         TDemoOptions options;
         options.LastDay = "20241231";
         WriteDemoDatabase(SqlitePath(), options, false);
+        // A site's settings files are not written in the seconds before a start: a file that
+        // fresh is read afresh each time (TIniFile keeps only settled texts).
+        sleep(2);
         THostServices services;
         services.DBName = "DEMO";
         services.Company = "DEMO";

@@ -2,7 +2,9 @@
 // The site settings: the machine-wide registry key gives the client and server root
 // folders; the settings files below them give code pages and the application server's
 // addresses. A settings object reads everything when it is made and is then read-only;
-// callers make one, take what they need and drop it, so settings are never cached.
+// callers make one, take what they need and drop it. Making one is cheap: the files' texts
+// are kept by TIniFile for as long as the files stay unchanged, so a new object always sees
+// the files as they are now.
 #include "platform/rtl/Variant.h"
 #include "runtime/AlertLog.h"
 

@@ -1,9 +1,12 @@
 #include "apps/workcenter/WorkCenterDriver.h"
 
+#include "apps/qtwindows/QtWindows.h"
 #include "apps/workcenter/HeadlessDriver.h"
-#include "render/qt/QtDriver.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 
@@ -21,7 +24,26 @@ const char* HeadlessText =
     "its default button, a modal form is closed with Cancel, and an open screen is closed\n"
     "once its messages are handled";
 
+/// The Qt renderer's driver from the windows library beside the program. The library stays
+/// loaded for the rest of the run: the driver's code and Qt's live in it.
+std::unique_ptr<TAppDriver> CreateQtWindowsDriverFromLibrary() {
+    std::string path = QtWindowsLibraryPath();
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        throw Exception("Windows cannot be shown: the library " + path +
+                        " cannot be loaded: " + dlerror());
+    auto create = reinterpret_cast<TCreateQtWindowsDriver>(dlsym(library, QtWindowsEntryName));
+    if (!create)
+        throw Exception("Windows cannot be shown: the library " + path + " has no " +
+                        QtWindowsEntryName + " export");
+    return std::unique_ptr<TAppDriver>(create());
+}
+
 } // namespace
+
+std::string QtWindowsLibraryPath() {
+    return ExtractFilePath(GetModuleFileName()) + QtWindowsLibraryName;
+}
 
 bool DisplayAvailable() {
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
@@ -29,7 +51,7 @@ bool DisplayAvailable() {
 
 std::unique_ptr<TAppDriver> CreateWorkCenterDriver(std::ostream& log, bool headless) {
     if (UsesWindows(headless))
-        return std::make_unique<TQtDriver>();
+        return CreateQtWindowsDriverFromLibrary();
     return std::make_unique<THeadlessDriver>(log);
 }
 

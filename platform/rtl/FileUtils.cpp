@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -98,18 +99,46 @@ std::string GetModuleFileName() {
     return fs::read_symlink("/proc/self/exe", error).string();
 }
 
+namespace {
+
+/// The loaded file whose segments hold an address.
+struct ModuleSearch {
+    std::uintptr_t address = 0;
+    bool found = false;
+    std::string name; ///< empty for the executable
+};
+
+int FindModuleHolding(dl_phdr_info* info, std::size_t, void* data) {
+    auto* search = static_cast<ModuleSearch*>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && search->address >= start &&
+            search->address - start < segment.p_memsz) {
+            search->found = true;
+            search->name = info->dlpi_name ? info->dlpi_name : "";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 std::string GetModuleFileNameOf(const void* addressInside) {
-    Dl_info info{};
-    link_map* module = nullptr;
-    if (dladdr1(addressInside, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0 ||
-        module == nullptr)
+    // The loaded files' segments, not dladdr: dladdr also looks for the nearest symbol, a
+    // walk over every symbol of a large library.
+    ModuleSearch search;
+    search.address = reinterpret_cast<std::uintptr_t>(addressInside);
+    if (addressInside == nullptr || dl_iterate_phdr(FindModuleHolding, &search) == 0 ||
+        !search.found)
         return "";
-    // The executable heads the list of loaded files; dladdr names it by argv[0], not its path.
-    if (module->l_prev == nullptr)
+    // The executable comes first, without a name.
+    if (search.name.empty())
         return GetModuleFileName();
     std::error_code error;
-    fs::path canonical = fs::weakly_canonical(info.dli_fname, error);
-    return error ? std::string(info.dli_fname) : canonical.string();
+    fs::path canonical = fs::weakly_canonical(search.name, error);
+    return error ? search.name : canonical.string();
 }
 
 std::string GetUserName() {

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <limits>
+#include <mutex>
 #include <string_view>
+#include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
@@ -118,11 +122,118 @@ std::vector<std::string> SplitFileText(std::string text, std::string& lineEnd, b
     return lines;
 }
 
+// ---- the kept texts ---------------------------------------------------------------------
+
+/// What tells one state of a file from another: any write changes its change time, a
+/// replacement its inode.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileStamp& other) const {
+        auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return device == other.device && inode == other.inode && size == other.size &&
+               same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+bool StampOf(const std::string& fileName, FileStamp& stamp) {
+    struct stat status {};
+    if (stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    stamp = {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    return true;
+}
+
+/// A file's times only move on with the clock's tick, so a change made in the same tick as
+/// the one before it can leave the stamp as it was. A text is kept only once its file has
+/// been unchanged for this long; a fresher file is read again each time.
+constexpr time_t SettledSeconds = 1;
+
+bool Settled(const FileStamp& stamp) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return stamp.changed.tv_sec + SettledSeconds < now.tv_sec;
+}
+
+struct KeptText {
+    FileStamp stamp;
+    std::vector<std::string> lines;
+    std::string lineEnd;
+    bool hasBom = false;
+};
+
+/// The texts of the settings files read in this process. A program reads the same few
+/// files again and again (every settings object reads the registry and the client settings
+/// afresh); a kept text is used only while its file's stamp is the one it was read with, so a
+/// change by another program, or by this one, is always seen.
+class TKeptTexts {
+public:
+    bool Find(const std::string& fileName, const FileStamp& stamp, KeptText& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto kept = texts_.find(fileName);
+        if (kept == texts_.end() || !(kept->second.stamp == stamp))
+            return false;
+        text = kept->second;
+        return true;
+    }
+    void Keep(const std::string& fileName, KeptText text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (Settled(text.stamp))
+            texts_[fileName] = std::move(text);
+        else
+            texts_.erase(fileName);
+    }
+    void Forget(const std::string& fileName) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        texts_.erase(fileName);
+    }
+    bool Holds(const std::string& fileName, const FileStamp& stamp) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto kept = texts_.find(fileName);
+        return kept != texts_.end() && kept->second.stamp == stamp;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, KeptText> texts_;
+};
+
+TKeptTexts& KeptTexts() {
+    static TKeptTexts texts;
+    return texts;
+}
+
 } // namespace
 
+bool IniFileTextKept(const std::string& fileName) {
+    FileStamp stamp;
+    return StampOf(fileName, stamp) && KeptTexts().Holds(fileName, stamp);
+}
+
 TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {
-    if (FileExists(fileName_))
-        lines_ = SplitFileText(ReadFileText(fileName_), lineEnd_, hasBom_);
+    FileStamp stamp;
+    if (!StampOf(fileName_, stamp)) {
+        if (FileExists(fileName_)) // a file that is there but cannot be looked at
+            lines_ = SplitFileText(ReadFileText(fileName_), lineEnd_, hasBom_);
+        return;
+    }
+    KeptText text;
+    if (KeptTexts().Find(fileName_, stamp, text)) {
+        lines_ = std::move(text.lines);
+        lineEnd_ = std::move(text.lineEnd);
+        hasBom_ = text.hasBom;
+        return;
+    }
+    // The stamp is taken before the read: a change in between makes the kept text look old,
+    // never a stale one look current.
+    lines_ = SplitFileText(ReadFileText(fileName_), lineEnd_, hasBom_);
+    KeptTexts().Keep(fileName_, {stamp, lines_, lineEnd_, hasBom_});
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -276,7 +387,10 @@ void TIniFile::UpdateFile() {
     std::string text = hasBom_ ? std::string(utf8Bom) : std::string();
     for (const std::string& line : lines_)
         text += line + lineEnd_;
+    KeptTexts().Forget(fileName_); // should the write fail half-way, the file is read afresh
     WriteFileText(fileName_, text);
+    if (FileStamp stamp; StampOf(fileName_, stamp))
+        KeptTexts().Keep(fileName_, {stamp, lines_, lineEnd_, hasBom_});
 }
 
 std::vector<TIniFile::Entry> TIniFile::SectionEntries(const std::string& section) const {

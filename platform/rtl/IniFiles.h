@@ -11,8 +11,16 @@
 // Writing: the file is rewritten as UTF-8 with every line that was not changed kept as it
 // was, comments and ignored lines included. It keeps its BOM and its line ending (CR LF when
 // its first line ended so, else LF; LF for a new file).
+//
+// Reading keeps the file's text for the process: the next object made for the same file takes
+// it from there as long as the file is as it was read (its inode, size and modification and
+// change times), so a change by another program is always seen, and a write through this
+// class replaces it. A file changed within the last second is read again each time.
 #include <string>
 #include <vector>
+
+/// Whether the text of the file is kept from an earlier read and the file is still as it was.
+bool IniFileTextKept(const std::string& fileName);
 
 class TIniFile {
 public:

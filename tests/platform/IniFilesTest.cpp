@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -245,6 +248,74 @@ TEST_F(IniFilesTest, FailedWritesRaiseWithTheFileName) {
     } catch (const EInOutError& error) {
         EXPECT_NE(error.Message().find(unreachable), std::string::npos) << error.Message();
     }
+}
+
+// ---- the kept texts --------------------------------------------------------------------------
+
+/// How a file read and kept earlier is changed afterwards, and what a reader must see then.
+struct LaterChange {
+    const char* Name;
+    void (*Change)(const std::string& fileName);
+    const char* Expected;
+};
+
+void WriteInPlace(const std::string& fileName, const std::string& text) {
+    std::ofstream(fileName, std::ios::binary | std::ios::trunc) << text;
+}
+
+const LaterChange laterChanges[] = {
+    {"OtherSizeInPlace",
+     [](const std::string& file) { WriteInPlace(file, "[S]\nk=a longer value\n"); },
+     "a longer value"},
+    {"SameSizeWithItsModificationTimeSetBack",
+     [](const std::string& file) {
+         auto modified = std::filesystem::last_write_time(file);
+         WriteInPlace(file, "[S]\nk=modified\n");
+         std::filesystem::last_write_time(file, modified);
+     },
+     "modified"},
+    {"ReplacedBySameSizeFileOfTheSameTime",
+     [](const std::string& file) {
+         std::string other = file + ".new";
+         WriteInPlace(other, "[S]\nk=replaced\n");
+         std::filesystem::last_write_time(other, std::filesystem::last_write_time(file));
+         std::filesystem::rename(other, file);
+     },
+     "replaced"},
+    {"Deleted", [](const std::string& file) { std::filesystem::remove(file); }, "(none)"},
+    {"WrittenThroughThisClass",
+     [](const std::string& file) { TIniFile(file).WriteString("S", "k", "own"); }, "own"},
+};
+
+TEST_F(IniFilesTest, AKeptTextIsUsedOnlyWhileTheFileIsAsItWasRead) {
+    std::vector<std::string> files;
+    for (const LaterChange& change : laterChanges) {
+        files.push_back(folder_ + change.Name + ".ini");
+        WriteFileText(files.back(), "[S]\nk=original\n");
+    }
+    // A file is kept once it has not changed for a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (const std::string& file : files) {
+        EXPECT_EQ(TIniFile(file).ReadString("S", "k", "(none)"), "original");
+        EXPECT_TRUE(IniFileTextKept(file)) << file;
+        EXPECT_EQ(TIniFile(file).ReadString("S", "k", "(none)"), "original")
+            << "from the kept text";
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        laterChanges[i].Change(files[i]);
+        EXPECT_FALSE(IniFileTextKept(files[i])) << laterChanges[i].Name;
+        EXPECT_EQ(TIniFile(files[i]).ReadString("S", "k", "(none)"), laterChanges[i].Expected)
+            << laterChanges[i].Name;
+    }
+}
+
+TEST_F(IniFilesTest, AFileChangedWithinTheLastSecondIsReadAfreshEachTime) {
+    // Two changes in one tick of the file clock can leave the same times and size behind.
+    TIniFile ini = Open("[S]\nk=first\n");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "first");
+    EXPECT_FALSE(IniFileTextKept(fileName_));
+    WriteInPlace(fileName_, "[S]\nk=again\n");
+    EXPECT_EQ(TIniFile(fileName_).ReadString("S", "k", ""), "again");
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 #include "runtime/MarvestINI.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -125,6 +131,26 @@ TEST_F(SiteTest, ConversionKindsFollowTheCodePages) {
         EXPECT_EQ(client.UIConvertKind, c.uiKind) << c.system << " " << c.ui << " " << c.db;
         EXPECT_EQ(client.DBConvertKind, c.dbKind) << c.system << " " << c.ui << " " << c.db;
     }
+}
+
+TEST_F(SiteTest, SettingsReadAgainComeFromTheKeptTextsUntilAnotherProgramChangesTheFiles) {
+    SetRegistry("ClientPath=" + Client() + "\n");
+    site.Write("client/MarvestC.ini", "[CodePage]\nUICodePage=950\n");
+    site.Write("other/MarvestC.ini", "[CodePage]\nUICodePage=936\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // settled files are kept
+    EXPECT_EQ(TMarvestIniC().UICodePage, "950");
+    EXPECT_TRUE(IniFileTextKept(Client() + "MarvestC.ini"));
+    EXPECT_TRUE(IniFileTextKept(RegistryFileName()));
+    EXPECT_EQ(TMarvestIniC().UICodePage, "950");
+
+    // Written in place, the same size: only the file's change time tells.
+    std::ofstream(Client() + "MarvestC.ini", std::ios::trunc) << "[CodePage]\nUICodePage=437\n";
+    EXPECT_EQ(TMarvestIniC().UICodePage, "437");
+    std::ofstream(RegistryFileName(), std::ios::trunc)
+        << "[Software\\KTR\\Marvest]\nClientPath=" << site.Path() << "other/\n";
+    TMarvestIniC moved;
+    EXPECT_EQ(moved.ClientPath, site.Path() + "other/");
+    EXPECT_EQ(moved.UICodePage, "936");
 }
 
 TEST(MakeAbsolutePathTest, JoinsRelativePathsToTheRoot) {

@@ -103,6 +103,70 @@ TEST(WorkCenterTest, WithADisplayTheScreenRunsInQtWindowsUntilItClosesItself) {
     EXPECT_EQ(run.Err.find("[display]"), std::string::npos) << "nothing went to the headless log";
 }
 
+// The Qt renderer and Qt itself are loaded only when windows are shown, the print program's
+// drawing and printing libraries only when it draws a page, PostgreSQL's only for a site on
+// PostgreSQL: the dynamic linker's log (LD_DEBUG=files, on standard error) names every
+// library the run loads.
+struct QtLoadCase {
+    const char* Name;
+    std::vector<std::string> Display; ///< extra arguments and environment for the display
+    bool QtLoaded;
+};
+
+class WorkCenterQtLoadTest : public ::testing::TestWithParam<QtLoadCase> {};
+
+TEST_P(WorkCenterQtLoadTest, LoadsQtOnlyForWindowsAndNeitherPrintingNorPostgreSql) {
+    const QtLoadCase& test = GetParam();
+    std::vector<std::string> argv{CLN_WORKCENTER, "--programs", CLN_TEST_PROGRAMS,
+                                  "--company",    "C01",        "--database",
+                                  "DB01",         "--extra",    "close"};
+    std::vector<std::string> environment{"CLN_TEST_SCREEN_TRACE=1", "LD_DEBUG=files",
+                                         "MARVEST_REGISTRY=" + SiteRegistry()};
+    for (const std::string& item : test.Display)
+        (item.find('=') == std::string::npos ? argv : environment).push_back(item);
+    argv.push_back("TSTI01");
+    ChildResult run = RunChild(argv, environment);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("[TSTI01] event 272: screen shown"));
+    bool qtLoaded = run.Err.find("libQt6Core.so") != std::string::npos;
+    bool rendererLoaded = run.Err.find("libCorvaneQtWindows.so") != std::string::npos;
+    EXPECT_EQ(qtLoaded, test.QtLoaded);
+    EXPECT_EQ(rendererLoaded, test.QtLoaded);
+    for (const char* unused :
+         {"libCorvanePrint.so", "libcups.so", "libpangocairo", "libpq.so", "libpg_query.so"})
+        EXPECT_EQ(run.Err.find(unused), std::string::npos) << unused << " loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, WorkCenterQtLoadTest,
+    ::testing::Values(QtLoadCase{"Headless", {"--headless", "QT_QPA_PLATFORM=offscreen"}, false},
+                      QtLoadCase{
+                          "NoDisplay", {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, false},
+                      QtLoadCase{"Offscreen", {"QT_QPA_PLATFORM=offscreen"}, true}),
+    [](const ::testing::TestParamInfo<QtLoadCase>& info) { return std::string(info.param.Name); });
+
+TEST(WorkCenterTest, WithoutItsWindowsLibraryADisplayRunEndsWithTheReason) {
+    // A work center whose folder lacks the windows library: headless it still runs.
+    TempFolder bin;
+    std::string workCenter = bin.Path() + "CorvaneWorkCenter";
+    std::filesystem::copy_file(CLN_WORKCENTER, workCenter);
+    std::filesystem::permissions(workCenter, std::filesystem::perms::owner_all);
+    std::vector<std::string> argv{
+        workCenter,   "--programs", CLN_TEST_PROGRAMS, "--company", "C01",
+        "--database", "DB01",       "--extra",         "close",     "TSTI01"};
+    ChildResult run =
+        RunChild(argv, {"QT_QPA_PLATFORM=offscreen", "MARVEST_REGISTRY=" + SiteRegistry()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_THAT(run.Err, HasSubstr("CorvaneWorkCenter: Windows cannot be shown: the library " +
+                                   bin.Path() + "libCorvaneQtWindows.so cannot be loaded"));
+    EXPECT_EQ(run.Err.find("[TSTI01] event"), std::string::npos) << "no program was started";
+
+    argv.insert(argv.begin() + 1, "--headless");
+    run = RunChild(argv, {"QT_QPA_PLATFORM=offscreen", "MARVEST_REGISTRY=" + SiteRegistry()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("[TSTI01] event 272: screen shown"));
+}
+
 TEST(WorkCenterTest, RunsAProgramThroughItsWholeLifecycleAndReportsWhatItHandedBack) {
     ChildResult run =
         RunWorkCenter({"--user", "U01", "--company", "C01", "--database", "DB01", "tsti01"});
