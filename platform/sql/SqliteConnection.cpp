@@ -260,8 +260,14 @@ TSqliteConnection::TSqliteConnection(const std::string& path) {
     }
     sqlite3_extended_result_codes(db_, 1);
     SetBusyTimeout(5000);
-    if (path != ":memory:" && !path.empty())
-        Execute("PRAGMA journal_mode=WAL");
+    if (path == ":memory:" || path.empty())
+        return;
+    Execute("PRAGMA journal_mode=WAL");
+    // Without its probe the connection still reads soundly: it finishes reads every time.
+    if (sqlite3_open_v2(path.c_str(), &probe_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(probe_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK)
+        dataVersion_ = nullptr;
 }
 
 TSqliteConnection::~TSqliteConnection() {
@@ -270,6 +276,8 @@ TSqliteConnection::~TSqliteConnection() {
     for (auto& [sql, statement] : idleQueries_)
         sqlite3_finalize(statement);
     sqlite3_close_v2(db_);
+    sqlite3_finalize(dataVersion_);
+    sqlite3_close_v2(probe_);
 }
 
 void TSqliteConnection::SetBusyTimeout(int milliseconds) {
@@ -456,9 +464,33 @@ void TSqliteConnection::FinishReads(const TSqlCursor* keep) {
     lastError_ = std::move(error);
 }
 
+long long TSqliteConnection::DataVersion() {
+    if (!probe_)
+        return 0; // a private database: nothing else changes it
+    if (!dataVersion_)
+        return -1;
+    long long version = -1;
+    if (sqlite3_step(dataVersion_) == SQLITE_ROW)
+        version = sqlite3_column_int64(dataVersion_, 0);
+    sqlite3_reset(dataVersion_);
+    return version;
+}
+
 void TSqliteConnection::StartReading(TSqliteCursor* cursor) {
+    // The version is taken before the cursor's first step: a commit in between shows as a
+    // change (a needless finish), never the other way round.
+    long long version = 0;
+    bool known = false;
     // The fetch's own reads (nested rows) read the database as its cursor does.
-    FinishReads(fetching_);
+    if (std::any_of(reading_.begin(), reading_.end(),
+                    [this](const TSqliteCursor* other) { return other != fetching_; })) {
+        version = DataVersion();
+        known = true;
+        if (version < 0 || readVersion_ < 0 || version != readVersion_)
+            FinishReads(fetching_);
+    }
+    if (reading_.empty()) // a read transaction begins
+        readVersion_ = known ? version : DataVersion();
     reading_.push_back(cursor);
 }
 

@@ -9,9 +9,10 @@
 //
 // A cursor that has begun reading keeps SQLite's read transaction open until its end, and
 // every statement of the connection would see the database as it was when that read began.
-// So before another statement starts, a cursor with rows left reads them into memory and
-// lets go of its statement; it goes on answering from there. Reads that belong to a
-// cursor's own fetch (BeginFetch) leave it reading.
+// So before another statement starts when the database has changed since (another
+// connection committed), a cursor with rows left reads them into memory and lets go of its
+// statement; it goes on answering from there. A write always does so first. Reads that
+// belong to a cursor's own fetch (BeginFetch) leave it reading.
 #include "platform/sql/SqlConnection.h"
 
 #include <string>
@@ -54,6 +55,12 @@ private:
     std::vector<TSqliteCursor*> reading_;
     /// The cursor whose fetch is running; the statements run meanwhile leave it reading.
     const TSqlCursor* fetching_ = nullptr;
+    /// A second connection to a database file that tells whether it changed: this one cannot
+    /// while it reads. None for a private database, which nothing else changes.
+    sqlite3* probe_ = nullptr;
+    sqlite3_stmt* dataVersion_ = nullptr;
+    /// The database's version when the read transaction of reading_ began.
+    long long readVersion_ = 0;
     std::string lastError_;
     /// Statements Execute ran, kept prepared: a provider runs the same few texts many times.
     std::unordered_map<std::string, sqlite3_stmt*> executed_;
@@ -78,6 +85,9 @@ private:
     /// A statement is about to start: every cursor still reading but `keep` reads its rest
     /// into memory and releases its statement, so the statement sees the database as it is.
     void FinishReads(const TSqlCursor* keep);
+    /// The database's version as the probe sees it (it changes with every commit); -1 when it
+    /// cannot tell.
+    long long DataVersion();
     /// A cursor takes its first step (after the others' reads are finished) or is done.
     void StartReading(TSqliteCursor* cursor);
     void StopReading(TSqliteCursor* cursor);

@@ -414,7 +414,7 @@ TEST_F(SqliteCursorTest, RowsLeftInMemoryKeepEveryValueWhicheverWayTheyAreRead) 
     TSqlRow row;
     TDataRow cellRow;
     ASSERT_TRUE(values->Next(row));
-    ASSERT_TRUE(cells->NextCells(cellRow, layout)); // its first step finishes the other's read
+    ASSERT_TRUE(cells->NextCells(cellRow, layout)); // both read the database as it was
     other.Execute("UPDATE T SET NAME = 'x', AMOUNT = 1, DAY = '2001-01-01', BIG = 7");
     EXPECT_EQ(Name(mine, 2), "x");
 
@@ -470,7 +470,8 @@ TEST_F(SqliteCursorTest, AFailureWhileTheRestIsReadComesAfterTheRowsBeforeIt) {
         "ORDER BY ID");
     TSqlRow row;
     ASSERT_TRUE(cursor->Next(row));
-    EXPECT_EQ(Name(mine, 1), "n1");
+    other.Execute("UPDATE T SET NAME = 'changed' WHERE ID = 1");
+    EXPECT_EQ(Name(mine, 1), "changed");
     EXPECT_EQ(mine.LastErrorText(), "");
     ASSERT_TRUE(cursor->Next(row));
     EXPECT_EQ(row[0].AsInteger(), 2);
