@@ -987,8 +987,9 @@ void TfrmDouble::RefreshOnDocument() {
     if (!module)
         return;
     std::vector<std::string> keys = CurrentKeyValues();
-    // The list as last queried, read again; the document is found in it below.
-    TfrmSingle::RefreshQuery();
+    // The list read again from the document onward (or only the document, after a save); the
+    // document is found in it below, whatever the order.
+    RefreshQuery();
     TClientDataSet* header = module->cdsMain;
     if (!header->Active() || keys.empty())
         return;

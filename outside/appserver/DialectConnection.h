@@ -37,6 +37,8 @@ public:
     /// names did when the tables were made.
     std::string QuoteIdentifier(const std::string& name) const override;
     std::string LastErrorText() const override;
+    void BeginFetch(const TSqlCursor* cursor) override { engine_->BeginFetch(cursor); }
+    void EndFetch() override { engine_->EndFetch(); }
 
 private:
     std::unique_ptr<TSqlConnection> engine_;

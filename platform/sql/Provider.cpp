@@ -389,6 +389,8 @@ bool TSqlProvider::NextRow(TSqlRow& row) {
 }
 
 int TSqlProvider::RecordCount() {
+    // Counted as the open fetch reads, so the count is that of the rows it delivers.
+    TSqlFetchScope fetch(connection_, cursor_.get());
     TSqlResult result =
         connection_.Query("SELECT COUNT(*) FROM (" + SelectText() + ") counted", def_.Params);
     return result.Rows.empty() ? 0 : result.Rows.front().front().AsInteger();
@@ -428,6 +430,7 @@ std::vector<TSqlRow> TSqlProvider::SelectRows(const TShape& shape, int count) {
 Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
     TShape& shape = Shape();
     StartFetch(count, options);
+    TSqlFetchScope fetch(connection_, cursor_.get()); // the nested rows' reads are the fetch's
     std::vector<TSqlRow> selected = SelectRows(shape, count);
     recsOut = static_cast<int>(selected.size());
     Variant metadata = (options & grMetaData) ? LayoutToVariant(shape.Layout) : Variant();
@@ -437,6 +440,7 @@ Variant TSqlProvider::GetRecords(int count, int& recsOut, int options) {
 TCellPacket TSqlProvider::GetCellRecords(int count, int& recsOut, int options) {
     TShape& shape = Shape();
     StartFetch(count, options);
+    TSqlFetchScope fetch(connection_, cursor_.get()); // the nested rows' reads are the fetch's
     TCellPacket packet;
     if (options & grMetaData)
         packet.Layout = shape.Layout;

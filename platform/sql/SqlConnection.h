@@ -160,6 +160,28 @@ public:
     virtual std::string QuoteIdentifier(const std::string& name) const;
     /// The text of the last error the engine reported; empty when the last call went well.
     virtual std::string LastErrorText() const = 0;
+
+    /// Statements run from BeginFetch to EndFetch belong to the fetch of `cursor` (a cursor
+    /// of this connection): the reads of the nested rows of the rows it delivers. They leave
+    /// it reading. Any other statement sees the database as it is when it starts, even while a
+    /// cursor has rows left: an engine whose unfinished read keeps the database as it was
+    /// makes such a cursor read its rest into memory first (the cursor goes on from there).
+    virtual void BeginFetch(const TSqlCursor* cursor) { (void)cursor; }
+    virtual void EndFetch() {}
+};
+
+/// Marks the statements run during its life as part of a cursor's fetch (BeginFetch).
+class TSqlFetchScope {
+public:
+    TSqlFetchScope(TSqlConnection& connection, const TSqlCursor* cursor) : connection_(connection) {
+        connection_.BeginFetch(cursor);
+    }
+    ~TSqlFetchScope() { connection_.EndFetch(); }
+    TSqlFetchScope(const TSqlFetchScope&) = delete;
+    TSqlFetchScope& operator=(const TSqlFetchScope&) = delete;
+
+private:
+    TSqlConnection& connection_;
 };
 
 /// Commits when asked, rolls back when left without a commit (an exception on the way).

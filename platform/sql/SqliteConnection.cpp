@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
+#include <deque>
 #include <utility>
 
 namespace {
@@ -123,7 +125,8 @@ std::vector<TSqlColumn> ColumnsOf(sqlite3_stmt* statement) {
 
 } // namespace
 
-/// A query of an SQLite connection: one prepared statement stepped row by row.
+/// A query of an SQLite connection: one prepared statement stepped row by row, or, once the
+/// connection had it finish its read (Finish), the rows it had left, from memory.
 class TSqliteCursor : public TSqlCursor {
 public:
     TSqliteCursor(TSqliteConnection& connection, const std::string& sql, sqlite3_stmt* statement)
@@ -134,15 +137,17 @@ public:
     const std::vector<TSqlColumn>& Columns() const override { return columns_; }
 
     bool Next(TSqlRow& row) override {
+        if (finished_)
+            return NextHeld(row);
         if (!Step())
             return false;
-        row.resize(columns_.size());
-        for (std::size_t i = 0; i < columns_.size(); ++i)
-            row[i] = ReadValue(statement_, static_cast<int>(i), columns_[i]);
+        ReadRow(row);
         return true;
     }
 
     bool NextCells(TDataRow& cells, const TPacketLayout& fields) override {
+        if (finished_) // the held rows are values already: the general way converts them
+            return TSqlCursor::NextCells(cells, fields);
         if (!Step())
             return false;
         if (kindsOf_ != &fields || kinds_.size() != fields.size()) {
@@ -160,34 +165,85 @@ public:
         return true;
     }
 
+    /// Reads the rows left into memory and releases the statement, ending its read. A
+    /// failure of the read is kept and raised after the rows read before it.
+    void Finish() {
+        TSqlRow row;
+        try {
+            while (Step()) {
+                ReadRow(row);
+                held_.push_back(std::move(row));
+            }
+        } catch (const ESqlError& error) {
+            failure_ = error.Message();
+            failureCode_ = error.ErrorCode();
+        }
+        finished_ = true;
+        Release();
+    }
+
 private:
     TSqliteConnection& connection_;
     std::string sql_;
     sqlite3_stmt* statement_;
     std::vector<TSqlColumn> columns_;
+    bool reading_ = false; ///< the statement has taken its first step and has rows left
     // The row being read: the cells' kinds by field, the cells read and those converted.
     const TPacketLayout* kindsOf_ = nullptr;
     std::vector<TDataCell::Kind> kinds_;
     std::vector<TCellView> views_;
     std::vector<TDataCell> owned_;
+    // After Finish: the rows left, and the failure that ended the read early.
+    bool finished_ = false;
+    std::deque<TSqlRow> held_;
+    std::string failure_;
+    int failureCode_ = 0;
 
-    /// Steps to the next row; false at the end.
+    void ReadRow(TSqlRow& row) {
+        row.resize(columns_.size());
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            row[i] = ReadValue(statement_, static_cast<int>(i), columns_[i]);
+    }
+
+    bool NextHeld(TSqlRow& row) {
+        if (!held_.empty()) {
+            row = std::move(held_.front());
+            held_.pop_front();
+            return true;
+        }
+        if (!failure_.empty()) // raised once, where the read failed
+            throw ESqlError(std::exchange(failure_, std::string()), failureCode_);
+        return false;
+    }
+
+    /// Steps to the next row; false at the end. A failed step ends the read too.
     bool Step() {
         if (!statement_)
             return false;
-        int code = sqlite3_step(statement_);
-        if (code == SQLITE_DONE) {
-            Release(); // releases the read lock at once
-            return false;
+        if (!reading_) {
+            connection_.StartReading(this);
+            reading_ = true;
         }
-        if (code != SQLITE_ROW)
-            connection_.Fail("", code);
-        return true;
+        int code = sqlite3_step(statement_);
+        if (code == SQLITE_ROW)
+            return true;
+        try {
+            if (code != SQLITE_DONE)
+                connection_.Fail("", code);
+        } catch (...) {
+            Release();
+            throw;
+        }
+        Release(); // releases the read lock at once
+        return false;
     }
 
     void Release() {
-        if (statement_)
-            connection_.ReleaseQuery(sql_, std::exchange(statement_, nullptr));
+        if (!statement_)
+            return;
+        if (std::exchange(reading_, false))
+            connection_.StopReading(this);
+        connection_.ReleaseQuery(sql_, std::exchange(statement_, nullptr));
     }
 };
 
@@ -204,8 +260,14 @@ TSqliteConnection::TSqliteConnection(const std::string& path) {
     }
     sqlite3_extended_result_codes(db_, 1);
     SetBusyTimeout(5000);
-    if (path != ":memory:" && !path.empty())
-        Execute("PRAGMA journal_mode=WAL");
+    if (path == ":memory:" || path.empty())
+        return;
+    Execute("PRAGMA journal_mode=WAL");
+    // Without its probe the connection still reads soundly: it finishes reads every time.
+    if (sqlite3_open_v2(path.c_str(), &probe_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(probe_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK)
+        dataVersion_ = nullptr;
 }
 
 TSqliteConnection::~TSqliteConnection() {
@@ -214,6 +276,8 @@ TSqliteConnection::~TSqliteConnection() {
     for (auto& [sql, statement] : idleQueries_)
         sqlite3_finalize(statement);
     sqlite3_close_v2(db_);
+    sqlite3_finalize(dataVersion_);
+    sqlite3_close_v2(probe_);
 }
 
 void TSqliteConnection::SetBusyTimeout(int milliseconds) {
@@ -375,6 +439,7 @@ int TSqliteConnection::Execute(const std::string& sql, const TSqlParams& params)
 }
 
 int TSqliteConnection::Run(sqlite3_stmt* statement) {
+    FinishReads(nullptr);
     int code = SQLITE_ROW;
     while (code == SQLITE_ROW)
         code = sqlite3_step(statement);
@@ -385,6 +450,54 @@ int TSqliteConnection::Run(sqlite3_stmt* statement) {
     }
     sqlite3_reset(statement); // ends its read of the database
     return sqlite3_changes(db_);
+}
+
+void TSqliteConnection::FinishReads(const TSqlCursor* keep) {
+    std::string error = lastError_; // a failure of a finished read is its cursor's, not ours
+    std::size_t i = 0;
+    while (i < reading_.size()) {
+        if (reading_[i] == keep)
+            ++i;
+        else
+            reading_[i]->Finish(); // leaves reading_
+    }
+    lastError_ = std::move(error);
+}
+
+long long TSqliteConnection::DataVersion() {
+    if (!probe_)
+        return 0; // a private database: nothing else changes it
+    if (!dataVersion_)
+        return -1;
+    long long version = -1;
+    if (sqlite3_step(dataVersion_) == SQLITE_ROW)
+        version = sqlite3_column_int64(dataVersion_, 0);
+    sqlite3_reset(dataVersion_);
+    return version;
+}
+
+void TSqliteConnection::StartReading(TSqliteCursor* cursor) {
+    // The version is taken before the cursor's first step: a commit in between shows as a
+    // change (a needless finish), never the other way round.
+    long long version = 0;
+    bool known = false;
+    // The fetch's own reads (nested rows) read the database as its cursor does.
+    if (std::any_of(reading_.begin(), reading_.end(),
+                    [this](const TSqliteCursor* other) { return other != fetching_; })) {
+        version = DataVersion();
+        known = true;
+        if (version < 0 || readVersion_ < 0 || version != readVersion_)
+            FinishReads(fetching_);
+    }
+    if (reading_.empty()) // a read transaction begins
+        readVersion_ = known ? version : DataVersion();
+    reading_.push_back(cursor);
+}
+
+void TSqliteConnection::StopReading(TSqliteCursor* cursor) {
+    reading_.erase(std::remove(reading_.begin(), reading_.end(), cursor), reading_.end());
+    if (fetching_ == cursor)
+        fetching_ = nullptr;
 }
 
 sqlite3_stmt* TSqliteConnection::QueryStatement(const std::string& sql) {

@@ -199,8 +199,13 @@ void TPageControl::SetActivePage(TTabSheet* page) {
     TCustomForm* form = GetParentForm(this);
     if (page)
         page->SetVisible(true);
-    if (form && old && old->ContainsControl(form->ActiveControl()))
-        form->SetActiveControl(page ? static_cast<TWinControl*>(page) : this);
+    // The focus must not stay on a control that is being hidden: it goes to the new page, or
+    // to the page control while that page cannot take it (disabled until the form's state
+    // enables it, say), and never raises for a change of page.
+    if (form && old && old->ContainsControl(form->ActiveControl())) {
+        TWinControl* target = page && page->CanFocus() ? static_cast<TWinControl*>(page) : this;
+        form->SetActiveControl(target->CanFocus() ? target : nullptr);
+    }
     activePage_ = page;
     if (old)
         old->SetVisible(false);

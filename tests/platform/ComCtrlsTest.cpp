@@ -99,6 +99,29 @@ TEST_F(PagesTest, CtrlTabTurnsPagesUnlessTheFormSwallowsIt) {
     EXPECT_EQ(pages->ActivePage(), detail);
 }
 
+// A page turned by code while the focus is on the old page: the focus goes with it where it can.
+TEST_F(PagesTest, TheFocusLeavesTheHiddenPageForTheNewPageOrThePageControl) {
+    auto* edBasic = dynamic_cast<TEdit*>(form->FindComponent("edBasic"));
+    struct TCase {
+        const char* Name;
+        bool DetailEnabled;
+        TTabSheet* Target;
+        TWinControl* Focused;
+    };
+    for (const TCase& test :
+         {TCase{"an enabled page", true, detail, detail},
+          TCase{"a disabled page", false, detail, pages}, TCase{"no page", true, nullptr, pages}}) {
+        SCOPED_TRACE(test.Name);
+        pages->SetActivePage(basic);
+        detail->SetEnabled(test.DetailEnabled);
+        edBasic->SetFocus();
+        EXPECT_NO_THROW(pages->SetActivePage(test.Target));
+        EXPECT_EQ(pages->ActivePage(), test.Target);
+        EXPECT_FALSE(basic->Visible());
+        EXPECT_EQ(form->ActiveControl(), test.Focused);
+    }
+}
+
 TEST_F(PagesTest, TabsAreDrawnByTheOwnerWhenAsked) {
     TRecordingCanvas canvas;
     pages->DrawTab(0, Rect(0, 0, 80, 20), true, canvas);

@@ -275,6 +275,71 @@ TEST_F(ProviderTest, ASaveBetweenPacketsNeitherLosesNorRepeatsADocument) {
     }
 }
 
+namespace {
+
+// Another user changes documents while a fetch has rows left: the next read of the session
+// (through another provider of its server) sees the change, and the fetch goes on over the rows
+// its select had, in order, as they were.
+class ProviderFetchTest
+    : public ProviderTest,
+      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+} // namespace
+
+TEST_P(ProviderFetchTest, AReadWhileAFetchHasRowsLeftSeesAnotherUsersChange) {
+    const auto [fetchingProvider, readingProvider] = GetParam();
+    Variant appServer(TProviderServer::CreateDispatch(session->Server));
+    TClientDataSet fetching(nullptr);
+    fetching.SetAppServer(appServer);
+    fetching.SetProviderName(fetchingProvider);
+    fetching.SetPacketRecords(2);
+    fetching.Open();
+    ASSERT_EQ(fetching.RecordCount(), 2);
+
+    TSqliteConnection otherUser(path);
+    otherUser.Execute("UPDATE CLNTA SET TA003 = '20991231', FLAG = FLAG + 1 "
+                      "WHERE TA002 IN ('20240001', '20240004')");
+    otherUser.Execute("DELETE FROM CLNTA WHERE TA002 = '20240005'");
+
+    TClientDataSet reading(nullptr);
+    reading.SetAppServer(appServer);
+    reading.SetProviderName(readingProvider);
+    reading.DataRequest(VarArrayOf({"CLNTA.TA002 = '20240001'", ""}));
+    reading.Open();
+    EXPECT_EQ(ColumnTexts(reading, "TA003"), (Strings{"20991231"}));
+    EXPECT_EQ(ColumnTexts(reading, "FLAG"), (Strings{"1"}));
+
+    while (fetching.GetNextPacket() > 0) {
+    }
+    EXPECT_EQ(ColumnTexts(fetching, "TA002"),
+              (Strings{"20240001", "20240002", "20240003", "20240004", "20240005"}));
+    EXPECT_EQ(ColumnTexts(fetching, "TA003"),
+              (Strings{"20240101", "20240102", "20240103", "20240104", "20240105"}));
+    EXPECT_EQ(ColumnTexts(fetching, "FLAG"), (Strings{"0", "0", "0", "0", "0"}));
+}
+
+// With nested rows (the rows as values), and straight into cells.
+INSTANTIATE_TEST_SUITE_P(Ways, ProviderFetchTest,
+                         ::testing::Values(std::make_pair("pvdMain", "pvdJoined"),
+                                           std::make_pair("pvdJoined", "pvdMain")),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+// The count of a request whose fetch has rows left is that of the rows the fetch delivers; once
+// it has ended, the count is the database's.
+TEST_F(ProviderTest, TheCountOfAnUnfinishedFetchIsThatOfTheRowsItDelivers) {
+    TClientDataSet& main = session->Main;
+    main.SetPacketRecords(2);
+    session->Open();
+    TSqliteConnection(path).Execute("INSERT INTO CLNTA VALUES ('A1', '20240006', '20240106', 6, "
+                                    "9, 'R1', 0)");
+    TSqlProvider& provider = session->Server->ProviderByName("pvdMain");
+    EXPECT_EQ(provider.RecordCount(), 5);
+    while (main.GetNextPacket() > 0) {
+    }
+    EXPECT_EQ(main.RecordCount(), 5);
+    EXPECT_EQ(provider.RecordCount(), 6);
+}
+
 TEST_F(ProviderTest, TheConditionAndOrderOfADataRequestNarrowTheSelect) {
     session->Main.DataRequest(
         VarArrayOf({"CLNTA.TA004 >= 2 AND TA006 = 'R1' -- not the first", "TA004 DESC"}));

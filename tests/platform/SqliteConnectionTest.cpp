@@ -1,6 +1,7 @@
 #include "platform/sql/SqliteConnection.h"
 
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include "DataSetTestSupport.h"
 
@@ -292,4 +293,195 @@ TEST(SqliteFileTest, TwoConnectionsToOneFileSeeEachOthersCommits) {
         EXPECT_EQ(second.Query("SELECT COUNT(*) FROM T").Rows[0][0].AsInteger(), 1);
     }
     EXPECT_THROW(TSqliteConnection(folder.File("no/such.db")), ESqlError);
+}
+
+// ---- a cursor with rows left and the statements after it -------------------------------------
+//
+// An unfinished SQLite read keeps the database as it was when it began for every statement of
+// its connection. Another statement must see the database as it is; the cursor must still give
+// every row of its select, in order and unchanged.
+
+namespace {
+
+/// Two connections to one database file: `mine` reads, `other` writes meanwhile.
+class SqliteCursorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mine.Execute("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), AMOUNT "
+                     "DECIMAL(14,2), DAY DATE, STAMP DATETIME, BIG BIGINT, DATA BLOB)");
+        const std::vector<TSqlParams> rows = {
+            {1, "n1", 0.01, Variant::FromDateTime(EncodeDate(2024, 1, 1)), Variant::Null(), 1,
+             Variant::Null()},
+            {2, "洁净室检验单据编号一二三四五六七八九十", 999999999999.99,
+             Variant::FromDateTime(EncodeDate(1753, 1, 1)),
+             Variant::FromDateTime(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)),
+             static_cast<long long>(INT64_MAX), Variant(std::string("a\0b", 3))},
+            {3, "", -999999999999.99, Variant::FromDateTime(EncodeDate(9999, 12, 31)),
+             Variant::FromDateTime(EncodeDateTime(1753, 1, 1, 0, 0, 0, 1)),
+             static_cast<long long>(INT64_MIN), Variant(std::string())},
+            {4, Variant::Null(), 1e12, Variant::Null(),
+             Variant::FromDateTime(EncodeDateTime(2024, 2, 29, 13, 5, 9, 0)), 0, "x"},
+            {5, "n5", 0, Variant::FromDateTime(EncodeDate(2000, 2, 29)), Variant::Null(),
+             -2147483648LL, Variant::Null()},
+        };
+        for (const TSqlParams& row : rows)
+            mine.Execute("INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?)", row);
+    }
+
+    std::string Name(TSqlConnection& connection, int id) {
+        return VarToStr(connection.Query("SELECT NAME FROM T WHERE ID = ?", {id}).Rows.at(0)[0]);
+    }
+
+    /// Every value of the rows the cursor has left, as text, row by row.
+    static std::vector<std::string> Rest(TSqlCursor& cursor) {
+        std::vector<std::string> rows;
+        TSqlRow row;
+        while (cursor.Next(row)) {
+            std::string text;
+            for (const Variant& value : row)
+                text += (value.IsNull()
+                             ? "<null>"
+                             : Format("%d:", static_cast<int>(value.Type())) + VarToStr(value)) +
+                        "|";
+            rows.push_back(text);
+        }
+        return rows;
+    }
+
+    TTempFolder folder;
+    std::string path = folder.File("shared.db");
+    TSqliteConnection mine{path};
+    TSqliteConnection other{path};
+    const std::string all = "SELECT * FROM T ORDER BY ID";
+};
+
+} // namespace
+
+TEST_F(SqliteCursorTest, AStatementAfterAnUnfinishedCursorSeesAnotherConnectionsWrite) {
+    const std::vector<std::string> expected = Rest(*mine.OpenQuery(all));
+    ASSERT_EQ(expected.size(), 5u);
+
+    std::unique_ptr<TSqlCursor> cursor = mine.OpenQuery(all);
+    TSqlRow row;
+    ASSERT_TRUE(cursor->Next(row));
+    ASSERT_TRUE(cursor->Next(row));
+    other.Execute("UPDATE T SET NAME = 'approved' WHERE ID IN (1, 4)");
+    other.Execute("DELETE FROM T WHERE ID = 5");
+
+    EXPECT_EQ(Name(mine, 1), "approved") << "a read after another connection's write";
+    EXPECT_EQ(mine.Query("SELECT COUNT(*) FROM T").Rows[0][0].AsInteger(), 4);
+    // The cursor gives the rest of its select as it began: row 4 unchanged, row 5 still there.
+    EXPECT_EQ(Rest(*cursor), (std::vector<std::string>(expected.begin() + 2, expected.end())));
+    EXPECT_FALSE(cursor->Next(row)) << "and stays at its end";
+}
+
+TEST_F(SqliteCursorTest, AWriteAfterAnotherConnectionsWriteIsNotRefusedForAnUnfinishedCursor) {
+    std::unique_ptr<TSqlCursor> cursor = mine.OpenQuery(all);
+    TSqlRow row;
+    ASSERT_TRUE(cursor->Next(row));
+    other.Execute("UPDATE T SET NAME = 'theirs' WHERE ID = 1");
+    // Writing from an old read of the database would be refused as busy.
+    TSqlTransaction transaction(mine);
+    EXPECT_EQ(mine.Execute("UPDATE T SET NAME = NAME || '+mine' WHERE ID = 1"), 1);
+    transaction.Commit();
+    EXPECT_EQ(Name(other, 1), "theirs+mine");
+    EXPECT_EQ(Rest(*cursor).size(), 4u);
+}
+
+// The rows read into memory give the same values as read from the statement, through both ways
+// of reading a row, for values at the ends of their ranges.
+TEST_F(SqliteCursorTest, RowsLeftInMemoryKeepEveryValueWhicheverWayTheyAreRead) {
+    TSqlResult reference = mine.Query(all);
+    TPacketLayout layout;
+    for (const TSqlColumn& column : reference.Columns) {
+        TPacketField field;
+        field.Name = column.Name;
+        field.DataType = FieldTypeOf(column);
+        field.Size = field.DataType == ftBCD ? column.Scale : column.Size;
+        field.Precision = column.Precision;
+        layout.push_back(field);
+    }
+    std::vector<TDataRow> referenceCells;
+    {
+        std::unique_ptr<TSqlCursor> cursor = mine.OpenQuery(all);
+        for (TDataRow cells; cursor->NextCells(cells, layout);)
+            referenceCells.push_back(std::move(cells));
+    }
+    ASSERT_EQ(referenceCells.size(), 5u);
+
+    std::unique_ptr<TSqlCursor> values = mine.OpenQuery(all);
+    std::unique_ptr<TSqlCursor> cells = mine.OpenQuery(all + " ");
+    TSqlRow row;
+    TDataRow cellRow;
+    ASSERT_TRUE(values->Next(row));
+    ASSERT_TRUE(cells->NextCells(cellRow, layout)); // both read the database as it was
+    other.Execute("UPDATE T SET NAME = 'x', AMOUNT = 1, DAY = '2001-01-01', BIG = 7");
+    EXPECT_EQ(Name(mine, 2), "x");
+
+    for (std::size_t i = 1; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(values->Next(row));
+        ASSERT_EQ(row.size(), reference.Rows[i].size());
+        for (std::size_t c = 0; c < row.size(); ++c)
+            EXPECT_TRUE(row[c].SameAs(reference.Rows[i][c])) << reference.Columns[c].Name;
+        ASSERT_TRUE(cells->NextCells(cellRow, layout));
+        EXPECT_TRUE(cellRow == referenceCells[i]);
+    }
+    EXPECT_FALSE(values->Next(row));
+    EXPECT_FALSE(cells->NextCells(cellRow, layout));
+}
+
+TEST_F(SqliteCursorTest, ACursorReadToItsEndOrNotYetBegunIsLeftAsItIs) {
+    std::unique_ptr<TSqlCursor> done = mine.OpenQuery("SELECT ID FROM T WHERE ID <= 2");
+    TSqlRow row;
+    while (done->Next(row)) {
+    }
+    std::unique_ptr<TSqlCursor> waiting = mine.OpenQuery("SELECT NAME FROM T WHERE ID = 1");
+    other.Execute("UPDATE T SET NAME = 'later' WHERE ID = 1");
+    mine.Execute("UPDATE T SET AMOUNT = 2 WHERE ID = 3");
+    EXPECT_FALSE(done->Next(row));
+    // A cursor that has not read yet reads the database as it is when it begins.
+    ASSERT_TRUE(waiting->Next(row));
+    EXPECT_EQ(row[0].AsString(), "later");
+}
+
+// Statements that belong to a cursor's fetch (its nested rows, say) read the database as the
+// cursor does and leave it reading; the first statement outside the fetch sees the write.
+TEST_F(SqliteCursorTest, ReadsWithinACursorsFetchSeeWhatTheCursorSees) {
+    std::unique_ptr<TSqlCursor> cursor = mine.OpenQuery(all);
+    TSqlRow row;
+    {
+        TSqlFetchScope fetch(mine, cursor.get());
+        ASSERT_TRUE(cursor->Next(row));
+        other.Execute("UPDATE T SET NAME = 'new' WHERE ID = 2");
+        EXPECT_EQ(Name(mine, 2), "洁净室检验单据编号一二三四五六七八九十");
+        ASSERT_TRUE(cursor->Next(row));
+        EXPECT_EQ(row[1].AsString(), "洁净室检验单据编号一二三四五六七八九十");
+    }
+    EXPECT_EQ(Name(mine, 2), "new");
+    EXPECT_EQ(Rest(*cursor).size(), 3u);
+}
+
+// A read that fails while its rows are read into memory gives the rows before the failure and
+// then the engine's reason; the statement that made it finish runs as usual.
+TEST_F(SqliteCursorTest, AFailureWhileTheRestIsReadComesAfterTheRowsBeforeIt) {
+    std::unique_ptr<TSqlCursor> cursor = mine.OpenQuery(
+        "SELECT CASE WHEN ID = 4 THEN abs(-9223372036854775807 - 1) ELSE ID END FROM T "
+        "ORDER BY ID");
+    TSqlRow row;
+    ASSERT_TRUE(cursor->Next(row));
+    other.Execute("UPDATE T SET NAME = 'changed' WHERE ID = 1");
+    EXPECT_EQ(Name(mine, 1), "changed");
+    EXPECT_EQ(mine.LastErrorText(), "");
+    ASSERT_TRUE(cursor->Next(row));
+    EXPECT_EQ(row[0].AsInteger(), 2);
+    ASSERT_TRUE(cursor->Next(row));
+    EXPECT_EQ(row[0].AsInteger(), 3);
+    try {
+        cursor->Next(row);
+        FAIL() << "the failure was lost";
+    } catch (const ESqlError& error) {
+        EXPECT_EQ(error.Message(), "integer overflow");
+    }
+    EXPECT_FALSE(cursor->Next(row));
 }

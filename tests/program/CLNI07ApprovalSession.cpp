@@ -249,6 +249,53 @@ TEST_P(InspectionApproval, ADocumentAnotherUserChangedIsRefusedNamingIt) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+// A list longer than one packet, a document approved in it: the screen reads the list again
+// from the approved document onward and shows the document as the transaction manager left
+// it, the following documents as they are stored.
+TEST_P(InspectionApproval, AfterAnApprovalTheListShowsTheApprovedDocumentAndThoseAfterIt) {
+    // The fifth routine inspection in key order is open for approval.
+    Site().Connection().Execute(
+        "UPDATE GMPTA SET TA012 = 'N', TA013 = '', TA011 = TA003 WHERE TA001 = 'QC11' AND TA002 "
+        "= (SELECT TA002 FROM GMPTA WHERE TA001 = 'QC11' ORDER BY TA002, TA027 LIMIT 1 OFFSET 4)");
+    TfrmCLNI07& screen = Started("QA01");
+    TClientDataSet* header = screen.Header();
+    screen.ApplyCondition(header, "GMPTA.TA001 = 'QC11'", "");
+    ASSERT_LT(header->RecordCount(), std::stoi(Text("SELECT COUNT(*) FROM GMPTA WHERE TA001 = "
+                                                    "'QC11'")))
+        << "the list has rows left to fetch";
+    auto keyOf = [header] {
+        return std::vector<std::string>{header->FieldByName("TA001")->AsString(),
+                                        header->FieldByName("TA002")->AsString(),
+                                        header->FieldByName("TA027")->AsString()};
+    };
+    header->First();
+    header->MoveBy(4);
+    const auto key = keyOf();
+    ASSERT_EQ(header->FieldByName("TA012")->AsString(), "N");
+    header->Prior();
+    const auto before = keyOf();
+    header->MoveBy(2);
+    const auto after = keyOf();
+    header->Prior();
+    screen.UpdateButtons();
+
+    ASSERT_TRUE(screen.DoConfirmAction(ConfirmActionConfirm, false));
+    ASSERT_EQ(Stored("TA012", key), "Y");
+    EXPECT_EQ(keyOf(), key) << "the current document stays";
+    EXPECT_EQ(header->FieldByName("TA012")->AsString(), "Y");
+    EXPECT_EQ(header->FieldByName("TA013")->AsString(), "QA01");
+    EXPECT_TRUE(ShowsStamp(screen, "CONFIRM"));
+    EXPECT_EQ(Commands(screen), (std::vector<bool>{false, true, false}));
+    header->Next();
+    EXPECT_EQ(keyOf(), after);
+    EXPECT_EQ(header->FieldByName("TA012")->AsString(), Stored("TA012", after));
+    header->First();
+    EXPECT_EQ(keyOf(), key) << "the list starts at the approved document";
+    EXPECT_FALSE(
+        header->Locate("TA001;TA002;TA027", VarArrayOf({before[0], before[1], before[2]}), {}));
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 // QC01 may not approve: the screen offers nothing, and a screen that skips its own check is
 // still refused by the transaction manager.
 TEST_P(InspectionApproval, AUserWithoutTheRightIsRefusedByTheServer) {

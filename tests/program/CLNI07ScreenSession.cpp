@@ -47,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -426,6 +427,38 @@ TEST_P(InspectionScreen, TheQueryDialogsConditionOpensTheBrowsePageAndARefusedOn
     EXPECT_EQ(driver.Dialogs()[0].Text.find("1=2"), std::string::npos)
         << "the server's reason for the condition as typed";
     EXPECT_EQ(screen.Header()->RecordCount(), 1) << "the last result stays";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// Changing or adding right after a query has shown the browse page (the focus on its grid):
+// the first page comes up with the focus on the field the command starts at.
+TEST_P(InspectionScreen, ChangingOrAddingRightAfterAQueryFocusesTheFirstPagesField) {
+    StartOnFreshSite();
+    TfrmCLNI07& screen = Started("QC01");
+    const std::string number = AddInspection(screen);
+    screen.Show();
+    struct TCase {
+        const char* Command;
+        std::function<bool()> Run;
+        TWinControl* Focused;
+    };
+    for (const TCase& test :
+         {TCase{"change", [&] { return screen.EditRecord(); }, screen.edTA003},
+          TCase{"add", [&] { return screen.AddRecord(true); }, screen.edTA001}}) {
+        SCOPED_TRACE(test.Command);
+        driver.OnForm<TQBEForm>([&](TQBEForm& dialog) {
+            dialog.ExtPageControl1->SetActivePage(dialog.TabSheet2);
+            dialog.Memo1->Lines()->SetText("GMPTA.TA002 = '" + number + "'");
+            dialog.BBOK->Click();
+        });
+        ASSERT_TRUE(screen.QueryRecords());
+        ASSERT_EQ(screen.pgHead->ActivePage(), screen.tbsBrowse);
+        ASSERT_EQ(screen.ActiveControl(), screen.gdHead);
+        ASSERT_TRUE(test.Run());
+        EXPECT_EQ(screen.pgHead->ActivePageIndex(), 0);
+        EXPECT_EQ(screen.ActiveControl(), test.Focused);
+        screen.CancelRecord(false);
+    }
     EXPECT_EQ(driver.Problems(), "");
 }
 
