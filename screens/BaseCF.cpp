@@ -622,6 +622,15 @@ void TfrmBase::AddRequiredFields(const std::string& list) {
     SetRequiredFields(RequiredFields + ";" + list);
 }
 
+bool TfrmBase::IsRequiredField(const std::string& dataSetName, const std::string& fieldName) const {
+    for (const auto& [name, fields] : FieldListEntries(RequiredFields))
+        if (SameText(name, dataSetName))
+            for (const std::string& field : Split(fields, ','))
+                if (SameText(Trim(field), fieldName))
+                    return true;
+    return false;
+}
+
 bool TfrmBase::CheckRequired(TDataSet* dataSet) {
     if (ScreenState == StateBrowse)
         return true;

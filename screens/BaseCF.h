@@ -180,6 +180,8 @@ class TfrmBase : public TfrmRadical {
     /// "ReadOnly" or "Disabled" for every field of the list and the controls bound to it.
     void SetFieldsAccess(const std::string& list, const std::string& mode);
     void AddRequiredFields(const std::string& list);
+    /// Whether the field of the dataset (by component name) is in RequiredFields.
+    bool IsRequiredField(const std::string& dataSetName, const std::string& fieldName) const;
     void SetRequiredFields(const std::string& list);
     TMT_Doc* GetLayoutDoc();
     void ApplyGridLayout(TControl* grid);

@@ -352,6 +352,7 @@ bool TfrmDouble::AddRecord(bool reset) {
     if (!module->cdsBody1->Active() && module->cdsMain->Active())
         module->cdsBody1->Open();
     if (added) {
+        AllowLineAppend(true);
         ApplyRights();
         if (pgHead && HeadPageHeight > 0)
             pgHead->SetHeight(HeadPageHeight);
@@ -368,11 +369,20 @@ bool TfrmDouble::EditRecord() {
     bool edited = TfrmSingle::EditRecord();
     pgHeadChange(pgHead);
     if (edited) {
+        AllowLineAppend(true);
         ApplyRights();
         if (module->cdsBody1->Active() && !module->CloneDetail())
             throw Exception("Copy Body Clone Error!!");
     }
     return edited;
+}
+
+void TfrmDouble::AllowLineAppend(bool on) {
+    if (!gdBody1)
+        return;
+    const TDataGridKeyOptions options = gdBody1->KeyOptions();
+    gdBody1->SetKeyOptions(on ? options + TDataGridKeyOptions{dgAllowInsert}
+                              : options - TDataGridKeyOptions{dgAllowInsert, dgAllowDelete});
 }
 
 bool TfrmDouble::DeleteRecord(bool ask) {
@@ -391,6 +401,8 @@ bool TfrmDouble::DeleteRecord(bool ask) {
 
 bool TfrmDouble::CancelRecord(bool ask) {
     bool cancelled = TfrmSingle::CancelRecord(ask);
+    if (cancelled)
+        AllowLineAppend(false);
     if (cancelled && OpenedByHost) {
         ReturnData = Unassigned();
         Close();
@@ -566,6 +578,7 @@ bool TfrmDouble::SaveRecord() {
             btnOK->SetEnabled(false);
         result = module->ApplyDataSet(header);
         if (result) {
+            AllowLineAppend(false);
             AfterSaveSucceeded();
             std::string newNumber;
             if (adding && module->AppServer.IsDispatch()) {
@@ -707,6 +720,18 @@ void TfrmDouble::SetupUDF() {
         field->SetDisplayLabel(label);
         field->SetVisible(false);
     }
+}
+
+void TfrmDouble::RequireComboFields() {
+    TfrmSingle::RequireComboFields();
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !gdBody1 || (GetSystemCodePage() == "936" && GetUICodePage() == "936"))
+        return;
+    const std::string list =
+        RequirableComboFields(module->cdsBody1, "cdsBody1",
+                              [this](TDataComboBox* combo) { return combo->Parent() == gdBody1; });
+    if (!list.empty())
+        AddRequiredFields("cdsBody1:" + list);
 }
 
 void TfrmDouble::LoadLayout() {

@@ -170,6 +170,7 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     void SetupUDF() override;
     /// The layout of the line grid, and its required columns.
     void LoadLayout() override;
+    void RequireComboFields() override;
     /// Unless the start mode is 10, the in-grid editors of the lines' user-defined fields.
     void AfterFormShow() override;
     /// F2 in the line grid or its cell editor: the line goes into edit, and a user-defined
@@ -218,6 +219,9 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     /// Makes the in-grid editor of every shown user-defined line field ("cbo" + field +
     /// "G_UDF") and registers it as the grid's control of that column; a second call keeps
     /// the editors it made.
+    /// While a document is added or changed the line grid appends a line on Down at its end;
+    /// switched off (and deleting lines with it) after a save or a cancel.
+    void AllowLineAppend(bool on);
     void CreateBodyUDFEditors();
     /// The dialog combo's button: F2 for the editor while the document is edited.
     void BodyCustomDlg(TObject* sender);

@@ -11,6 +11,7 @@
 #include "platform/controls/Keys.h"
 #include "platform/controls/Menus.h"
 #include "platform/dataaware/DBCtrls.h"
+#include "platform/dataaware/DataCombo.h"
 #include "platform/dataaware/DataGrid.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
@@ -204,11 +205,40 @@ void TfrmSingle::ListPageLastControls() {
     }
 }
 
+void TfrmSingle::RequireComboFields() {
+    TdmBase* module = BaseModule();
+    if (!module || (GetSystemCodePage() == "936" && GetUICodePage() == "936"))
+        return;
+    const std::string list =
+        RequirableComboFields(module->cdsMain, "cdsMain", [](TDataComboBox* combo) {
+            return Pos("CBOUDF", UpperCase(combo->Name())) == 0;
+        });
+    if (!list.empty())
+        AddRequiredFields("cdsMain:" + list);
+}
+
+std::string TfrmSingle::RequirableComboFields(TDataSet* dataSet, const std::string& dataSetName,
+                                              const std::function<bool(TDataComboBox*)>& take) {
+    std::string list;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* combo = dynamic_cast<TDataComboBox*>(Components(i));
+        if (!combo || !combo->Enabled() || !combo->Visible() || combo->ReadOnly() ||
+            !combo->DataSource() || combo->DataSource()->DataSet() != dataSet || !take(combo))
+            continue;
+        TField* field = dataSet->FindField(combo->DataField());
+        if (!field || field->ReadOnly() || IsRequiredField(dataSetName, field->FieldName()))
+            continue;
+        list += (list.empty() ? "" : ",") + field->FieldName();
+    }
+    return list;
+}
+
 void TfrmSingle::InitFieldDisplay() {
     TfrmBase::InitFieldDisplay();
     TdmBase* module = BaseModule();
     if (!module)
         return;
+    RequireComboFields();
     if (!QueryDialog) {
         QueryDialog = NewObject<TQBEForm>(this);
         QueryDialog->ConditionCheck = [this](const std::string& condition,

@@ -28,6 +28,7 @@ class TExtPageControl;
 class TField;
 class TKtBtnDBEdit;
 struct TImportDocument;
+class TDataComboBox;
 class TDataGrid;
 class TFDBGrid;
 class TPanel;
@@ -138,6 +139,14 @@ class TfrmSingle : public TfrmBase {
     /// Lists the print program's voucher formats (WARRANT) as radio items of the menu, the
     /// user's default ticked; a menu that has items stays as it is unless `reload`.
     virtual void FillVoucherFormats(TMenuItem* menu, bool reload);
+    /// Outside the Simplified Chinese set-up (system and interface code page both 936) the
+    /// header's editable combo boxes must be filled: they join RequiredFields.
+    virtual void RequireComboFields();
+    /// The comma list of the fields of `dataSet` bound to enabled, visible, writable combo
+    /// boxes of the screen that `take` accepts, whose field exists, can be changed and is not
+    /// yet required (`dataSetName` in RequiredFields).
+    std::string RequirableComboFields(TDataSet* dataSet, const std::string& dataSetName,
+                                      const std::function<bool(TDataComboBox*)>& take);
     virtual void UpdateBatchMenu() {}
     virtual TField* FindQualifiedField(const std::string& name);
     /// Queries the last condition narrowed to the records of the ticked colour conditions.

@@ -14,8 +14,8 @@
 //
 // Reading keeps the file's text for the process: the next object made for the same file takes
 // it from there as long as the file is as it was read (its inode, size and modification and
-// change times), so a change by another program is always seen, and a write through this
-// class replaces it. A file changed within the last second is read again each time.
+// change times), so a change by another program is always seen; a file written through this
+// class, like any file changed within the last second, is read again each time.
 #include <string>
 #include <vector>
 

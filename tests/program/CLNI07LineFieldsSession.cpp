@@ -389,6 +389,31 @@ TEST_P(InspectionLineFields, RequiredLineColumnsAndTheLineCountStillHold) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionLineFields, DownOnTheLastLineAppendsALineOnlyWhileTheDocumentIsChanged) {
+    TfrmCLNI07& screen = Shown();
+    ASSERT_NO_FATAL_FAILURE(ChangeInspectionWithLines(screen));
+    TClientDataSet* lines = Lines(screen);
+    const int count = lines->RecordCount();
+    auto appends = [&screen] { return screen.gdBody1->KeyOptions().Contains(dgAllowInsert); };
+    EXPECT_TRUE(appends());
+    lines->Last();
+    Application->PressKey(VK_DOWN);
+    EXPECT_EQ(lines->State(), dsInsert) << "a new line after the last";
+
+    // Cancelled: the grid no longer appends; changed again it does; saved, it no longer does.
+    ASSERT_TRUE(screen.CancelRecord(false));
+    EXPECT_FALSE(appends());
+    EXPECT_EQ(lines->RecordCount(), count);
+    ASSERT_TRUE(screen.EditRecord());
+    EXPECT_TRUE(appends());
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_FALSE(appends());
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM GMPTZ WHERE TZ001 = '" + key[0] + "' AND TZ002 = '" +
+                   key[1] + "' AND TZ003 = '" + key[2] + "'"),
+              std::to_string(count));
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InspectionLineFields, testing::ValuesIn(HostEngines),
                          HostEngineName);
 

@@ -1538,6 +1538,47 @@ TEST_P(InspectionScreen, StartMode11ImportsADocumentsLinesWithItsHeader) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+// ---- required combo boxes --------------------------------------------------------------------
+
+TEST_P(InspectionScreen, OutsideSimplifiedChineseTheHeadersComboBoxesMustBeFilled) {
+    StartOnFreshSite();
+    const std::string simplified = Started("QC01").RequiredFields;
+    EXPECT_EQ(simplified.find("TA007"), std::string::npos) << simplified;
+    EXPECT_EQ(simplified.find("TA022"), std::string::npos) << simplified;
+    UseClientSettings(ClientCodePage(folder, "950"));
+    TfrmCLNI07& screen = Started("QC01", 0, Variant(), "950");
+    // The writable combo boxes (test state, judgement) join the screen's own required fields;
+    // the read-only sign-off status and the hidden user-defined combo boxes do not.
+    for (const char* name : {"TA003", "TA004", "TA007", "TA022"})
+        EXPECT_TRUE(screen.IsRequiredField("cdsMain", name)) << name;
+    for (const char* name : {"TA025", "UDF01"})
+        EXPECT_FALSE(screen.IsRequiredField("cdsMain", name)) << name;
+
+    // A new inspection without a test state is not saved: the message names it, the entry
+    // stays; with the state it saves.
+    ASSERT_TRUE(screen.AddRecord(true));
+    Enter(screen, "TA001", "QC11");
+    const std::string cleanroom = Cleanroom();
+    Enter(screen, "TA004", cleanroom);
+    for (const char* count : {"TA018", "TA019", "TA020", "TA021"})
+        Enter(screen, count, "0");
+    screen.edTA018Exit(screen.edTA018);
+    const std::string state = Value(screen, "TA007");
+    screen.Header()->FieldByName("TA007")->Clear();
+    driver.AnswerDialog(mrOk);
+    EXPECT_THROW(screen.SaveRecord(), EAbort) << "the post is refused silently after the message";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"E000003"});
+    EXPECT_EQ(screen.ScreenState, StateInsert);
+    EXPECT_EQ(Value(screen, "TA004"), cleanroom) << "the entry is kept";
+    ASSERT_FALSE(state.empty());
+    Enter(screen, "TA007", state);
+    EXPECT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(
+        Text("SELECT COUNT(*) FROM GMPTA WHERE TA001 = 'QC11' AND TA004 = '" + cleanroom + "'"),
+        "1");
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 // ---- calculator ------------------------------------------------------------------------------
 
 TEST_P(InspectionScreen, TheCalculatorComputesIntoTheActiveCountAndLeavesComboBoxesAlone) {
