@@ -97,10 +97,20 @@ TInspectionRecord RecordOf(const TSqlRow& row) {
     return r;
 }
 
+/// The pages library lies beside the platform library. It is opened by its full path: a bare
+/// name is searched along the run path of whichever object calls dlopen, and that need not be
+/// ours (a sanitizer's runtime intercepts the call).
+std::string PagesLibraryPath() {
+    const std::string platform =
+        GetModuleFileNameOf(reinterpret_cast<const void*>(&GetModuleFileNameOf));
+    return platform.empty() ? std::string(InspectionPagesLibraryName)
+                            : ExtractFilePath(platform) + InspectionPagesLibraryName;
+}
+
 /// The pages library, loaded with the first page drawn; it stays loaded.
 const TInspectionPages& Pages() {
     static const TInspectionPages* pages = [] {
-        void* library = dlopen(InspectionPagesLibraryName, RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(PagesLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
             throw Exception(std::string("The print program cannot draw its pages: ") + dlerror());
         auto entry =
