@@ -2,6 +2,8 @@
 // 10,000 inspections, a header of edits and a tool bar) from Show to its first paint, and
 // the repaint of the grid after each page down. Goals: first paint within 300 ms, a page
 // repaint within 16 ms (one frame).
+#include "OffscreenQt.h"
+
 #include "platform/controls/Forms.h"
 #include "platform/dataaware/DataGrid.h"
 #include "platform/datasets/DBClient.h"
@@ -10,7 +12,6 @@
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "render/qt/QtControlView.h"
-#include "render/qt/QtDriver.h"
 #include "render/qt/QtFormWindow.h"
 
 #include <QPixmap>
@@ -20,16 +21,6 @@
 namespace {
 
 constexpr int inspectionCount = 10000;
-
-TQtDriver& Driver() {
-    static TQtDriver* driver = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        auto* made = new TQtDriver();
-        Application->SetDriver(made);
-        return made;
-    }();
-    return *driver;
-}
 
 /// 10,000 inspections as the browse grid shows them.
 TClientDataSet* MakeInspections(TComponent* owner) {

@@ -3,12 +3,13 @@
 // and the demo database with its year of inspections (the year ending 2024-12-31, as
 // MakeDemoDatabase makes it), the servers registered in this process, and the Qt renderer on
 // its offscreen platform.
+#include "OffscreenQt.h"
+
 #include "outside/appserver/AppServer.h"
 #include "outside/appserver/LookupServer.h"
 #include "outside/host/HostManager.h"
 #include "outside/server/DemoDatabase.h"
 #include "platform/controls/Forms.h"
-#include "render/qt/QtDriver.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,16 +72,6 @@ private:
 inline TBenchSite& Site() {
     static TBenchSite site;
     return site;
-}
-
-inline TQtDriver& Driver() {
-    static TQtDriver* driver = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        auto* made = new TQtDriver();
-        Application->SetDriver(made);
-        return made;
-    }();
-    return *driver;
 }
 
 /// The start array of the demo user QC01 of company DEMO.

@@ -725,7 +725,7 @@ void TfrmDouble::SetupUDF() {
 void TfrmDouble::RequireComboFields() {
     TfrmSingle::RequireComboFields();
     auto* module = dynamic_cast<TdmDouble*>(BaseModule());
-    if (!module || !gdBody1 || (GetSystemCodePage() == "936" && GetUICodePage() == "936"))
+    if (!module || !gdBody1 || !ComboBoxesRequired())
         return;
     const std::string list =
         RequirableComboFields(module->cdsBody1, "cdsBody1",

@@ -207,7 +207,7 @@ void TfrmSingle::ListPageLastControls() {
 
 void TfrmSingle::RequireComboFields() {
     TdmBase* module = BaseModule();
-    if (!module || (GetSystemCodePage() == "936" && GetUICodePage() == "936"))
+    if (!module || !ComboBoxesRequired())
         return;
     const std::string list =
         RequirableComboFields(module->cdsMain, "cdsMain", [](TDataComboBox* combo) {
@@ -215,6 +215,10 @@ void TfrmSingle::RequireComboFields() {
         });
     if (!list.empty())
         AddRequiredFields("cdsMain:" + list);
+}
+
+bool TfrmSingle::ComboBoxesRequired() const {
+    return GetSystemCodePage() != "936" || GetUICodePage() != "936";
 }
 
 std::string TfrmSingle::RequirableComboFields(TDataSet* dataSet, const std::string& dataSetName,

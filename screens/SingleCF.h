@@ -142,6 +142,8 @@ class TfrmSingle : public TfrmBase {
     /// Outside the Simplified Chinese set-up (system and interface code page both 936) the
     /// header's editable combo boxes must be filled: they join RequiredFields.
     virtual void RequireComboFields();
+    /// Whether combo boxes are required: anywhere but the Simplified Chinese set-up.
+    bool ComboBoxesRequired() const;
     /// The comma list of the fields of `dataSet` bound to enabled, visible, writable combo
     /// boxes of the screen that `take` accepts, whose field exists, can be changed and is not
     /// yet required (`dataSetName` in RequiredFields).

@@ -1,15 +1,7 @@
 #include "apps/clni07/StandAloneScreen.h"
 
-#include "apps/workcenter/ClientSettings.h"
+#include "apps/workcenter/OutsideComponents.h"
 #include "apps/workcenter/WorkCenterDriver.h"
-#include "outside/appserver/AppServer.h"
-#include "outside/appserver/LookupServer.h"
-#include "outside/attach/AttachmentWindow.h"
-#include "outside/excel/ExcelApplication.h"
-#include "outside/host/HostManager.h"
-#include "outside/pager/Pager.h"
-#include "outside/txnmanager/TxnManager.h"
-#include "outside/vault/DocumentVault.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/RecordingCanvas.h"
 #include "program/CLNI07CF.h"
@@ -19,27 +11,13 @@
 
 namespace {
 
-void RegisterOutsideComponents() {
+/// The outside components for the stand-alone login.
+void RegisterStandAloneComponents() {
     THostServices services;
     services.DBName = StandAloneDatabase;
     services.Company = StandAloneCompanyID;
     services.UserID = StandAloneUserID;
-    services.UICodePage = ClientUICodePage();
-    RegisterHostManagerClass(services);
-    RegisterAppServerClass();
-    RegisterLookupServerClass();
-    RegisterPagerClass();
-    RegisterExcelApplicationClass();
-    RegisterDocumentVaultClass(StandAloneCompanyID);
-    RegisterTxnManagerClass({StandAloneDatabase, StandAloneCompanyID, StandAloneUserID});
-    RegisterAttachmentClass(
-        {StandAloneCompanyID, StandAloneUserID, StandAloneDatabase, ClientLangFolder()});
-}
-
-void UnregisterOutsideComponents() {
-    for (const char* name : {HostManagerClassName, AppServerClassName, LookupServerClassName,
-                             PagerClassName, TxnManagerClassName, AttachmentClassName})
-        UnregisterOleClass(name);
+    RegisterOutsideComponents(std::move(services));
 }
 
 } // namespace
@@ -48,7 +26,7 @@ int RunStandAloneScreen(bool headless, std::ostream& log) {
     std::unique_ptr<TAppDriver> driver = CreateWorkCenterDriver(log, headless);
     Application->SetDriver(driver.get());
     Application->SetTitle("clni07");
-    RegisterOutsideComponents();
+    RegisterStandAloneComponents();
     int status = 0;
     {
         // Creating the screen starts it: it logs into the stand-alone site, or says why not.

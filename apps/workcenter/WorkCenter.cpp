@@ -1,17 +1,12 @@
 #include "apps/workcenter/WorkCenter.h"
 
 #include "apps/workcenter/ClientSettings.h"
+#include "apps/workcenter/OutsideComponents.h"
 #include "apps/workcenter/ProgramModules.h"
 #include "apps/workcenter/WorkCenterDriver.h"
 #include "apps/workcenter/WorkCenterNotices.h"
-#include "outside/appserver/AppServer.h"
-#include "outside/appserver/LookupServer.h"
-#include "outside/attach/AttachmentWindow.h"
-#include "outside/excel/ExcelApplication.h"
 #include "outside/host/HostManager.h"
 #include "outside/pager/Pager.h"
-#include "outside/txnmanager/TxnManager.h"
-#include "outside/vault/DocumentVault.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -120,19 +115,7 @@ void TWorkCenter::StartHost() {
     services.DBName = options_.Database;
     services.Company = options_.CompanyID;
     services.UserID = options_.UserID;
-    services.UICodePage = ClientUICodePage();
-    RegisterHostManagerClass(services);
-    // What a module creates in process itself: the application and look-up servers (its data
-    // modules connect to "127.0.0.1"), the pager, the spreadsheet application and the document
-    // management of the company and the attachment window of the login.
-    RegisterAppServerClass();
-    RegisterLookupServerClass();
-    RegisterPagerClass();
-    RegisterExcelApplicationClass();
-    RegisterDocumentVaultClass(options_.CompanyID);
-    RegisterTxnManagerClass({options_.Database, options_.CompanyID, options_.UserID});
-    RegisterAttachmentClass(
-        {options_.CompanyID, options_.UserID, options_.Database, ClientLangFolder()});
+    RegisterOutsideComponents(std::move(services));
     manager_ = CreateOleObject(HostManagerClassName);
     frame_ =
         AllocateHWnd([this](TMessage& message) { LogFrameMessage(message); }, FrameWindowClass);
@@ -143,13 +126,8 @@ void TWorkCenter::StopHost() {
         DeallocateHWnd(frame_);
     frame_ = 0;
     manager_.Clear();
-    // The registered class refers to this work center.
-    UnregisterOleClass(HostManagerClassName);
-    UnregisterOleClass(AppServerClassName);
-    UnregisterOleClass(LookupServerClassName);
-    UnregisterOleClass(PagerClassName);
-    UnregisterOleClass(TxnManagerClassName);
-    UnregisterOleClass(AttachmentClassName);
+    // The registered host manager refers to this work center.
+    UnregisterOutsideComponents();
     if (driver_)
         Application->SetDriver(nullptr);
     driver_.reset();
