@@ -7,8 +7,11 @@
 //     brings (the server's MAX_RECORD), whole_year:1 with the rest of the year fetched;
 //   - BM_FirstQueryOfAYear_PlainSqlite: the same select (the provider's, from the server data)
 //     through a fresh SQLite connection, the grid's columns of as many rows formatted with
-//     snprintf.
-// Goal: the screen within twice the plain time. Run with repetitions interleaved, e.g.
+//     snprintf; with_lines:1 also reads and keeps the lines of those inspections (the lines'
+//     select of the server data), as the screen's query does: its header packet carries every
+//     document's lines (the inspection screen shows none, so none are formatted).
+// Goal: the screen within twice the plain time of the same reads (with_lines:1); with_lines:0,
+// the headers alone, is shown beside it. Run with repetitions interleaved, e.g.
 //   build/bench/CorvaneQueryBench --benchmark_repetitions=9
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //   (one command line)
@@ -29,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -60,14 +64,19 @@ size_t QueryAndFormat(TfrmCLNI07& screen, bool wholeYear, int& records) {
         while (header->GetNextPacket() > 0) {
         }
     // The grid draws its rows without making each the current record; walking them here
-    // with the screen's edits following every step would time the edits, not the grid.
+    // with the screen's edits following every step would time the edits, not the grid. The
+    // walk stops on the last row: a step past it would make the header fetch its next packet,
+    // which drawing never does.
     TFDBGrid& grid = *screen.gdHead;
     size_t characters = 0;
     header->DisableControls();
-    for (header->First(); !header->Eof(); header->Next()) {
+    header->First();
+    for (int left = header->RecordCount(); left > 0; --left) {
         for (int i = 0; i < grid.FieldCount(); ++i)
             characters += grid.CellText(grid.Fields(i)).size();
         ++records;
+        if (left > 1)
+            header->Next();
     }
     header->First();
     header->EnableControls();
@@ -118,62 +127,143 @@ BENCHMARK(BM_FirstQueryOfAYear_Screen)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
+/// The value of a server data entry of the inspection program.
+std::string ServerData(const char* name) {
+    TSqliteConnection connection(Site().SqlitePath());
+    TSqlResult result = connection.Query(
+        std::string("SELECT SD003 FROM ADMSD WHERE SD001 = 'CLNI07' AND SD002 = '") + name + "'");
+    return VarToStr(result.Rows.at(0)[0]);
+}
+
 /// The provider's select of the headers, as the server data names it, with the year's
 /// condition and order.
 std::string YearSelect() {
-    TSqliteConnection connection(Site().SqlitePath());
-    TSqlResult result =
-        connection.Query("SELECT SD003 FROM ADMSD WHERE SD001 = 'CLNI07' AND SD002 = 'M11_SELECT'");
-    return VarToStr(result.Rows.at(0)[0]) + " WHERE " + yearCondition + " ORDER BY " + yearOrder;
+    return ServerData("M11_SELECT") + " WHERE " + yearCondition + " ORDER BY " + yearOrder;
 }
 
-/// Arg 0: as many rows as the screen's first packet; 1: the whole year.
+/// The lines' select of the server data for the documents the year's select brings (the
+/// first `limit` of them; -1 all), by their keys: the key look-up brings each document's lines
+/// together, in key order.
+std::string YearLinesSelect(int limit) {
+    return ServerData("D11_SELECT") +
+           " WHERE (GMPTZ.TZ001, GMPTZ.TZ002, GMPTZ.TZ003) IN (SELECT GMPTA.TA001, GMPTA.TA002, "
+           "GMPTA.TA027 FROM GMPTA GMPTA WHERE " +
+           yearCondition + " ORDER BY " + yearOrder + " LIMIT " + std::to_string(limit) + ")";
+}
+
+/// A value of a line as plain code keeps it: by the type the engine answers.
+using TPlainValue = std::variant<std::monostate, sqlite3_int64, double, std::string>;
+
+/// Reads every line of the select and keeps its values, as plain code holding a document's
+/// lines would; answers the lines read.
+size_t ReadLines(sqlite3* db, const std::string& sql,
+                 std::vector<std::vector<TPlainValue>>& lines) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        std::abort();
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<TPlainValue>& line = lines.emplace_back();
+        line.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                line.emplace_back(sqlite3_column_int64(statement, c));
+                break;
+            case SQLITE_FLOAT:
+                line.emplace_back(sqlite3_column_double(statement, c));
+                break;
+            case SQLITE_NULL:
+                line.emplace_back();
+                break;
+            default:
+                line.emplace_back(
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                static_cast<size_t>(sqlite3_column_bytes(statement, c))));
+            }
+    }
+    sqlite3_finalize(statement);
+    return lines.size();
+}
+
+/// What the plain side reads: the headers' select, the grid's columns (with which are dates),
+/// and the lines' select when the lines are read too (else empty).
+struct TPlainQuery {
+    std::string Sql;
+    std::vector<std::string> Shown;
+    int Limit;
+    std::string LinesSql;
+};
+
+/// The query with plain SQLite: a fresh connection, the headers' grid columns formatted with
+/// snprintf, the lines read and kept; answers the characters formatted.
+[[gnu::noinline]] size_t PlainQueryAndFormat(const TPlainQuery& query, int& records,
+                                             size_t& lineCount,
+                                             std::vector<std::vector<TPlainValue>>& lines) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(Site().SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        std::abort();
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, query.Sql.c_str(), -1, &statement, nullptr);
+    // The grid's columns by their place in the select.
+    std::vector<int> columns;
+    std::vector<bool> dates;
+    for (const std::string& name : query.Shown)
+        for (int c = 0; c < sqlite3_column_count(statement); ++c)
+            if (name == sqlite3_column_name(statement, c)) {
+                columns.push_back(c);
+                dates.push_back(IsInspectionDateColumn(name));
+                break;
+            }
+    size_t characters = 0;
+    char text[512];
+    for (int row = 0; row != query.Limit && sqlite3_step(statement) == SQLITE_ROW; ++row) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+            int length =
+                PlainColumnText(statement, columns[k], dates[k], "%.2f", text, sizeof text);
+            characters += static_cast<size_t>(length);
+        }
+        ++records;
+    }
+    sqlite3_finalize(statement);
+    if (!query.LinesSql.empty())
+        lineCount += ReadLines(db, query.LinesSql, lines);
+    sqlite3_close(db);
+    return characters;
+}
+
+/// Arg 0: as many rows as the screen's first packet; 1: the whole year. Arg 1: with the
+/// documents' lines read too (the screen's reads) or the headers alone.
 void BM_FirstQueryOfAYear_PlainSqlite(benchmark::State& state) {
     Site();
     Driver();
-    const std::string sql = YearSelect();
-    const std::vector<std::string> shown = GridColumns();
-    const int limit = state.range(0) != 0 ? -1 : FirstPacketRecords();
+    TPlainQuery query;
+    query.Sql = YearSelect();
+    query.Shown = GridColumns();
+    query.Limit = state.range(0) != 0 ? -1 : FirstPacketRecords();
+    if (state.range(1) != 0)
+        query.LinesSql = YearLinesSelect(query.Limit);
     size_t characters = 0;
+    size_t lineCount = 0;
     int records = 0;
-    char text[512];
+    std::vector<std::vector<TPlainValue>> lines;
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(Site().SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-            SQLITE_OK)
-            std::abort();
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-        // The grid's columns by their place in the select.
-        std::vector<int> columns;
-        std::vector<bool> dates;
-        for (const std::string& name : shown)
-            for (int c = 0; c < sqlite3_column_count(statement); ++c)
-                if (name == sqlite3_column_name(statement, c)) {
-                    columns.push_back(c);
-                    dates.push_back(IsInspectionDateColumn(name));
-                    break;
-                }
-        for (int row = 0; row != limit && sqlite3_step(statement) == SQLITE_ROW; ++row) {
-            for (size_t k = 0; k < columns.size(); ++k) {
-                int length =
-                    PlainColumnText(statement, columns[k], dates[k], "%.2f", text, sizeof text);
-                characters += static_cast<size_t>(length);
-            }
-            ++records;
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
+        characters += PlainQueryAndFormat(query, records, lineCount, lines);
+        state.PauseTiming(); // the screen's records are freed outside its timing too
+        lines.clear();
+        state.ResumeTiming();
     }
     state.counters["records"] = benchmark::Counter(records, benchmark::Counter::kAvgIterations);
-    state.counters["columns"] = static_cast<double>(shown.size());
+    state.counters["lines"] =
+        benchmark::Counter(static_cast<double>(lineCount), benchmark::Counter::kAvgIterations);
+    state.counters["columns"] = static_cast<double>(query.Shown.size());
     state.counters["characters"] =
         benchmark::Counter(static_cast<double>(characters), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FirstQueryOfAYear_PlainSqlite)
-    ->ArgName("whole_year")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"whole_year", "with_lines"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
