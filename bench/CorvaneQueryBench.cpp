@@ -63,23 +63,26 @@ size_t QueryAndFormat(TfrmCLNI07& screen, bool wholeYear, int& records) {
     if (wholeYear)
         while (header->GetNextPacket() > 0) {
         }
-    // The grid draws its rows without making each the current record; walking them here
-    // with the screen's edits following every step would time the edits, not the grid. The
-    // walk stops on the last row: a step past it would make the header fetch its next packet,
-    // which drawing never does.
+    // The grid draws its rows without making each the current record: it reads them through
+    // its data link's window of rows, here one as tall as the records fetched, so neither the
+    // screen's reactions to a move nor a fetch at the end are timed as drawing.
     TFDBGrid& grid = *screen.gdHead;
+    TDataSource source(nullptr);
+    source.SetDataSet(header);
+    TDataLink window;
+    window.SetDataSource(&source);
+    window.SetBufferCount(header->RecordCount());
+    std::vector<TField*> columns;
+    for (int i = 0; i < grid.FieldCount(); ++i)
+        columns.push_back(grid.Fields(i));
     size_t characters = 0;
-    header->DisableControls();
-    header->First();
-    for (int left = header->RecordCount(); left > 0; --left) {
-        for (int i = 0; i < grid.FieldCount(); ++i)
-            characters += grid.CellText(grid.Fields(i)).size();
+    for (int row = 0; row < window.RecordCount(); ++row) {
+        window.SetActiveRecord(row);
+        for (TField* column : columns)
+            characters += grid.CellText(column).size();
         ++records;
-        if (left > 1)
-            header->Next();
     }
-    header->First();
-    header->EnableControls();
+    window.SetActiveRecord(0);
     return characters;
 }
 
