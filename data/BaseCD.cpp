@@ -490,15 +490,17 @@ std::string TdmBase::NumberFormat(int digits, bool thousand, bool autoZero) {
 }
 
 void TdmBase::NumberTypeFieldGetText(TField* sender, std::string& text, bool) {
-    text = sender->AsString();
-    if (!IsNumericField(sender) || text.empty())
-        return;
-    int digits = GetQuantityDigits(sender->FieldName());
-    if (digits < 0)
-        digits = GetNumberTypeFieldDigits(sender->FieldName());
-    if (digits >= 0)
-        text = FormatFloat(NumberFormat(digits, QuantityFieldThousand, QuantityFieldAutoZero),
-                           sender->AsFloat());
+    // Only a number that is not null is formatted; the others show their plain text.
+    int digits = -1;
+    if (IsNumericField(sender) && !sender->IsNull()) {
+        digits = GetQuantityDigits(sender->FieldName());
+        if (digits < 0)
+            digits = GetNumberTypeFieldDigits(sender->FieldName());
+    }
+    text = digits >= 0
+               ? FormatFloat(NumberFormat(digits, QuantityFieldThousand, QuantityFieldAutoZero),
+                             sender->AsFloat())
+               : sender->AsString();
 }
 
 void TdmBase::CurrencyFieldGetText(TField* sender, std::string& text, bool) {

@@ -4,11 +4,13 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 
@@ -255,8 +257,8 @@ std::unique_ptr<TSqlProvider::TShape> TSqlProvider::ResolveShape(const TProvider
 }
 
 std::string TSqlProvider::ComposeSelect(const TShape& shape, const std::string& condition,
-                                        const std::string& order,
-                                        const std::string& linkCondition) const {
+                                        const std::string& order, const std::string& linkCondition,
+                                        bool ordered) const {
     const TProviderDef& def = *shape.Def;
     std::string sql = "SELECT " + def.Columns + " FROM " + def.TableName;
     if (!def.Joins.empty())
@@ -270,6 +272,8 @@ std::string TSqlProvider::ComposeSelect(const TShape& shape, const std::string& 
         conditions.push_back("(\n" + condition + "\n)");
     if (!conditions.empty())
         sql += " WHERE " + Join(conditions, " AND ");
+    if (!ordered)
+        return sql;
     std::string keys = KeyOrder(connection_, shape.Columns, shape.Keys);
     std::string first = order.empty() ? def.DefaultOrder : order;
     std::vector<std::string> orderParts;
@@ -353,8 +357,8 @@ std::string TSqlProvider::SelectText() {
     return SelectText(rowLimit_);
 }
 
-std::string TSqlProvider::SelectText(int limit) {
-    std::string sql = ComposeSelect(Shape(), condition_, order_, "");
+std::string TSqlProvider::SelectText(int limit, bool ordered) {
+    std::string sql = ComposeSelect(Shape(), condition_, order_, "", ordered);
     return limit > 0 ? sql + " LIMIT " + IntToStr(limit) : sql;
 }
 
@@ -389,10 +393,12 @@ bool TSqlProvider::NextRow(TSqlRow& row) {
 }
 
 int TSqlProvider::RecordCount() {
-    // Counted as the open fetch reads, so the count is that of the rows it delivers.
+    // Counted as the open fetch reads, so the count is that of the rows it delivers. The order
+    // changes no count (a row limit cuts the same number of rows in any order); without it
+    // the engine need not sort or keep every selected row to count them.
     TSqlFetchScope fetch(connection_, cursor_.get());
-    TSqlResult result =
-        connection_.Query("SELECT COUNT(*) FROM (" + SelectText() + ") counted", def_.Params);
+    TSqlResult result = connection_.Query(
+        "SELECT COUNT(*) FROM (" + SelectText(rowLimit_, false) + ") counted", def_.Params);
     return result.Rows.empty() ? 0 : result.Rows.front().front().AsInteger();
 }
 
@@ -532,7 +538,12 @@ std::string LooseValue(const Variant& value) {
     if (value.IsNumeric() || value.Type() == VarType::Boolean || value.Type() == VarType::DateTime)
         return number(value.AsFloat());
     std::string text = Trim(value.AsString());
-    if (!text.empty()) {
+    // Only a text beginning as a number can read as one (strtod also takes "inf" and "nan");
+    // most links are codes, which this tells without the cost of strtod.
+    auto mayReadAsNumber = [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || std::strchr("+-.iInN", c);
+    };
+    if (!text.empty() && mayReadAsNumber(text.front())) {
         char* end = nullptr;
         double x = std::strtod(text.c_str(), &end);
         if (end == text.c_str() + text.size())

@@ -164,10 +164,15 @@ private:
     std::vector<TDataRow> SelectCells(const TShape& shape, int count);
     /// The cells of a select row; the cells of the DataSet fields stay null.
     static TDataRow CellsOfRow(const TShape& shape, const TSqlRow& row);
-    std::string SelectText(int limit);
+    /// The select of the current request, with at most `limit` rows (0: all), in the
+    /// request's order unless not `ordered`.
+    std::string SelectText(int limit, bool ordered = true);
     std::unique_ptr<TShape> ResolveShape(const TProviderDef& def);
+    /// The shape's select with the conditions, in `order` (else the default order) and then
+    /// key order; without any ORDER BY when not `ordered`.
     std::string ComposeSelect(const TShape& shape, const std::string& condition,
-                              const std::string& order, const std::string& linkCondition) const;
+                              const std::string& order, const std::string& linkCondition,
+                              bool ordered = true) const;
     /// Takes the condition and order through the guard (they become what it answers) and
     /// checks the select they make.
     void CheckRequest(std::string& condition, std::string& order);

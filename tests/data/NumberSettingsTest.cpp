@@ -169,6 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Lists, WholeWordCase,
                                          WordCase{"QTY", "QTY\r\nQTY2", true},
                                          WordCase{"QTY2", "QTY\r\nQTY2\r\n", true},
                                          WordCase{"A", "cdsMain:TA015; A", true},
+                                         WordCase{"TA0150", "cdsMain:TA015", false},
+                                         WordCase{"TA015", "cdsMain:TA0150,XTA015", false},
+                                         WordCase{"TA015", ",,TA015,,", true},
+                                         // A name holding a separator spans words.
+                                         WordCase{"TA015,TA016", "cdsMain:TA015,TA016", true},
+                                         WordCase{"A5,TA016", "cdsMain:TA015,TA016", false},
                                          WordCase{"", "A", false}, WordCase{"TA015", "", false}));
 
 // ---- display ----
