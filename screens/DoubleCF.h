@@ -115,6 +115,12 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     std::vector<std::string> CopySourceHeadKeys;
     std::vector<std::vector<std::string>> CopySourceBodyKeys;
     std::string CopySourceKind = "F01";
+    /// The lines' rules ("Z01D") that follow fields: a header field's change marks the rule
+    /// pending (BodyUDFPending, its target in BodyUDFPendingNames joined by ";") until the
+    /// header is posted; a line field's change computes the rule at once.
+    TUDFFields BodyUDFRules;
+    bool BodyUDFPending = false;
+    std::string BodyUDFPendingNames;
 
     // ---- virtual operations ----
     /// The print program's context and keys for the current document.
@@ -177,6 +183,8 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     /// column opens its look-up.
     void LookupF2(Word& key, TWinControl* control) override;
     TField* FindMainField(const std::string& tableName, const std::string& fieldName) override;
+    /// The header's rules, then the lines' rules that follow the changed field.
+    void AssignUDFFields(TField* sender) override;
     /// The header's colour components, then those of the lines ("body").
     void SetupColorComponents(const std::string& colorXml) override;
     /// The lines' colours follow the header's colour record.
@@ -223,6 +231,14 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     /// switched off (and deleting lines with it) after a save or a cancel.
     void AllowLineAppend(bool on);
     void CreateBodyUDFEditors();
+    /// After the header is posted: when header fields that pending line rules follow have
+    /// changed, asks (W 200399) and on OK computes those rules into every line. A value a
+    /// line field cannot hold is refused, never cut; the first refusal of the pass is told.
+    /// The pending rules are cleared in any case.
+    void RecomputeBodyUDFs();
+    /// The dialog combos of the line grid on fields with the date mask leave through the
+    /// screen's date exit (an emptied date is cleared).
+    void HookBodyDateEditors();
     /// The dialog combo's button: F2 for the editor while the document is edited.
     void BodyCustomDlg(TObject* sender);
     /// A combo item was picked: an item the field cannot hold is refused and the cell keeps
@@ -348,4 +364,17 @@ private:
     std::vector<std::string> CurrentKeyValues() const;
     bool IsCopyLeftOut(TField* field, const std::string& keyList) const;
     void RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind);
+    /// Loads BodyUDFRules and makes every field they follow (header or line) report its
+    /// changes to AssignUDFFields, unless a header rule already does.
+    void HookBodyUDFRules();
+    /// Computes a line rule into the current line's target field; false when the value was
+    /// not written. The first failure of a pass (reported still false) is told to the user:
+    /// a value too long for the field with its reason, any other refusal as "sUDFError". For
+    /// a new line a rule that fails or answers nothing leaves the field as it is, silently.
+    bool ApplyBodyUDFRule(const TUDFField& rule, bool& reported, bool newLine = false);
+    /// A new line's rules ("Z01D", every rule), each value refused rather than cut.
+    void FillNewLineUDFs(const std::string& filter);
+    /// The rules being computed now: a rule that (through other rules) follows its own
+    /// target is not computed again inside itself.
+    std::vector<const TUDFField*> computingRules_;
 };
