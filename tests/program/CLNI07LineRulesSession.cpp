@@ -396,7 +396,9 @@ TEST_P(InspectionLineRules, ALinesDateEditorChecksItsDateOnExitAndClearsAnEmptie
     EXPECT_TRUE(Said(0, "日期格式错误"));
     EXPECT_EQ(grid->ShownCellControl(), date);
     EXPECT_EQ(LineField(screen, "UDF08")->AsString(), "");
-    ASSERT_NO_FATAL_FAILURE(typeDate(shown("9999", "12", "31").c_str()));
+    // Corrected in the editor, the last day a date may have goes in.
+    date->SetText(shown("9999", "12", "31"));
+    Application->PressKey(VK_RETURN);
     EXPECT_EQ(LineField(screen, "UDF08")->AsString(), "99991231");
     ASSERT_TRUE(screen.SaveRecord());
     const std::string stored =
