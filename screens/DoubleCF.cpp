@@ -563,8 +563,9 @@ bool TfrmDouble::SaveRecord() {
         (BodyRequiredMode == BodyRequiredRefuse || BodyRequiredMode == BodyRequiredAsk)) {
         std::string text;
         GetLangText("TfrmDouble", "sNoBodyRec", text, false, "单身没有资料");
+        // A warning asks with OK and Cancel: OK saves the document without lines.
         bool goOn = BodyRequiredMode == BodyRequiredAsk &&
-                    Broker->ShowMsg("W", "100079", {text}, false, mbYes) == mrYes;
+                    Broker->ShowMsg("W", "100079", {text}, false) == mrOk;
         if (BodyRequiredMode == BodyRequiredRefuse)
             ShowMsg("E", "000032", {text});
         if (!goOn) {

@@ -1,8 +1,9 @@
 // The user-defined fields of an inspection's lines that the site computes by its rules ("Z01D"):
 // those that follow a header field are computed again for every line once the header is posted
 // (after a question), those that follow a line field at once, and a new line takes them all.
-// Beside them the default texts of the header's combo boxes and the lines' date editors. On a
-// fresh demo site of each engine, the screen hosted as the work center runs it.
+// Beside them the default texts of the header's combo boxes, the lines' date editors and the
+// question before a document without lines is saved. On a fresh demo site of each engine, the
+// screen hosted as the work center runs it.
 #include "data/ModuleSession.h"
 
 #include "program/InspectionScreenStart.h"
@@ -14,6 +15,7 @@
 #include "platform/rtl/CodePage.h"
 #include "program/CLNI07CD.h"
 #include "program/CLNI07CF.h"
+#include "screens/DoubleCF.h"
 
 #include <string>
 #include <vector>
@@ -417,6 +419,32 @@ TEST_P(InspectionLineRules, ALinesDateEditorChecksItsDateOnExitAndClearsAnEmptie
     ASSERT_TRUE(screen.SaveRecord());
     EXPECT_EQ(Text(stored), "");
     EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
+// Not a rule, but the same screen: a program that asks before saving a document without lines
+// saves it on OK and keeps it in edit on Cancel.
+TEST_P(InspectionLineRules, ADocumentWithoutLinesIsSavedOnOKWhenTheProgramAsks) {
+    TfrmCLNI07& screen = Shown();
+    screen.BodyRequiredMode = BodyRequiredAsk;
+    ASSERT_NO_FATAL_FAILURE(ChangeInspectionWithLines(screen));
+    TClientDataSet* lines = Lines(screen);
+    const std::string count = "SELECT COUNT(*) FROM GMPTZ" + Where();
+    const std::string before = Text(count);
+    while (!lines->IsEmpty())
+        lines->Delete();
+
+    driver.AnswerDialog(mrCancel);
+    EXPECT_FALSE(screen.SaveRecord());
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Said(0, "单身没有资料"));
+    EXPECT_EQ(screen.Header()->State(), dsEdit) << "the document stays in edit";
+    EXPECT_EQ(Text(count), before);
+
+    driver.AnswerDialog(mrOk);
+    EXPECT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Text(count), "0");
     EXPECT_EQ(driver.Problems(), "");
 }
 
