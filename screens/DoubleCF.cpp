@@ -201,7 +201,7 @@ void TfrmDouble::InitDataModule() {
         [this, module, header = module->FillUDFFields](TDataSet* dataSet, const std::string& kind,
                                                        const std::string& filter) {
             if (dataSet == module->cdsBody1)
-                FillNewLineUDFs(filter);
+                FillNewLineUDFs(kind, filter);
             else if (header)
                 header(dataSet, kind, filter);
         };
@@ -1028,9 +1028,9 @@ bool TfrmDouble::ApplyBodyUDFRule(const TUDFField& rule, bool& reported, bool ne
     return false;
 }
 
-void TfrmDouble::FillNewLineUDFs(const std::string& filter) {
+void TfrmDouble::FillNewLineUDFs(const std::string& kind, const std::string& filter) {
     TUDFFields rules;
-    LoadUDFRules(Broker->ProgramID, UDFDetailRules, filter, rules);
+    LoadUDFRules(Broker->ProgramID, kind, filter, rules);
     bool reported = false;
     for (int r = 0; r < rules.Count(); ++r)
         ApplyBodyUDFRule(rules.Items(r), reported, true);

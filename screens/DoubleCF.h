@@ -21,6 +21,11 @@
 // else a dialog combo whose button, like F2 in the column, opens the look-up the column's
 // "DataSource" names or the common phrases.
 //
+// The lines' user-defined fields that the site computes by its rules ("Z01D"): one that follows
+// a line field is computed when that field changes; one that follows a header field waits until
+// the header is posted, then (after a question) every line is computed again; a new line takes
+// every rule. A value too long for its field is refused with the reason, never cut.
+//
 // Export: miBodyToExcel (Ctrl+F3) and miBodyToExcel2 (Ctrl+F4) export the queried documents'
 // keys with their lines, with formats through the spreadsheet application or without through
 // the file writer. They are hidden; a screen that offers them shows them.
@@ -372,8 +377,9 @@ private:
     /// a value too long for the field with its reason, any other refusal as "sUDFError". For
     /// a new line a rule that fails or answers nothing leaves the field as it is, silently.
     bool ApplyBodyUDFRule(const TUDFField& rule, bool& reported, bool newLine = false);
-    /// A new line's rules ("Z01D", every rule), each value refused rather than cut.
-    void FillNewLineUDFs(const std::string& filter);
+    /// A new line's rules of the kind and filter (the module asks for "Z01D", every rule), each
+    /// value too long for its field refused rather than cut.
+    void FillNewLineUDFs(const std::string& kind, const std::string& filter);
     /// The rules being computed now: a rule that (through other rules) follows its own
     /// target is not computed again inside itself.
     std::vector<const TUDFField*> computingRules_;
