@@ -123,6 +123,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("miBodyToExcel2", &TfrmDouble::miBodyToExcel2);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
         c.Method("gdBody1CalcCellColors", &TfrmDouble::gdBody1CalcCellColors);
+        c.Method("gdBody1Enter", &TfrmDouble::gdBody1Enter);
         c.Method("btnAttachClick", &TfrmDouble::btnAttachClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
         c.Field("ImgConfirm", &TfrmDouble::ImgConfirm);
@@ -1034,6 +1035,27 @@ void TfrmDouble::FillNewLineUDFs(const std::string& kind, const std::string& fil
     bool reported = false;
     for (int r = 0; r < rules.Count(); ++r)
         ApplyBodyUDFRule(rules.Items(r), reported, true);
+}
+
+void TfrmDouble::gdBody1Enter(TObject*) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !gdBody1 || ScreenState == StateBrowse || gdBody1->ReadOnly())
+        return;
+    TClientDataSet* header = module->cdsMain;
+    TClientDataSet* body = module->cdsBody1;
+    if (!header->Active() || !body->Active() || IsEditingState(body))
+        return;
+    // The header is posted before its lines are edited: its checks run, and the lines'
+    // rules that follow header fields are computed (RecomputeBodyUDFs).
+    const int line = body->RecNo();
+    if (IsEditingState(header))
+        header->Post();
+    if (!IsEditingState(header))
+        header->Edit();
+    if (line > 0 && line <= body->RecordCount())
+        body->SetRecNo(line);
+    if (body->IsEmpty())
+        body->Append();
 }
 
 void TfrmDouble::LookupF2(Word& key, TWinControl* control) {

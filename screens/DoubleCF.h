@@ -249,6 +249,10 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     /// A combo item was picked: an item the field cannot hold is refused and the cell keeps
     /// its value.
     void BodyUDFComboChange(TObject* sender);
+    /// Entering the line grid while the document is edited posts the header (its checks run,
+    /// the lines' rules that follow it are computed) and keeps it in edit; a document without
+    /// lines gets its first line.
+    void gdBody1Enter(TObject* sender);
 
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);

@@ -232,6 +232,34 @@ TEST_P(InspectionLineRules, AChangedHeaderFieldAsksAndOKComputesEveryLineItFollo
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionLineRules, EnteringTheLineGridPostsTheHeaderAndAsksThen) {
+    TfrmCLNI07& screen = Shown();
+    ASSERT_NO_FATAL_FAILURE(ChangeInspectionWithLines(screen));
+    TClientDataSet* lines = Lines(screen);
+    const int count = lines->RecordCount();
+    lines->Last();
+    HeadField(screen, "TA014")->SetText("一号房");
+    driver.AnswerDialog(mrOk);
+    screen.FocusControl(screen.gdBody1);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Said(0, "单头资料已更改"));
+    EXPECT_EQ(ShownColumn(screen, "UDF04"), std::vector<std::string>(count, "一号房号"));
+    EXPECT_EQ(screen.Header()->State(), dsEdit) << "the document is still being changed";
+    EXPECT_EQ(lines->RecNo(), count) << "the line the grid stood on";
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(StoredColumn("UDF04"), std::vector<std::string>(count, "一号房号"));
+
+    // A document without lines gets its first line when the grid is entered.
+    ASSERT_TRUE(screen.EditRecord());
+    while (!lines->IsEmpty())
+        lines->Delete();
+    screen.SetActiveControl(nullptr);
+    screen.FocusControl(screen.gdBody1);
+    EXPECT_EQ(lines->State(), dsInsert);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 TEST_P(InspectionLineRules, CancelOnTheQuestionLeavesTheLinesAndStillSaves) {
     TfrmCLNI07& screen = Shown();
     ASSERT_NO_FATAL_FAILURE(ChangeInspectionWithLines(screen));
