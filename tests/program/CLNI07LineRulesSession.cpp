@@ -260,6 +260,24 @@ TEST_P(InspectionLineRules, EnteringTheLineGridPostsTheHeaderAndAsksThen) {
     EXPECT_EQ(driver.Problems(), "");
 }
 
+TEST_P(InspectionLineRules, EnteringTheLinesOfANewDocumentWithoutItsTypeNamesTheFieldAndStays) {
+    TfrmCLNI07& screen = Shown();
+    ASSERT_TRUE(screen.AddRecord(true));
+    TClientDataSet* lines = Lines(screen);
+    driver.AnswerDialog(mrOk);
+    try {
+        screen.FocusControl(screen.gdBody1);
+    } catch (const EAbort&) {
+        // The header's check refused the post after saying why; the focus went to its field.
+    }
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Said(0, "不可空白"));
+    EXPECT_EQ(screen.Header()->State(), dsInsert) << "the new document is kept";
+    EXPECT_TRUE(lines->IsEmpty()) << "no line before the header is complete";
+    EXPECT_NE(screen.ActiveControl(), screen.gdBody1);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 TEST_P(InspectionLineRules, CancelOnTheQuestionLeavesTheLinesAndStillSaves) {
     TfrmCLNI07& screen = Shown();
     ASSERT_NO_FATAL_FAILURE(ChangeInspectionWithLines(screen));
