@@ -8,6 +8,7 @@
 #include "personal/UserDefINI.h"
 #include "platform/controls/AppDriver.h"
 #include "platform/controls/Menus.h"
+#include "platform/dataaware/DataCombo.h"
 #include "platform/dataaware/DataGrid.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/datasets/Fields.h"
@@ -106,6 +107,7 @@ const TClassInfo& TfrmBase::StaticClass() {
         c.Field("miManager", &TfrmBase::miManager);
         c.Field("miExit", &TfrmBase::miExit);
         c.Method("FormKeyDown", &TfrmBase::FormKeyDown);
+        c.Method("DateFieldDBComboDlgExit", &TfrmBase::DateFieldDBComboDlgExit);
         c.Method("FormCloseQuery", &TfrmBase::FormCloseQuery);
         c.Method("miAddClick", &TfrmBase::miAddClick);
         c.Method("miQueryClick", &TfrmBase::miQueryClick);
@@ -383,6 +385,27 @@ void TfrmBase::FormCloseQuery(TObject*, bool& canClose) {
         canClose = CancelRecord(false);
     else
         canClose = false;
+}
+
+void TfrmBase::DateFieldDBComboDlgExit(TObject* sender) {
+    auto* edit = dynamic_cast<TDataComboDlg*>(sender);
+    TdmBase* module = BaseModule();
+    if (!edit || !module || !edit->DataSource() || !edit->DataSource()->DataSet() ||
+        Trim(edit->DataField()).empty())
+        return;
+    std::string bare = edit->Text();
+    if (!DateSeparator.empty())
+        bare = StringReplace(bare, DateSeparator, "", rfReplaceAll);
+    if (!Trim(bare).empty())
+        return;
+    TDataSet* dataSet = edit->DataSource()->DataSet();
+    TField* field = dataSet->FindField(edit->DataField());
+    if (!field || !field->CanModify() || field->IsNull() || Trim(field->AsString()).empty() ||
+        field->EditMask() != module->DateFieldEditMask())
+        return;
+    if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+        dataSet->Edit();
+    field->Clear();
 }
 
 void TfrmBase::FormKeyDown(TObject* sender, Word& key, TShiftState shift) {

@@ -193,6 +193,9 @@ class TfrmBase : public TfrmRadical {
 
     // Handlers bound by the form file.
     void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
+    /// Leaving a date dialog combo whose text holds nothing but separators and blanks clears
+    /// its date field (one with the module's date mask that can be changed and is not empty).
+    void DateFieldDBComboDlgExit(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
     void miAddClick(TObject* sender);
     void miQueryClick(TObject* sender);

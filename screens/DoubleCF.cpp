@@ -8,6 +8,7 @@
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
+#include "controls/KtrEdit.h"
 #include "data/DoubleCD.h"
 #include "data/KnlBase.h"
 #include "personal/libUDF.h"
@@ -122,6 +123,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Field("miBodyToExcel2", &TfrmDouble::miBodyToExcel2);
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
         c.Method("gdBody1CalcCellColors", &TfrmDouble::gdBody1CalcCellColors);
+        c.Method("gdBody1Enter", &TfrmDouble::gdBody1Enter);
         c.Method("btnAttachClick", &TfrmDouble::btnAttachClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
         c.Field("ImgConfirm", &TfrmDouble::ImgConfirm);
@@ -191,10 +193,21 @@ void TfrmDouble::InitDataModule() {
         if (dataSet != module->cdsBody1) {
             if (header)
                 header(dataSet);
-        } else if (gdBody1) {
+        } else if (gdBody1 && StartMode != 10) {
             GetLayoutDoc()->ApplyGridComboDefaults(gdBody1);
         }
     };
+    // A new line's user-defined values: every line rule, a value too long refused, not cut.
+    module->FillUDFFields =
+        [this, module, header = module->FillUDFFields](TDataSet* dataSet, const std::string& kind,
+                                                       const std::string& filter) {
+            if (dataSet == module->cdsBody1)
+                FillNewLineUDFs(kind, filter);
+            else if (header)
+                header(dataSet, kind, filter);
+        };
+    module->AfterHeaderPost = [this] { RecomputeBodyUDFs(); };
+    HookBodyUDFRules();
     if (pgHead)
         HeadPageHeight = pgHead->Height();
 }
@@ -401,8 +414,12 @@ bool TfrmDouble::DeleteRecord(bool ask) {
 
 bool TfrmDouble::CancelRecord(bool ask) {
     bool cancelled = TfrmSingle::CancelRecord(ask);
-    if (cancelled)
+    if (cancelled) {
         AllowLineAppend(false);
+        // The header changes the lines were to follow are gone with the edit.
+        BodyUDFPending = false;
+        BodyUDFPendingNames.clear();
+    }
     if (cancelled && OpenedByHost) {
         ReturnData = Unassigned();
         Close();
@@ -547,8 +564,9 @@ bool TfrmDouble::SaveRecord() {
         (BodyRequiredMode == BodyRequiredRefuse || BodyRequiredMode == BodyRequiredAsk)) {
         std::string text;
         GetLangText("TfrmDouble", "sNoBodyRec", text, false, "单身没有资料");
+        // A warning asks with OK and Cancel: OK saves the document without lines.
         bool goOn = BodyRequiredMode == BodyRequiredAsk &&
-                    Broker->ShowMsg("W", "100079", {text}, false, mbYes) == mrYes;
+                    Broker->ShowMsg("W", "100079", {text}, false) == mrOk;
         if (BodyRequiredMode == BodyRequiredRefuse)
             ShowMsg("E", "000032", {text});
         if (!goOn) {
@@ -748,6 +766,24 @@ void TfrmDouble::AfterFormShow() {
     TfrmSingle::AfterFormShow();
     if (StartMode != 10)
         CreateBodyUDFEditors();
+    // After the editors are made, so a user-defined line field the layout gives the date mask
+    // is hooked as a designed date column is.
+    HookBodyDateEditors();
+}
+
+void TfrmDouble::HookBodyDateEditors() {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !gdBody1)
+        return;
+    const std::string dateMask = module->DateFieldEditMask();
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* editor = dynamic_cast<TDataComboDlg*>(Components(i));
+        if (!editor || editor->Parent() != gdBody1)
+            continue;
+        TField* field = module->cdsBody1->FindField(editor->DataField());
+        if (field && field->EditMask() == dateMask)
+            editor->OnExit = [this](TObject* sender) { DateFieldDBComboDlgExit(sender); };
+    }
 }
 
 void TfrmDouble::CreateBodyUDFEditors() {
@@ -817,6 +853,209 @@ void TfrmDouble::BodyUDFComboChange(TObject* sender) {
     if (!combo || !combo->Field() || CheckUDFValueFits(combo->Field(), combo->Value()))
         return;
     combo->DataLink().Reset();
+}
+
+// ---- user-defined line fields that follow other fields ---------------------------------------
+
+void TfrmDouble::HookBodyUDFRules() {
+    BodyUDFRules = TUDFFields();
+    LoadUDFRules(Broker->ProgramID, UDFDetailRules, UDFRulesWithRelated, BodyUDFRules);
+    // A field that a header rule follows already reports to AssignUDFFields.
+    auto hookedBefore = [this](TField* field, int rulesBefore) -> const TUDFRelatedField* {
+        for (int r = 0; r < UDFRules.Count(); ++r)
+            if (const TUDFRelatedField* item = UDFRules.Items(r).RelatedFields.FindByField(field))
+                return item;
+        for (int r = 0; r < rulesBefore; ++r)
+            if (const TUDFRelatedField* item =
+                    BodyUDFRules.Items(r).RelatedFields.FindByField(field))
+                return item;
+        return nullptr;
+    };
+    for (int r = 0; r < BodyUDFRules.Count(); ++r) {
+        TUDFRelatedFields& related = BodyUDFRules.Items(r).RelatedFields;
+        for (int i = 0; i < related.Count(); ++i) {
+            TUDFRelatedField& item = related.Items(i);
+            TField* field = item.Field;
+            if (!field)
+                continue;
+            const TUDFRelatedField* earlier = hookedBefore(field, r);
+            if (!earlier)
+                for (int j = 0; j < i && !earlier; ++j)
+                    if (related.Items(j).Field == field)
+                        earlier = &related.Items(j);
+            if (earlier) {
+                item.SavedOnChange = earlier->SavedOnChange;
+                continue;
+            }
+            item.SavedOnChange = field->OnChange;
+            TFieldNotifyEvent saved = field->OnChange;
+            field->OnChange = [this, saved](TField* sender) {
+                saved(sender);
+                AssignUDFFields(sender);
+            };
+        }
+    }
+}
+
+void TfrmDouble::AssignUDFFields(TField* sender) {
+    TfrmSingle::AssignUDFFields(sender);
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !sender || BodyUDFRules.Empty())
+        return;
+    if (sender->DataSet() == module->cdsMain) {
+        // The lines follow when the header is posted (and the user agrees).
+        for (int r = 0; r < BodyUDFRules.Count(); ++r) {
+            const TUDFField& rule = BodyUDFRules.Items(r);
+            if (!rule.RelatedFields.FindByField(sender))
+                continue;
+            BodyUDFPending = true;
+            const std::vector<std::string> names = SplitTrimmed(BodyUDFPendingNames, ';');
+            if (std::none_of(names.begin(), names.end(), [&rule](const std::string& name) {
+                    return SameText(name, rule.FieldName);
+                }))
+                BodyUDFPendingNames += (BodyUDFPendingNames.empty() ? "" : ";") + rule.FieldName;
+        }
+        return;
+    }
+    if (sender->DataSet() != module->cdsBody1)
+        return;
+    bool reported = false;
+    for (int r = 0; r < BodyUDFRules.Count(); ++r)
+        if (BodyUDFRules.Items(r).RelatedFields.FindByField(sender))
+            ApplyBodyUDFRule(BodyUDFRules.Items(r), reported);
+}
+
+void TfrmDouble::RecomputeBodyUDFs() {
+    const bool pending = BodyUDFPending;
+    const std::vector<std::string> names = SplitTrimmed(BodyUDFPendingNames, ';');
+    BodyUDFPending = false;
+    BodyUDFPendingNames.clear();
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!pending || BodyUDFRules.Empty() || !module)
+        return;
+    TClientDataSet* body = module->cdsBody1;
+    if (!body->Active() || body->IsEmpty())
+        return;
+    std::vector<const TUDFField*> rules;
+    for (int r = 0; r < BodyUDFRules.Count(); ++r)
+        for (const std::string& name : names)
+            if (SameText(name, BodyUDFRules.Items(r).FieldName)) {
+                rules.push_back(&BodyUDFRules.Items(r));
+                break;
+            }
+    // OK computes the lines again; Cancel leaves them (and the save goes on).
+    if (rules.empty() || Broker->ShowMsg("W", "200399", {}, false) != mrOk)
+        return;
+    TBookmark mark = body->GetBookmark();
+    body->DisableControls();
+    auto restore = [&] {
+        if (body->BookmarkValid(mark))
+            body->GotoBookmark(mark);
+        body->FreeBookmark(mark);
+        body->EnableControls();
+    };
+    bool reported = false;
+    try {
+        for (body->First(); !body->Eof(); body->Next()) {
+            for (const TUDFField* rule : rules)
+                ApplyBodyUDFRule(*rule, reported);
+            if (!IsEditingState(body))
+                continue;
+            try {
+                body->Post();
+            } catch (const EAbort&) {
+                // The line's own check refused it and said why; it keeps what it had.
+                body->Cancel();
+            }
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+bool TfrmDouble::ApplyBodyUDFRule(const TUDFField& rule, bool& reported, bool newLine) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    TField* target = module ? module->cdsBody1->FindField(rule.FieldName) : nullptr;
+    if (!target ||
+        std::find(computingRules_.begin(), computingRules_.end(), &rule) != computingRules_.end())
+        return false;
+    computingRules_.push_back(&rule);
+    struct TDone {
+        std::vector<const TUDFField*>& rules;
+        ~TDone() { rules.pop_back(); }
+    } done{computingRules_};
+
+    std::string value;
+    bool computed = true;
+    try {
+        FetchUDFData(rule, nullptr, value);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        computed = false;
+    }
+    // A new line keeps what it has (a default text) where a rule answers nothing.
+    if (newLine && (!computed || value.empty()))
+        return false;
+    if (computed && target->AsString() == value)
+        return true;
+    bool written = false;
+    if (computed && TextFitsField(target, value)) {
+        try {
+            TDataSet* body = target->DataSet();
+            if (!IsEditingState(body))
+                body->Edit();
+            AssignFieldText(target, value, false);
+            written = true;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+        }
+    }
+    // One message per pass: a rule that fails usually fails on every line.
+    if (written || reported)
+        return written;
+    reported = true;
+    if (computed && !TextFitsField(target, value)) {
+        CheckUDFValueFits(target, value);
+    } else {
+        std::string pattern;
+        GetLangText("TfrmSingle", "sUDFError", pattern, true,
+                    "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
+        ShowMsg("E", "000032", {Format(pattern, target->DisplayLabel())});
+    }
+    return false;
+}
+
+void TfrmDouble::FillNewLineUDFs(const std::string& kind, const std::string& filter) {
+    TUDFFields rules;
+    LoadUDFRules(Broker->ProgramID, kind, filter, rules);
+    bool reported = false;
+    for (int r = 0; r < rules.Count(); ++r)
+        ApplyBodyUDFRule(rules.Items(r), reported, true);
+}
+
+void TfrmDouble::gdBody1Enter(TObject*) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !gdBody1 || ScreenState == StateBrowse || gdBody1->ReadOnly())
+        return;
+    TClientDataSet* header = module->cdsMain;
+    TClientDataSet* body = module->cdsBody1;
+    if (!header->Active() || !body->Active() || IsEditingState(body))
+        return;
+    // The header is posted before its lines are edited: its checks run, and the lines'
+    // rules that follow header fields are computed (RecomputeBodyUDFs).
+    const int line = body->RecNo();
+    if (IsEditingState(header))
+        header->Post();
+    if (!IsEditingState(header))
+        header->Edit();
+    if (line > 0 && line <= body->RecordCount())
+        body->SetRecNo(line);
+    if (body->IsEmpty())
+        body->Append();
 }
 
 void TfrmDouble::LookupF2(Word& key, TWinControl* control) {

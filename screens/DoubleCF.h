@@ -21,6 +21,11 @@
 // else a dialog combo whose button, like F2 in the column, opens the look-up the column's
 // "DataSource" names or the common phrases.
 //
+// The lines' user-defined fields that the site computes by its rules ("Z01D"): one that follows
+// a line field is computed when that field changes; one that follows a header field waits until
+// the header is posted, then (after a question) every line is computed again; a new line takes
+// every rule. A value too long for its field is refused with the reason, never cut.
+//
 // Export: miBodyToExcel (Ctrl+F3) and miBodyToExcel2 (Ctrl+F4) export the queried documents'
 // keys with their lines, with formats through the spreadsheet application or without through
 // the file writer. They are hidden; a screen that offers them shows them.
@@ -115,6 +120,12 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     std::vector<std::string> CopySourceHeadKeys;
     std::vector<std::vector<std::string>> CopySourceBodyKeys;
     std::string CopySourceKind = "F01";
+    /// The lines' rules ("Z01D") that follow fields: a header field's change marks the rule
+    /// pending (BodyUDFPending, its target in BodyUDFPendingNames joined by ";") until the
+    /// header is posted; a line field's change computes the rule at once.
+    TUDFFields BodyUDFRules;
+    bool BodyUDFPending = false;
+    std::string BodyUDFPendingNames;
 
     // ---- virtual operations ----
     /// The print program's context and keys for the current document.
@@ -177,6 +188,8 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     /// column opens its look-up.
     void LookupF2(Word& key, TWinControl* control) override;
     TField* FindMainField(const std::string& tableName, const std::string& fieldName) override;
+    /// The header's rules, then the lines' rules that follow the changed field.
+    void AssignUDFFields(TField* sender) override;
     /// The header's colour components, then those of the lines ("body").
     void SetupColorComponents(const std::string& colorXml) override;
     /// The lines' colours follow the header's colour record.
@@ -223,11 +236,23 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     /// switched off (and deleting lines with it) after a save or a cancel.
     void AllowLineAppend(bool on);
     void CreateBodyUDFEditors();
+    /// After the header is posted: when header fields that pending line rules follow have
+    /// changed, asks (W 200399) and on OK computes those rules into every line. A value a
+    /// line field cannot hold is refused, never cut; the first refusal of the pass is told.
+    /// The pending rules are cleared in any case.
+    void RecomputeBodyUDFs();
+    /// The dialog combos of the line grid on fields with the date mask leave through the
+    /// screen's date exit (an emptied date is cleared).
+    void HookBodyDateEditors();
     /// The dialog combo's button: F2 for the editor while the document is edited.
     void BodyCustomDlg(TObject* sender);
     /// A combo item was picked: an item the field cannot hold is refused and the cell keeps
     /// its value.
     void BodyUDFComboChange(TObject* sender);
+    /// Entering the line grid while the document is edited posts the header (its checks run,
+    /// the lines' rules that follow it are computed) and keeps it in edit; a document without
+    /// lines gets its first line.
+    void gdBody1Enter(TObject* sender);
 
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);
@@ -348,4 +373,18 @@ private:
     std::vector<std::string> CurrentKeyValues() const;
     bool IsCopyLeftOut(TField* field, const std::string& keyList) const;
     void RecomputeCopiedUDFs(TDataSet* dataSet, const char* kind);
+    /// Loads BodyUDFRules and makes every field they follow (header or line) report its
+    /// changes to AssignUDFFields, unless a header rule already does.
+    void HookBodyUDFRules();
+    /// Computes a line rule into the current line's target field; false when the value was
+    /// not written. The first failure of a pass (reported still false) is told to the user:
+    /// a value too long for the field with its reason, any other refusal as "sUDFError". For
+    /// a new line a rule that fails or answers nothing leaves the field as it is, silently.
+    bool ApplyBodyUDFRule(const TUDFField& rule, bool& reported, bool newLine = false);
+    /// A new line's rules of the kind and filter (the module asks for "Z01D", every rule), each
+    /// value too long for its field refused rather than cut.
+    void FillNewLineUDFs(const std::string& kind, const std::string& filter);
+    /// The rules being computed now: a rule that (through other rules) follows its own
+    /// target is not computed again inside itself.
+    std::vector<const TUDFField*> computingRules_;
 };

@@ -168,6 +168,12 @@ void TfrmSingle::InitDataModule() {
             return number;
         };
         single->NewDocumentNumber = [this] { return PendingDocNo; };
+        // A new header record takes the default texts the layout document gives the screen's
+        // combo boxes (start mode 10 reads no layout document).
+        single->ApplyComboDefaults = [this](TDataSet* dataSet) {
+            if (dataSet == Header() && StartMode != 10)
+                GetLayoutDoc()->ApplyComboDefaults(this);
+        };
     }
     module->CheckRecord = [this] { return CheckRequired(Header()); };
     InstallColorHooks();
