@@ -53,7 +53,9 @@ std::size_t StoredBytes(const std::string& text) {
 } // namespace
 
 bool FieldCanHold(const TField* field, const std::string& text) {
-    if (!dynamic_cast<const TStringField*>(field))
+    // A text setter of the field's own stores something else than the entry (a date typed
+    // with its separators): the field checks what it stores.
+    if (!dynamic_cast<const TStringField*>(field) || field->OnSetText)
         return true;
     return StoredBytes(text) <= static_cast<std::size_t>(std::max(field->Size(), 0));
 }

@@ -4,6 +4,7 @@
 #include "platform/data/DBCommon.h"
 #include "platform/datasets/DBClient.h"
 #include "platform/graphics/RecordingCanvas.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/testing/ScriptedDriver.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,27 @@ TEST_F(DataComboTest, AValueTooLongForTheFieldIsRefusedNamingTheFieldAndKeptInTh
         EXPECT_EQ(Note(), "合格") << "nothing cut to fit was written";
         docs->Cancel();
     }
+}
+
+// A field whose text setter stores something else than the entry (a date typed with its
+// separators, stored as eight digits) is not held to the entry's length: it checks what it
+// stores.
+TEST_F(DataComboTest, AFieldWithItsOwnTextSetterTakesALongerEntry) {
+    TField* date = docs->FieldByName("TA003");
+    date->OnSetText = [](TField* field, const std::string& text) {
+        field->SetAsString(StringReplace(text, "/", "", rfReplaceAll));
+    };
+    auto* editor = new TDataComboDlg(form.get());
+    editor->SetParent(form.get());
+    editor->SetDataSource(source);
+    editor->SetDataField("TA003");
+    editor->SetFocus();
+    editor->SelectAll();
+    Application->TypeText("2024/12/15");
+    EXPECT_EQ(editor->Text(), "2024/12/15");
+    other->SetFocus();
+    EXPECT_EQ(date->AsString(), "20241215");
+    EXPECT_TRUE(driver.Dialogs().empty()) << driver.Dialogs().front().Text;
 }
 
 } // namespace
