@@ -53,9 +53,7 @@ std::size_t StoredBytes(const std::string& text) {
 } // namespace
 
 bool FieldCanHold(const TField* field, const std::string& text) {
-    // A text setter of the field's own stores something else than the entry (a date typed
-    // with its separators): the field checks what it stores.
-    if (!dynamic_cast<const TStringField*>(field) || field->OnSetText)
+    if (!dynamic_cast<const TStringField*>(field))
         return true;
     return StoredBytes(text) <= static_cast<std::size_t>(std::max(field->Size(), 0));
 }
@@ -188,8 +186,11 @@ std::string TDBEdit::InputText() const {
 
 void TDBEdit::UpdateData() {
     if (TField* field = Field()) {
+        // A mask fixes the entry's length; its literals may not be stored (a date's
+        // separators), so the field checks what it stores.
         std::string text = InputText();
-        CheckFieldCanHold(field, text);
+        if (!IsMasked())
+            CheckFieldCanHold(field, text);
         field->SetText(text);
     }
 }

@@ -14,10 +14,10 @@
 //             edit
 //   Escape    drops the control's input and shows the field again
 //   size      a string field holds Size bytes of the database code page (a Chinese
-//             character counts its stored bytes; a field with its own OnSetText checks what
-//             it stores itself): a typed character that would not fit is
+//             character counts its stored bytes): a typed character that would not fit is
 //             refused whole, and input that still comes too long (set by code, a picked
-//             item) is refused when written, with a message naming the field; nothing is cut
+//             item) is refused when written, with a message naming the field; nothing is
+//             cut. A masked edit is held by its mask (its literals may not be stored).
 #include "platform/datasets/DB.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Mask.h"
@@ -26,9 +26,8 @@
 #include <memory>
 #include <string>
 
-/// Whether the field can hold the entered text: a string field its Size in database code-page
-/// bytes; any other field (or none), and one whose OnSetText turns the entry into what it
-/// stores, takes every text.
+/// Whether the field can hold the text: a string field its Size in database code-page bytes;
+/// any other field (or none) takes every text.
 bool FieldCanHold(const TField* field, const std::string& text);
 /// Raises EDatabaseError naming the field when it cannot hold the text (nothing is written).
 void CheckFieldCanHold(const TField* field, const std::string& text);

@@ -336,11 +336,12 @@ TEST_F(DataComboTest, AValueTooLongForTheFieldIsRefusedNamingTheFieldAndKeptInTh
     }
 }
 
-// A field whose text setter stores something else than the entry (a date typed with its
-// separators, stored as eight digits) is not held to the entry's length: it checks what it
-// stores.
-TEST_F(DataComboTest, AFieldWithItsOwnTextSetterTakesALongerEntry) {
+// A masked entry keeps the mask's literals that the field's text setter leaves out (a date
+// typed with its separators, stored as eight digits): the mask, not the field, holds its
+// length.
+TEST_F(DataComboTest, AMaskedEntryLongerThanTheFieldIsStoredByTheFieldsTextSetter) {
     TField* date = docs->FieldByName("TA003");
+    date->SetEditMask("!9999/99/99;1;_");
     date->OnSetText = [](TField* field, const std::string& text) {
         field->SetAsString(StringReplace(text, "/", "", rfReplaceAll));
     };
@@ -350,7 +351,7 @@ TEST_F(DataComboTest, AFieldWithItsOwnTextSetterTakesALongerEntry) {
     editor->SetDataField("TA003");
     editor->SetFocus();
     editor->SelectAll();
-    Application->TypeText("2024/12/15");
+    Application->TypeText("20241215");
     EXPECT_EQ(editor->Text(), "2024/12/15");
     other->SetFocus();
     EXPECT_EQ(date->AsString(), "20241215");
