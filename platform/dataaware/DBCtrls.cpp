@@ -2,6 +2,8 @@
 
 #include "platform/controls/AppDriver.h"
 #include "platform/controls/Forms.h"
+#include "platform/data/DBCommon.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -27,7 +29,43 @@ bool HoldsNoInput(const std::string& text) {
     });
 }
 
+/// The text after typing `typed` over the selection [start, start + length) (in characters).
+std::string TextAfterTyping(const std::string& text, int start, int length,
+                            const std::string& typed) {
+    std::u32string chars = Utf8ToChars(text);
+    std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(start), chars.size());
+    std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(length), chars.size() - from);
+    std::string result;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i == from)
+            result += typed;
+        if (i < from || i >= from + count)
+            result += CharToUtf8(chars[i]);
+    }
+    return from == chars.size() ? result + typed : result;
+}
+
+std::size_t StoredBytes(const std::string& text) {
+    return CodePageByteLength(text, DatabaseCodePage());
+}
+
 } // namespace
+
+bool FieldCanHold(const TField* field, const std::string& text) {
+    if (!dynamic_cast<const TStringField*>(field))
+        return true;
+    return StoredBytes(text) <= static_cast<std::size_t>(std::max(field->Size(), 0));
+}
+
+void CheckFieldCanHold(const TField* field, const std::string& text) {
+    if (FieldCanHold(field, text))
+        return;
+    throw EDatabaseError("\"" + field->DisplayName() + "\" holds at most " +
+                         IntToStr(field->Size()) + " bytes, the text entered has " +
+                         IntToStr(static_cast<int>(StoredBytes(text))) +
+                         ": it was not written; shorten it");
+}
 
 bool IsListedValue(const std::string& values, const std::string& text) {
     std::string rest = values;
@@ -147,8 +185,22 @@ std::string TDBEdit::InputText() const {
 }
 
 void TDBEdit::UpdateData() {
-    if (TField* field = Field())
-        field->SetText(InputText());
+    if (TField* field = Field()) {
+        // A mask fixes the entry's length; its literals may not be stored (a date's
+        // separators), so the field checks what it stores.
+        std::string text = InputText();
+        if (!IsMasked())
+            CheckFieldCanHold(field, text);
+        field->SetText(text);
+    }
+}
+
+bool TDBEdit::CanType(const std::string& text) const {
+    if (!TMaskEdit::CanType(text))
+        return false;
+    if (IsMasked())
+        return true;
+    return FieldCanHold(Field(), TextAfterTyping(Text(), SelStart(), SelLength(), Cased(text)));
 }
 
 void TDBEdit::KeyDown(Word& key, TShiftState shift) {
@@ -245,8 +297,16 @@ void TDBMemo::Change() {
 }
 
 void TDBMemo::UpdateData() {
-    if (TField* field = Field())
-        field->SetText(Text());
+    if (TField* field = Field()) {
+        std::string text = Text();
+        CheckFieldCanHold(field, text);
+        field->SetText(text);
+    }
+}
+
+bool TDBMemo::CanType(const std::string& text) const {
+    return TMemo::CanType(text) &&
+           FieldCanHold(Field(), TextAfterTyping(Text(), SelStart(), SelLength(), text));
 }
 
 void TDBMemo::KeyDown(Word& key, TShiftState shift) {
@@ -500,8 +560,14 @@ void TDBComboBox::Change() {
 }
 
 void TDBComboBox::UpdateData() {
-    if (TField* field = Field())
+    if (TField* field = Field()) {
+        CheckFieldCanHold(field, Text());
         field->SetText(Text());
+    }
+}
+
+bool TDBComboBox::MayHoldTyped(const std::string& text) const {
+    return FieldCanHold(Field(), text);
 }
 
 void TDBComboBox::KeyPress(char32_t& key) {
@@ -510,6 +576,9 @@ void TDBComboBox::KeyPress(char32_t& key) {
         DataLink().Reset();
         key = 0;
     }
+    // The edit part types at its end (see TCustomComboBox).
+    if (Editable() && key >= 0x20 && !MayHoldTyped(Text() + CharToUtf8(key)))
+        RefuseKey(key);
 }
 
 void TDBComboBox::DoExit() {

@@ -13,6 +13,11 @@
 //             refuses it the control keeps its text and the focus, and the record stays in
 //             edit
 //   Escape    drops the control's input and shows the field again
+//   size      a string field holds Size bytes of the database code page (a Chinese
+//             character counts its stored bytes): a typed character that would not fit is
+//             refused whole, and input that still comes too long (set by code, a picked
+//             item) is refused when written, with a message naming the field; nothing is
+//             cut. A masked edit is held by its mask (its literals may not be stored).
 #include "platform/datasets/DB.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Mask.h"
@@ -20,6 +25,12 @@
 
 #include <memory>
 #include <string>
+
+/// Whether the field can hold the text: a string field its Size in database code-page bytes;
+/// any other field (or none) takes every text.
+bool FieldCanHold(const TField* field, const std::string& text);
+/// Raises EDatabaseError naming the field when it cannot hold the text (nothing is written).
+void CheckFieldCanHold(const TField* field, const std::string& text);
 
 /// The link of a data-aware control to one field. Controls derive from it beside their
 /// control class and publish its DataSource and DataField.
@@ -84,6 +95,8 @@ protected:
     void UpdateData() override;
     void EditingChange() override { UpdateEditState(); }
     void Change() override;
+    /// A character the field could not hold is refused (a mask fixes the length itself).
+    bool CanType(const std::string& text) const override;
     /// The text written into the field: an edit whose mask holds no input writes "".
     virtual std::string InputText() const;
 
@@ -111,6 +124,7 @@ protected:
     void UpdateData() override;
     void EditingChange() override { UpdateEditState(); }
     void Change() override;
+    bool CanType(const std::string& text) const override;
 
 private:
     bool showing_ = false;
@@ -199,6 +213,9 @@ protected:
     void DataChange() override;
     void UpdateData() override;
     void Change() override;
+    /// Whether the edit part may come to hold `text` as typing goes on: the value it
+    /// stores fits the field.
+    virtual bool MayHoldTyped(const std::string& text) const;
 };
 
 /// Whether a text is in a ";"-separated list of values (ignoring case).

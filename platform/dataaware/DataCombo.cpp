@@ -96,8 +96,22 @@ void TDataComboBox::DataChange() {
 }
 
 void TDataComboBox::UpdateData() {
-    if (TField* field = Field())
-        field->SetText(Value());
+    if (TField* field = Field()) {
+        std::string value = Value();
+        CheckFieldCanHold(field, value);
+        field->SetText(value);
+    }
+}
+
+bool TDataComboBox::MayHoldTyped(const std::string& text) const {
+    if (FieldCanHold(Field(), StoredValueOf(text)))
+        return true;
+    for (int i = 0; i < Items()->Count(); ++i) {
+        std::string shown = ItemDisplayText(i);
+        if (shown.compare(0, text.size(), text) == 0 && FieldCanHold(Field(), ItemValue(i)))
+            return true;
+    }
+    return false;
 }
 
 // ---- dialog combo ---------------------------------------------------------------------
@@ -114,6 +128,15 @@ TDataComboDlg::TDataComboDlg(TComponent* owner) : TDBEdit(owner) {}
 
 void TDataComboDlg::SetShowButton(bool show) {
     showButton_ = show;
+    if (!show)
+        buttonDown_ = false;
+    Invalidate();
+}
+
+void TDataComboDlg::SetButtonDown(bool down) {
+    if (buttonDown_ == down)
+        return;
+    buttonDown_ = down;
     Invalidate();
 }
 
@@ -137,11 +160,31 @@ void TDataComboDlg::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TDataComboDlg::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    if (button == mbLeft && ButtonRect().Contains(TPoint{x, y})) {
+    if (button == mbLeft && ButtonRect().Contains(TPoint{x, y}) && Enabled()) {
+        SetButtonDown(true);
         if (CanFocus() && GetParentForm(this) && !Focused())
             SetFocus();
         ButtonClick();
         return;
     }
     TDBEdit::MouseDown(button, shift, x, y);
+}
+
+void TDataComboDlg::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == mbLeft)
+        SetButtonDown(false);
+    TDBEdit::MouseUp(button, shift, x, y);
+}
+
+// A control that is disabled or hidden while the button is held gets no release.
+void TDataComboDlg::EnabledChanged() {
+    TDBEdit::EnabledChanged();
+    if (!Enabled())
+        SetButtonDown(false);
+}
+
+void TDataComboDlg::VisibleChanged() {
+    TDBEdit::VisibleChanged();
+    if (!Visible())
+        SetButtonDown(false);
 }

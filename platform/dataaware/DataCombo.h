@@ -36,6 +36,9 @@ class TDataComboBox : public TDBComboBox {
 protected:
     void DataChange() override;
     void UpdateData() override;
+    /// A text on its way to an item's display text may grow past the field as long as the
+    /// item's value fits.
+    bool MayHoldTyped(const std::string& text) const override;
 
 private:
     bool mapList_ = false;
@@ -45,7 +48,9 @@ private:
 
 /// A data-aware edit with a button; the button (a click on it, or Alt+Down) fires
 /// OnCustomDlg, whose handler usually opens a dialog and writes the chosen value into the
-/// field. It also serves as a grid's in-cell editor (a CustomEdit control of the grid).
+/// field. It also serves as a grid's in-cell editor (a CustomEdit control of the grid). The
+/// button is down from a left press on it until the mouse is released (the renderer draws it
+/// pressed); the text stands left of it.
 class TDataComboDlg : public TDBEdit {
     DECLARE_CLASS(TDataComboDlg, TDBEdit)
     explicit TDataComboDlg(TComponent* owner);
@@ -56,13 +61,25 @@ class TDataComboDlg : public TDBEdit {
     TRect ButtonRect() const;
     /// A person clicks the button: OnCustomDlg when the control is enabled and shows it.
     void ButtonClick();
+    /// The mouse holds the button down.
+    bool ButtonDown() const { return buttonDown_; }
 
     void KeyDown(Word& key, TShiftState shift) override;
-    /// A left click on the button is ButtonClick; elsewhere the edit's own handling.
+    /// A left press on the button puts it down and is ButtonClick; elsewhere the edit's own
+    /// handling.
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    /// Any release lets the button up.
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
     TNotifyEvent OnCustomDlg;
 
+protected:
+    void EnabledChanged() override;
+    void VisibleChanged() override;
+
 private:
     bool showButton_ = true;
+    bool buttonDown_ = false;
+
+    void SetButtonDown(bool down);
 };

@@ -2,6 +2,7 @@
 
 #include "platform/controls/AppDriver.h"
 #include "platform/controls/Forms.h"
+#include "platform/dataaware/DBCtrls.h"
 #include "platform/dataaware/DataCombo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/widgets/Dialogs.h"
@@ -669,8 +670,10 @@ void TDataGrid::ApplyEditText() {
     if (!editorMode_)
         return;
     if (editModified_)
-        if (TField* field = SelectedField())
+        if (TField* field = SelectedField()) {
+            CheckFieldCanHold(field, editText_);
             field->SetText(editText_);
+        }
     editModified_ = false;
     editorMode_ = false;
     Invalidate();
@@ -687,15 +690,16 @@ void TDataGrid::HideEditor() {
 
 void TDataGrid::TypeIntoCell(char32_t key) {
     TField* field = SelectedField();
-    if (!CanEditCell() || !BeginCellEdit()) {
+    // The first key typed into a cell replaces its text; a character the field could not
+    // hold is refused whole.
+    std::string before = editorMode_ ? editText_ : key == '\b' ? field->Text() : std::string();
+    std::string after = key == '\b' ? WithoutLastChar(before) : before + CharToUtf8(key);
+    if (!CanEditCell() || !FieldCanHold(field, after) || !BeginCellEdit()) {
         Application->Driver().Beep();
         return;
     }
-    if (!editorMode_) {
-        editorMode_ = true;
-        editText_ = key == '\b' ? field->Text() : std::string();
-    }
-    editText_ = key == '\b' ? WithoutLastChar(editText_) : editText_ + CharToUtf8(key);
+    editorMode_ = true;
+    editText_ = after;
     editModified_ = true;
     Invalidate();
 }

@@ -1,5 +1,6 @@
 #include "platform/widgets/StdCtrls.h"
 
+#include "platform/controls/AppDriver.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -251,8 +252,12 @@ bool TCustomEdit::CanType(const std::string& text) const {
 }
 
 void TCustomEdit::Type(const std::string& text) {
-    if (!CanType(text))
+    if (!CanType(text)) {
+        // A character refused for the length tells the person with a beep.
+        if (!readOnly_)
+            Application->Driver().Beep();
         return;
+    }
     SetSelText(Cased(text));
     modified_ = true;
 }

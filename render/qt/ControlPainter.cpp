@@ -1,6 +1,7 @@
 #include "render/qt/ControlPainter.h"
 
 #include "platform/controls/Forms.h"
+#include "platform/dataaware/DataCombo.h"
 #include "platform/graphics/RecordingCanvas.h"
 #include "platform/widgets/Buttons.h"
 #include "platform/widgets/ComCtrls.h"
@@ -69,12 +70,11 @@ void PaintEditFrame(const TControl& control, QPainter& painter, QWidget& widget,
     widget.style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, &widget);
 }
 
-/// The text, the selection and the caret of a one-line edit.
-void PaintEditText(TCustomEdit& edit, QPainter& painter, bool focused) {
+/// The text, the selection and the caret of a one-line edit, within `box`.
+void PaintEditText(TCustomEdit& edit, QPainter& painter, bool focused, const QRect& box) {
     QFont font = ToQFont(*edit.Font());
     QFontMetrics metrics(font);
     QString text = ToQString(edit.Text());
-    QRect box = ClientOf(edit).adjusted(TextMargin, 0, -TextMargin, 0);
     int baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
     painter.setFont(font);
     int start = std::clamp(edit.SelStart(), 0, static_cast<int>(text.toStdU32String().size()));
@@ -130,7 +130,54 @@ void PaintEdit(TCustomEdit& edit, QPainter& painter, QWidget& widget, bool focus
     if (auto* memo = dynamic_cast<TMemo*>(&edit))
         PaintMemoText(*memo, painter);
     else
-        PaintEditText(edit, painter, focused);
+        PaintEditText(edit, painter, focused,
+                      ClientOf(edit).adjusted(TextMargin, 0, -TextMargin, 0));
+}
+
+/// The dialog combo's button: a small push button with an ellipsis, sunken while held, its
+/// dots grey while the control is disabled.
+void PaintDialogButton(const TDataComboDlg& combo, QPainter& painter, QWidget& widget,
+                       const QRect& rect) {
+    QStyleOptionButton option;
+    InitOption(option, combo, widget, false);
+    option.rect = rect;
+    option.state |= combo.ButtonDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (!combo.Enabled())
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
+    painter.fillRect(rect, ToQColor(clBtnFace));
+    widget.style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, &widget);
+    // Three dots of two pixels, centred; a pressed button moves its face down and right.
+    const int shift = combo.ButtonDown() ? 1 : 0;
+    const int dot = 2;
+    const int gap = 2;
+    int x = rect.left() + (rect.width() - (3 * dot + 2 * gap)) / 2 + shift;
+    int y = rect.top() + (rect.height() - dot) / 2 + shift;
+    for (int i = 0; i < 3; ++i) {
+        QRect face(x + i * (dot + gap), y, dot, dot);
+        if (!combo.Enabled())
+            painter.fillRect(face.translated(1, 1), ToQColor(clBtnHighlight));
+        painter.fillRect(face, ToQColor(combo.Enabled() ? clBtnText : clGrayText));
+    }
+}
+
+/// An edit with its look-up button at the right edge; the text stays left of the button.
+void PaintDialogCombo(TDataComboDlg& combo, QPainter& painter, QWidget& widget, bool focused,
+                      TPaintedParts& parts) {
+    if (combo.BorderStyle() == bsNone)
+        painter.fillRect(ClientOf(combo), ToQColor(combo.Color()));
+    else
+        PaintEditFrame(combo, painter, widget, focused, combo.Color());
+    QRect text = ClientOf(combo).adjusted(TextMargin, 0, -TextMargin, 0);
+    parts.DropDownButton = QRect();
+    if (combo.ShowButton()) {
+        // Inside the frame, so the edit's border runs round the button too.
+        int inset = combo.BorderStyle() == bsNone ? 0 : 1;
+        QRect button = ToQRect(combo.ButtonRect()).adjusted(0, inset, -inset, -inset);
+        parts.DropDownButton = button;
+        text.setRight(button.left() - 2);
+        PaintDialogButton(combo, painter, widget, button);
+    }
+    PaintEditText(combo, painter, focused, text);
 }
 
 void PaintComboBox(TCustomComboBox& combo, QPainter& painter, QWidget& widget, bool focused,
@@ -533,6 +580,8 @@ void PaintControl(TControl& control, QPainter& painter, QWidget& widget, bool fo
     if (auto* form = dynamic_cast<TCustomForm*>(&control)) {
         PaintBackground(*form, painter);
         PaintThroughCanvas(*form, painter);
+    } else if (auto* dialogCombo = dynamic_cast<TDataComboDlg*>(&control)) {
+        PaintDialogCombo(*dialogCombo, painter, widget, focused, parts);
     } else if (auto* edit = dynamic_cast<TCustomEdit*>(&control)) {
         PaintEdit(*edit, painter, widget, focused);
     } else if (auto* combo = dynamic_cast<TCustomComboBox*>(&control)) {

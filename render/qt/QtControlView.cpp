@@ -195,12 +195,17 @@ void TQtControlView::mousePressEvent(QMouseEvent* event) {
         return;
     bool left = event->button() == Qt::LeftButton;
     droppedDown_ = false;
+    const int modalLoops = driver_.ModalLoopsBegun();
     driver_.Input([&] {
         if (left)
             PressOn(event);
         if (!droppedDown_)
             SendMouse(left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, event);
     });
+    // A press that ran a modal form (a look-up) lost its release to that form: the control
+    // still gets one, so nothing it holds down stays down.
+    if (driver_.ModalLoopsBegun() != modalLoops && !droppedDown_ && control_)
+        driver_.Input([&] { SendMouse(left ? WM_LBUTTONUP : WM_RBUTTONUP, event); });
 }
 
 void TQtControlView::mouseReleaseEvent(QMouseEvent* event) {

@@ -271,6 +271,7 @@ void TQtDriver::RunModal(TCustomForm& form) {
         window->ShowForm(OwnerWindowOf(&form));
     // The form may be freed while it runs (its owner closed): then the loop ends.
     modalForms_.push_back(&form);
+    ++modalLoopsBegun_;
     std::size_t level = modalForms_.size() - 1;
     while (modalForms_[level]) {
         if (Application->Terminated() && form.ModalResult() == mrNone)

@@ -55,6 +55,8 @@ public:
     void Input(const std::function<void()>& action);
     /// Whether the control has the platform's focus on the active form.
     bool HasFocus(const TControl* control) const;
+    /// How many modal loops have begun: a piece of input that started one can tell.
+    int ModalLoopsBegun() const { return modalLoopsBegun_; }
 
     // For the views and windows.
     TQtControlView* ViewFor(TControl* control, QWidget* parent);
@@ -72,6 +74,7 @@ private:
     std::unordered_map<const TCustomForm*, TQtFormWindow*> windows_;
     /// The forms running modally, innermost last; an entry is cleared when its form is freed.
     std::vector<TCustomForm*> modalForms_;
+    int modalLoopsBegun_ = 0;
     bool syncQueued_ = false;
     bool dispatchQueued_ = false;
     bool syncing_ = false;

@@ -15,6 +15,13 @@ namespace {
 
 template <class T> using Owned = std::unique_ptr<T, TFreeObject>;
 
+std::string Repeated(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 /// A grid that colours its rows by record number, as the screens' grids do.
 class TStripedGrid : public TDataGrid {
     DECLARE_CLASS(TStripedGrid, TDataGrid)
@@ -500,6 +507,92 @@ TEST_F(DataGridTest, SelectedRecordsSurviveSorting) {
     grid->SelectRecord();
     grid->SetOptions(grid->Options().Exclude(dgMultiSelect));
     EXPECT_EQ(grid->SelectedCount(), 0) << "switching multi-select off clears the list";
+}
+
+// NAME holds 10 bytes of code page 936: five Chinese characters. Whether the cell is typed
+// into by the grid's own editor or through a dialog combo shown over it, a character that
+// would not fit is refused whole (a beep) while a smaller one still goes in, and the cell's
+// text is written whole when the cell is left.
+TEST_F(DataGridTest, TypingIntoACellStopsAtItsFieldsSize) {
+    auto* dialog = new TDataComboDlg(form.get());
+    dialog->SetName("cboNAMEG");
+    dialog->SetVisible(false);
+    struct Case {
+        bool OverCell;
+        std::string Typed;
+        std::string Kept;
+        int Beeps;
+    };
+    const std::string four = Repeated("洁", 4);
+    const Case cases[] = {
+        {false, Repeated("洁", 5) + "洁", Repeated("洁", 5), 1},
+        {false, four + "A" + "洁" + "B" + "C", four + "AB", 2},
+        {true, Repeated("洁", 5) + "洁", Repeated("洁", 5), 1},
+        {true, four + "A" + "洁" + "B" + "C", four + "AB", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.OverCell ? "dialog combo over the cell: " : "cell: ") + c.Typed);
+        items->ControlType()->Clear();
+        if (c.OverCell)
+            items->ControlType()->Add("NAME;CustomEdit;cboNAMEG");
+        const int beeps = driver.Beeps();
+        grid->SetSelectedField(Field("NAME"));
+        Application->TypeText(c.Typed);
+        EXPECT_EQ(c.OverCell ? dialog->Text() : grid->EditText(), c.Kept);
+        EXPECT_EQ(driver.Beeps() - beeps, c.Beeps);
+        Application->PressKey(c.OverCell ? VK_RETURN : VK_DOWN);
+        if (items->State() != dsBrowse)
+            items->Post();
+        items->First();
+        EXPECT_EQ(Field("NAME")->AsString(), c.Kept);
+    }
+    EXPECT_TRUE(driver.Dialogs().empty()) << driver.Dialogs().front().Text;
+}
+
+// A too-long text that reaches an editor over a cell another way (set by code, or an item
+// picked from a drop-down list) is refused when the cell is left: the message names the
+// column, the editor stays over the cell with its text, and the field is not written.
+TEST_F(DataGridTest, ATooLongValueOverACellIsRefusedNamingTheColumnAndTheCellKeepsIt) {
+    Field("NAME")->SetDisplayLabel("品名");
+    const std::string six = Repeated("洁", 6);
+    auto* dialog = new TDataComboDlg(form.get());
+    dialog->SetName("cboDialog");
+    dialog->SetVisible(false);
+    auto* list = new TDataComboBox(form.get());
+    list->SetName("cboList");
+    list->SetVisible(false);
+    list->SetStyle(csDropDownList);
+    list->Items()->SetText("lemon\n" + six);
+    for (TWinControl* editor :
+         {static_cast<TWinControl*>(dialog), static_cast<TWinControl*>(list)}) {
+        SCOPED_TRACE(editor->Name());
+        items->ControlType()->Clear();
+        items->ControlType()->Add("NAME;CustomEdit;" + editor->Name());
+        items->First();
+        grid->SetSelectedField(Field("NAME"));
+        ClickCell(grid->Col(), grid->Row());
+        ASSERT_EQ(grid->ShownCellControl(), editor);
+        items->Edit();
+        if (editor == list)
+            list->UserSelect(1);
+        else
+            dialog->SetText(six);
+        const std::size_t shown = driver.Dialogs().size();
+        driver.AnswerDialog(mrOk);
+        Application->PressKey(VK_RETURN);
+        ASSERT_EQ(driver.Dialogs().size(), shown + 1);
+        const std::string message = driver.Dialogs().back().Text;
+        EXPECT_EQ(message.find("\"品名\" holds at most 10 bytes, the text entered has 12"), 0u)
+            << message;
+        EXPECT_EQ(grid->ShownCellControl(), editor);
+        EXPECT_EQ(form->ActiveControl(), editor);
+        EXPECT_EQ(editor->Text(), six);
+        EXPECT_EQ(Field("NAME")->AsString(), "kiwi") << "nothing cut to fit was written";
+        Application->PressKey(VK_ESCAPE);
+        EXPECT_EQ(grid->ShownCellControl(), nullptr);
+        items->Cancel();
+        EXPECT_EQ(Field("NAME")->AsString(), "kiwi");
+    }
 }
 
 } // namespace

@@ -365,6 +365,45 @@ TEST_P(InspectionLineFields, F2InALineColumnOpensItsLookUpAndRefusesAnAnswerTooL
     EXPECT_EQ(driver.Problems(), "");
 }
 
+// Typed into a line's dialog combo, the field's 255 bytes take 127 Chinese characters and a
+// letter; what is typed past them is refused. A text that still comes too long (set by code,
+// as a paste does) is refused when the cell is left, naming the column; nothing is written.
+TEST_P(InspectionLineFields, TypingIntoALineCellsDialogComboStopsAtTheFieldsSize) {
+    TfrmCLNI07& screen = Shown();
+    ASSERT_NO_FATAL_FAILURE(ChangeInspectionWithLines(screen));
+    auto* note = Editor<TDataComboDlg>(screen, "UDF03");
+    ASSERT_NE(note, nullptr);
+    TFDBGrid* grid = screen.gdBody1;
+    const std::string line = LineNumber(screen);
+    grid->SetSelectedField(LineField(screen, "UDF03"));
+    Application->TypeText(Longest + "洁B");
+    ASSERT_EQ(grid->ShownCellControl(), note);
+    EXPECT_EQ(note->Text(), Longest);
+    Application->PressKey(VK_RETURN);
+    EXPECT_EQ(LineField(screen, "UDF03")->AsString(), Longest);
+
+    ClickCurrentCell(screen, "UDF03");
+    ASSERT_EQ(grid->ShownCellControl(), note);
+    note->SetText(TooLong);
+    driver.AnswerDialog(mrOk);
+    Application->PressKey(VK_RETURN);
+    ASSERT_EQ(DialogTexts().size(), 1u);
+    EXPECT_EQ(
+        DialogTexts()[0].find("\"自定义项3\" holds at most 255 bytes, the text entered has 256"),
+        0u)
+        << DialogTexts()[0];
+    EXPECT_EQ(grid->ShownCellControl(), note) << "the cell keeps its editor and its text";
+    EXPECT_EQ(note->Text(), TooLong);
+    // The person shortens it; the cell takes it and the document saves it.
+    note->SelectAll();
+    Application->TypeText("近门处");
+    Application->PressKey(VK_RETURN);
+    EXPECT_EQ(grid->ShownCellControl(), nullptr);
+    ASSERT_TRUE(screen.SaveRecord());
+    EXPECT_EQ(Stored("UDF03", line), "近门处") << "nothing cut to fit was saved";
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 TEST_P(InspectionLineFields, RequiredLineColumnsAndTheLineCountStillHold) {
     TfrmCLNI07& screen = Shown(0, true);
     EXPECT_NE(screen.RequiredFields.find("cdsBody1:UDF02"), std::string::npos)
