@@ -2,6 +2,7 @@
 
 #include "controls/GSpdBtn.h"
 #include "controls/KtrEdit.h"
+#include "platform/dataaware/DBCtrls.h"
 #include "platform/graphics/Bitmaps.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/widgets/Buttons.h"
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace {
+
+/// The module's forms, the latest last: an entry too long for its field is refused in the
+/// language of the latest one (the data-aware controls ask through one hook).
+std::vector<TKTForm*>& LiveForms() {
+    static std::vector<TKTForm*> forms;
+    return forms;
+}
 
 /// Code page 437 shows the English texts; their fonts take the Latin face.
 constexpr int EnglishFontCharset = 134;
@@ -109,6 +117,27 @@ const TClassInfo& TKTForm::StaticClass() {
     });
 }
 REGISTER_CLASS(TKTForm)
+
+TKTForm::TKTForm(TComponent* owner) : TForm(owner) {
+    if (LiveForms().empty())
+        SetFieldTooLongText([](const std::string& label, int size, int bytes) {
+            return LiveForms().back()->FieldTooLongText(label, size, bytes);
+        });
+    LiveForms().push_back(this);
+}
+
+TKTForm::~TKTForm() {
+    std::erase(LiveForms(), this);
+    if (LiveForms().empty())
+        SetFieldTooLongText(nullptr);
+}
+
+std::string TKTForm::FieldTooLongText(const std::string& label, int size, int bytes) {
+    std::string pattern;
+    GetLangText("TKTForm", "sFieldTooLong", pattern, true,
+                "“%s”最多容纳%d个字节，输入的文字有%d个字节，没有写入，请缩短");
+    return Format(pattern, label, size, bytes);
+}
 
 void TKTForm::FormCreate(TObject*) {
     Converted = false;

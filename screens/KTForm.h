@@ -17,7 +17,8 @@ class TBitmap;
 
 class TKTForm : public TForm {
     DECLARE_CLASS(TKTForm, TForm)
-    explicit TKTForm(TComponent* owner) : TForm(owner) {}
+    explicit TKTForm(TComponent* owner);
+    ~TKTForm() override;
 
     // ---- designed components ----
     TCodeConverter* KtConverter = nullptr;
@@ -48,6 +49,8 @@ class TKTForm : public TForm {
     /// of `key` in the package of `className` when it has one.
     void GetLangText(const std::string& className, const std::string& key, std::string& text,
                      bool convert, const std::string& defaultText);
+    /// The refusal of an entry too long for its field, in the form's language.
+    std::string FieldTooLongText(const std::string& label, int size, int bytes);
 
     // Handlers bound by the form file.
     void FormCreate(TObject* sender);

@@ -50,6 +50,11 @@ std::size_t StoredBytes(const std::string& text) {
     return CodePageByteLength(text, DatabaseCodePage());
 }
 
+TFieldTooLongText& TooLongText() {
+    static TFieldTooLongText text;
+    return text;
+}
+
 } // namespace
 
 bool FieldCanHold(const TField* field, const std::string& text) {
@@ -58,13 +63,19 @@ bool FieldCanHold(const TField* field, const std::string& text) {
     return StoredBytes(text) <= static_cast<std::size_t>(std::max(field->Size(), 0));
 }
 
+void SetFieldTooLongText(TFieldTooLongText text) {
+    TooLongText() = std::move(text);
+}
+
 void CheckFieldCanHold(const TField* field, const std::string& text) {
     if (FieldCanHold(field, text))
         return;
+    const int bytes = static_cast<int>(StoredBytes(text));
+    if (TooLongText())
+        throw EDatabaseError(TooLongText()(field->DisplayName(), field->Size(), bytes));
     throw EDatabaseError("\"" + field->DisplayName() + "\" holds at most " +
                          IntToStr(field->Size()) + " bytes, the text entered has " +
-                         IntToStr(static_cast<int>(StoredBytes(text))) +
-                         ": it was not written; shorten it");
+                         IntToStr(bytes) + ": it was not written; shorten it");
 }
 
 bool IsListedValue(const std::string& values, const std::string& text) {

@@ -23,13 +23,21 @@
 #include "platform/widgets/Mask.h"
 #include "platform/widgets/StdCtrls.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+
+/// Makes the text refusing an entry too long for its field from the field's label, its size
+/// and the stored bytes of the entry.
+using TFieldTooLongText = std::function<std::string(const std::string& label, int size, int bytes)>;
+/// Installs the refusal text in the user's language (an empty one: the platform's English).
+void SetFieldTooLongText(TFieldTooLongText text);
 
 /// Whether the field can hold the text: a string field its Size in database code-page bytes;
 /// any other field (or none) takes every text.
 bool FieldCanHold(const TField* field, const std::string& text);
-/// Raises EDatabaseError naming the field when it cannot hold the text (nothing is written).
+/// Raises EDatabaseError naming the field when it cannot hold the text (nothing is written),
+/// with the installed refusal text.
 void CheckFieldCanHold(const TField* field, const std::string& text);
 
 /// The link of a data-aware control to one field. Controls derive from it beside their

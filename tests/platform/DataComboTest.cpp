@@ -297,6 +297,33 @@ TEST_F(DataComboTest, AMappedComboTypesTowardsAnItemWhoseValueFits) {
     EXPECT_EQ(driver.Beeps(), 1);
 }
 
+// An application tells the refusal in its user's language through the installed text; without
+// one the platform's English text stands.
+TEST_F(DataComboTest, TheRefusalOfATooLongValueUsesTheInstalledText) {
+    auto* edit = new TDBEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetDataSource(source);
+    edit->SetDataField("TA010");
+    SetFieldTooLongText([](const std::string& label, int size, int bytes) {
+        return label + "|" + std::to_string(size) + "|" + std::to_string(bytes);
+    });
+    docs->Edit();
+    edit->SetFocus();
+    edit->SetText(Repeated("洁", 11));
+    driver.AnswerDialog(mrOk);
+    Application->PressKey(VK_TAB);
+    SetFieldTooLongText(nullptr);
+    ASSERT_FALSE(driver.Dialogs().empty());
+    EXPECT_EQ(driver.Dialogs().back().Text, "判定说明|20|22");
+
+    edit->SetFocus();
+    driver.AnswerDialog(mrOk);
+    Application->PressKey(VK_TAB);
+    EXPECT_EQ(driver.Dialogs().back().Text.find("\"判定说明\" holds at most 20 bytes"), 0u)
+        << driver.Dialogs().back().Text;
+    docs->Cancel();
+}
+
 // Input that comes too long another way (set by code, as a paste or a handler does, or an
 // item picked from a list) is refused when written: the message names the field and its
 // size, the editor keeps the text and the focus, and the field keeps its value.

@@ -388,9 +388,9 @@ TEST_P(InspectionLineFields, TypingIntoALineCellsDialogComboStopsAtTheFieldsSize
     driver.AnswerDialog(mrOk);
     Application->PressKey(VK_RETURN);
     ASSERT_EQ(DialogTexts().size(), 1u);
+    // The refusal is told in the screen's language.
     EXPECT_EQ(
-        DialogTexts()[0].find("\"自定义项3\" holds at most 255 bytes, the text entered has 256"),
-        0u)
+        DialogTexts()[0].find("“自定义项3”最多容纳255个字节，输入的文字有256个字节，没有写入"), 0u)
         << DialogTexts()[0];
     EXPECT_EQ(grid->ShownCellControl(), note) << "the cell keeps its editor and its text";
     EXPECT_EQ(note->Text(), TooLong);
