@@ -3,9 +3,12 @@
 #include "data/RadicalCD.h"
 #include "data/SocketConnection.h"
 #include "platform/controls/AppDriver.h"
+#include "platform/data/DBCommon.h"
+#include "platform/dataaware/DBCtrls.h"
 #include "platform/dataaware/DataGrid.h"
 #include "platform/datasets/DB.h"
 #include "platform/datasets/Fields.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/FileUtils.h"
@@ -670,6 +673,14 @@ void TfrmRadical::LookupPhrase(TField* field) {
     if (!field)
         return;
     std::string answer = Broker->GetPhrase(field->AsString());
-    if (!answer.empty())
-        AssignFieldText(field, answer, false);
+    if (answer.empty())
+        return;
+    // A phrase the field cannot hold is refused whole, never cut to fit.
+    if (!FieldCanHold(field, answer)) {
+        const auto bytes = CodePageByteLength(answer, DatabaseCodePage());
+        ShowMsg("E", "000032",
+                {FieldTooLongText(field->DisplayLabel(), field->Size(), static_cast<int>(bytes))});
+        return;
+    }
+    AssignFieldText(field, answer, false);
 }

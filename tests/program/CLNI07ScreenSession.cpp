@@ -1515,6 +1515,41 @@ TEST_P(InspectionScreen, F2OnAUserDefinedFieldOffersTheCommonPhrasesAndCancelEmp
     EXPECT_EQ(driver.Problems(), "");
 }
 
+// The judgement note holds 80 bytes: a phrase of 40 Chinese characters fills it whole, one of
+// 41 is refused with the reason and the note keeps what it had; nothing is cut to fit.
+TEST_P(InspectionScreen, APhraseTooLongForTheNoteIsRefusedNotCut) {
+    TfrmCLNI07& screen = Started("QC01");
+    screen.Show();
+    ASSERT_TRUE(screen.AddRecord(true));
+    std::string fits;
+    for (int i = 0; i < 40; ++i)
+        fits += "洁";
+    const std::string tooLong = fits + "洁";
+    auto choose = [this](const std::string& phrase) {
+        driver.OnForm<TfrmPhrases>([phrase](TfrmPhrases& form) {
+            form.edText->SetText(phrase);
+            form.btnOK->Click();
+        });
+    };
+    Word key = VK_F2;
+    choose(fits);
+    screen.LookupF2(key, screen.edTA032);
+    EXPECT_EQ(Value(screen, "TA032"), fits);
+    EXPECT_TRUE(driver.Dialogs().empty());
+
+    Enter(screen, "TA032", "洁净");
+    choose(tooLong);
+    driver.AnswerDialog(mrOk);
+    screen.LookupF2(key, screen.edTA032);
+    EXPECT_EQ(Value(screen, "TA032"), "洁净") << "the note keeps what it had, nothing cut";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"E000032"});
+    // The message's argument (this site's message table shows codes only).
+    EXPECT_EQ(screen.FieldTooLongText("判定说明", 80, 82),
+              "“判定说明”最多容纳80个字节，输入的文字有82个字节，没有写入，请缩短");
+    screen.CancelRecord(false);
+    EXPECT_EQ(driver.Problems(), "");
+}
+
 TEST_P(InspectionScreen, StartMode11ImportsADocumentsLinesWithItsHeader) {
     StartOnFreshSite();
     const std::string room = Cleanroom();
