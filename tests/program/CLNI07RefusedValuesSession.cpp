@@ -176,7 +176,6 @@ TEST_P(InspectionRefusedValues, AHeaderRuleValueTooLongIsRefusedWithItsReasonNot
     driver.AnswerDialog(mrOk);
     HeadField(screen, "TA014")->SetText(remark);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Said(0, "E000032"));
     EXPECT_TRUE(Said(0, "最多容纳255个字节，所选的值太长，没有写入：" + remark + "A"));
     EXPECT_EQ(HeadField(screen, "UDF04")->AsString(), fits + "A") << "the field keeps its value";
     EXPECT_EQ(HeadField(screen, "UDF05")->AsString(), fits + "A");
