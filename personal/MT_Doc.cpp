@@ -411,7 +411,7 @@ void TMT_Doc::ApplyComboDefaults(TComponent* form) {
         for (xmlNodePtr setting : ElementChildren(item)) {
             std::string text = ToScreen(XMLNodeText(setting));
             if (SameText(NodeName(setting), "DEFAULTTEXT") && !text.empty())
-                AssignFieldText(field, text, true);
+                WriteDefault(field, text, "");
         }
     }
 }
@@ -431,8 +431,19 @@ void TMT_Doc::ApplyGridComboDefaults(TDataGrid* grid) {
         std::string text = Trim(ToScreen(XMLNodeText(defaultText)));
         TField* field = grid->DataSet()->FindField(id);
         if (!text.empty() && field && field->Visible())
-            AssignFieldText(field, text, true);
+            WriteDefault(field, text, grid->Name());
     }
+}
+
+void TMT_Doc::WriteDefault(TField* field, const std::string& text, const std::string& owner) {
+    // A string field's own fitting cuts; a default it would cut is not written at all.
+    if (field->FitToField(text) == text) {
+        AssignFieldText(field, text, true);
+        return;
+    }
+    const std::string key = owner + "." + field->FieldName();
+    if (toldTooLong_.insert(key).second && OnDefaultTooLong)
+        OnDefaultTooLong(field, text);
 }
 
 // ---- obtaining the document ------------------------------------------------------------

@@ -17,7 +17,9 @@
 // libxml2's limits on depth and text sizes stay on.
 #include <libxml/tree.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,7 @@
 class TCodeConverter;
 class TComponent;
 class TDataGrid;
+class TField;
 class Variant;
 
 struct TXMLDocumentFree {
@@ -103,6 +106,10 @@ public:
     void ApplyComboDefaults(TComponent* form);
     /// Writes the DefaultText of the grid's user-defined combo fields into the new line.
     void ApplyGridComboDefaults(TDataGrid* grid);
+    /// A default text longer than its field (bytes of the database code page) is not written:
+    /// the field keeps its value, and this is told the field and the text, once per field of
+    /// the document (a default is applied to every new record).
+    std::function<void(TField* field, const std::string& text)> OnDefaultTooLong;
 
     /// One setting on a component or field: its published property of that name by its kind,
     /// then the special settings (Parent, DCVisible, DisplayLabel, Items). An integer
@@ -114,6 +121,8 @@ private:
     xmlNodePtr root_ = nullptr;
     xmlNodePtr components_ = nullptr;
     std::string loadError_;
+    /// The fields whose default texts were found too long, by their owner and name.
+    std::set<std::string> toldTooLong_;
 
     void LoadEmptyDocument();
     void LocateParts();
@@ -121,6 +130,8 @@ private:
     std::vector<xmlNodePtr> Select(xmlNodePtr node, const std::string& xpath) const;
     std::string SettingText(xmlNodePtr item, const std::string& settingName);
     void MoveToParent(TComponent* target, const std::string& value);
+    /// Writes a default text into the field unless it is too long for it.
+    void WriteDefault(TField* field, const std::string& text, const std::string& owner);
 };
 
 /// The company's layout document of a program from the application server ("GetFormat");

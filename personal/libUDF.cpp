@@ -87,6 +87,24 @@ Variant FirstValue(const Variant& answer) {
     return row[VarArrayLowBound(row, 1)];
 }
 
+/// Whether the field takes the text whole: a string field's size counts bytes of the database
+/// code page, and its own fitting must leave the text as it is.
+bool FitsWhole(const TField* field, const std::string& text) {
+    return field->FitToField(text) == text;
+}
+
+std::string TooLongMessage(const TField* field, const std::string& text) {
+    return Format(GetLangMessage(dtClient, "TfrmSingle", "sUDFTooLong",
+                                 "自定义栏位(%s)最多容纳%d个字节，所选的值太长，没有写入：%s"),
+                  field->DisplayLabel(), field->Size(), text);
+}
+
+std::string RefusedMessage(const TField* field) {
+    return Format(GetLangMessage(dtClient, "TfrmSingle", "sUDFError",
+                                 "自定义栏位(%s)赋值错误，可能是类型不匹配！！"),
+                  field->DisplayLabel());
+}
+
 } // namespace
 
 void LoadUDFValues(TBrokers& broker, TDataSet* dataSet, const TUDFFields& rules) {
@@ -107,17 +125,22 @@ void LoadUDFValues(TBrokers& broker, TDataSet* dataSet, const TUDFFields& rules)
         TField* target = dataSet->FindField(rule.FieldName);
         if (value.IsEmpty() || !target)
             continue;
+        const std::string text = VarToStr(value);
+        // A value too long for its field is refused whole: a cut one would be saved unseen.
+        if (!FitsWhole(target, text)) {
+            if (!reported)
+                broker.ShowMsg("E", "000032", {TooLongMessage(target, text)});
+            reported = true;
+            continue;
+        }
         try {
-            AssignFieldText(target, VarToStr(value), false);
+            AssignFieldText(target, text, false);
         } catch (const EAbort&) {
             throw;
         } catch (const Exception&) {
-            if (reported)
-                continue;
+            if (!reported)
+                broker.ShowMsg("E", "000032", {RefusedMessage(target)});
             reported = true;
-            std::string text = GetLangMessage(dtClient, "TfrmSingle", "sUDFError",
-                                              "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
-            broker.ShowMsg("E", "000032", {Format(text, target->DisplayLabel())});
         }
     }
 }

@@ -83,6 +83,8 @@ void LoadUDFRules(TBrokers& broker, const std::string& program, const std::strin
 /// Computes every rule for the current record of the dataset through "QueryUDFData": the
 /// formula gets the texts of the related fields (the empty text for those of other tables),
 /// and the target field takes the first value of the answer. A failing call leaves the field
-/// as it is; the first value the field refuses shows error 000032 with "sUDFError" of
-/// "TfrmSingle", later ones of the same call are silent.
+/// as it is. A value longer than its field (bytes of the database code page) is refused
+/// whole, never cut; the first value refused shows error 000032 with "sUDFTooLong" (too
+/// long) or "sUDFError" (refused by the field) of "TfrmSingle", later ones of the same call
+/// are silent.
 void LoadUDFValues(TBrokers& broker, TDataSet* dataSet, const TUDFFields& rules);

@@ -124,6 +124,7 @@ const TClassInfo& TfrmDouble::StaticClass() {
         c.Method("KTPagerClick", &TfrmDouble::KTPagerClick);
         c.Method("gdBody1CalcCellColors", &TfrmDouble::gdBody1CalcCellColors);
         c.Method("gdBody1Enter", &TfrmDouble::gdBody1Enter);
+        c.Method("gdBody1Exit", &TfrmDouble::gdBody1Exit);
         c.Method("btnAttachClick", &TfrmDouble::btnAttachClick);
         c.Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
         c.Field("ImgConfirm", &TfrmDouble::ImgConfirm);
@@ -194,7 +195,7 @@ void TfrmDouble::InitDataModule() {
             if (header)
                 header(dataSet);
         } else if (gdBody1 && StartMode != 10) {
-            GetLayoutDoc()->ApplyGridComboDefaults(gdBody1);
+            DefaultsLayout()->ApplyGridComboDefaults(gdBody1);
         }
     };
     // A new line's user-defined values: every line rule, a value too long refused, not cut.
@@ -1056,6 +1057,19 @@ void TfrmDouble::gdBody1Enter(TObject*) {
         body->SetRecNo(line);
     if (body->IsEmpty())
         body->Append();
+}
+
+void TfrmDouble::gdBody1Exit(TObject*) {
+    auto* module = dynamic_cast<TdmDouble*>(BaseModule());
+    if (!module || !gdBody1 || !IsEditingState(module->cdsBody1))
+        return;
+    // The grid's cell editors (its children) edit the same line: going into one is no leaving.
+    TWinControl* next = ActiveControl();
+    if (next && next != gdBody1 && gdBody1->ContainsControl(next))
+        return;
+    // A line its check refuses raises EAbort after saying why: the focus stays in the grid and
+    // the line keeps its values.
+    module->cdsBody1->Post();
 }
 
 void TfrmDouble::LookupF2(Word& key, TWinControl* control) {

@@ -253,6 +253,9 @@ class TfrmDouble : public TfrmSingle, public ICopySourceLoader {
     /// the lines' rules that follow it are computed) and keeps it in edit; a document without
     /// lines gets its first line.
     void gdBody1Enter(TObject* sender);
+    /// Leaving the line grid posts the line being edited or added; going into one of the
+    /// grid's cell editors does not. A line its check refuses keeps its values and the focus.
+    void gdBody1Exit(TObject* sender);
 
     // Handlers bound by the form file.
     void KTPagerClick(TObject* sender);

@@ -172,7 +172,7 @@ void TfrmSingle::InitDataModule() {
         // combo boxes (start mode 10 reads no layout document).
         single->ApplyComboDefaults = [this](TDataSet* dataSet) {
             if (dataSet == Header() && StartMode != 10)
-                GetLayoutDoc()->ApplyComboDefaults(this);
+                DefaultsLayout()->ApplyComboDefaults(this);
         };
     }
     module->CheckRecord = [this] { return CheckRequired(Header()); };
@@ -1507,6 +1507,15 @@ bool TfrmSingle::CheckUDFValueFits(TField* field, const std::string& value) {
     return false;
 }
 
+TMT_Doc* TfrmSingle::DefaultsLayout() {
+    TMT_Doc* layout = GetLayoutDoc();
+    if (!layout->OnDefaultTooLong)
+        layout->OnDefaultTooLong = [this](TField* field, const std::string& text) {
+            CheckUDFValueFits(field, text);
+        };
+    return layout;
+}
+
 void TfrmSingle::LoadUDFRules(const std::string& program, const std::string& kind,
                               const std::string& filter, TUDFFields& rules) {
     // A related field is named by its table and field ("GMPTA.TA004"); header fields are
@@ -1579,6 +1588,9 @@ void TfrmSingle::FetchUDFData(const TUDFField& rule,
 }
 
 bool TfrmSingle::WriteUDFValue(TField* target, const std::string& value) {
+    // Never cut to fit: a value the field cannot hold whole is not written.
+    if (!TextFitsField(target, value))
+        return false;
     try {
         AssignFieldText(target, value, false);
         return true;
@@ -1626,9 +1638,11 @@ void TfrmSingle::FillUDFFromOther(const std::string& program, const std::string&
 void TfrmSingle::ApplyUDFRule(const TUDFField& rule, TField* target, bool& reported,
                               const std::vector<std::pair<std::string, std::string>>* values) {
     bool written = false;
+    bool computed = false;
+    std::string value;
     try {
-        std::string value;
         FetchUDFData(rule, values, value);
+        computed = true;
         written = target && WriteUDFValue(target, value);
     } catch (const EAbort&) {
         throw;
@@ -1639,6 +1653,10 @@ void TfrmSingle::ApplyUDFRule(const TUDFField& rule, TField* target, bool& repor
     if (written || reported)
         return;
     reported = true;
+    if (computed && target && !TextFitsField(target, value)) {
+        CheckUDFValueFits(target, value);
+        return;
+    }
     std::string pattern;
     GetLangText("TfrmSingle", "sUDFError", pattern, true,
                 "自定义栏位(%s)赋值错误，可能是类型不匹配！！");

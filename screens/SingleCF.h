@@ -257,6 +257,9 @@ class TfrmSingle : public TfrmBase {
     /// True when the value fits the user-defined field; otherwise the user is told that the
     /// value is too long for it (nothing is written) and the answer is false.
     bool CheckUDFValueFits(TField* field, const std::string& value);
+    /// The layout document whose combo default texts are written into new records: a default
+    /// too long for its field is left out, and the user is told so once.
+    TMT_Doc* DefaultsLayout();
 
     /// Opens the host's calculator with the control's text and writes a non-empty answer
     /// back: a data edit into its field (when the field and the edit take it), or into its
@@ -309,7 +312,8 @@ private:
     /// The look-up of a user-defined field, its layout settings read through `attribute`.
     void RunUDFLookup(TDataSet* dataSet, TField* field,
                       const std::function<std::string(const std::string&)>& attribute);
-    /// Writes a computed value into a user-defined field; false when the field refuses it.
+    /// Writes a computed value into a user-defined field; false when the field refuses it or
+    /// cannot hold it whole (nothing is cut to fit).
     bool WriteUDFValue(TField* target, const std::string& value);
     /// Computes one rule (related values from their fields, else from values) and writes it
     /// into target; the first failure of a pass (reported still false) is told to the user.

@@ -348,6 +348,64 @@ TEST_F(LayoutTest, AUserDefinedComboFieldGetsItsDefaultOnANewLine) {
     EXPECT_TRUE(body->FieldByName("UDF01")->IsNull());
 }
 
+// A field of 8 bytes (code page 936) takes four Chinese characters, not four and a letter. A
+// default that does not fit is not written cut: the field keeps its value, and the one told
+// hears of each field once however many records are added.
+TEST_F(LayoutTest, ADefaultTooLongForItsFieldIsLeftOutAndToldOnce) {
+    for (TClientDataSet* dataSet : {header, body}) {
+        dataSet->Close();
+        dataSet->FieldDefs()->Clear();
+        dataSet->FieldByName("UDF01")->SetSize(8);
+        dataSet->CreateDataSet();
+    }
+    struct TTold {
+        TField* Field;
+        std::string Text;
+    };
+    for (auto [text, fits] : {std::pair{"洁净室甲", true}, std::pair{"洁净室甲A", false},
+                              std::pair{"ABCDEFGHI", false}}) {
+        SCOPED_TRACE(text);
+        TMT_Doc doc(Layout(std::string("<Component ID=\"cboUDF01\"><DEFAULTTEXT>") + text +
+                               "</DEFAULTTEXT></Component>",
+                           std::string("<gdBody1><Field ID=\"UDF01\"><ControlType>Combo"
+                                       "</ControlType><DefaultText>") +
+                               text + "</DefaultText></Field></gdBody1>"));
+        std::vector<TTold> told;
+        doc.OnDefaultTooLong = [&told](TField* field, const std::string& refused) {
+            told.push_back({field, refused});
+        };
+        for (int record = 0; record < 2; ++record) {
+            header->Append();
+            header->FieldByName("UDF01")->SetAsString("旧");
+            doc.ApplyComboDefaults(&form);
+            EXPECT_EQ(header->FieldByName("UDF01")->AsString(), fits ? text : "旧");
+            header->Cancel();
+            body->Append();
+            body->FieldByName("UDF01")->SetAsString("旧");
+            doc.ApplyGridComboDefaults(gdBody1);
+            EXPECT_EQ(body->FieldByName("UDF01")->AsString(), fits ? text : "旧");
+            body->Cancel();
+        }
+        if (fits) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 2u) << "each field once, not on every new record";
+        EXPECT_EQ(told[0].Field, header->FieldByName("UDF01"));
+        EXPECT_EQ(told[1].Field, body->FieldByName("UDF01"));
+        EXPECT_EQ(told[0].Text, text);
+        EXPECT_EQ(told[1].Text, text);
+    }
+
+    // Nobody to tell: still nothing cut is written.
+    TMT_Doc quiet(Layout("<Component ID=\"cboUDF01\"><DEFAULTTEXT>洁净室甲A</DEFAULTTEXT>"
+                         "</Component>"));
+    header->Append();
+    quiet.ApplyComboDefaults(&form);
+    EXPECT_TRUE(header->FieldByName("UDF01")->IsNull());
+    header->Cancel();
+}
+
 // ---- documents that are not what they should be ----
 
 struct HostileCase {

@@ -140,6 +140,32 @@ TEST_F(UDFTest, TwoRefusedValuesOfOneRecordShowOneMessage) {
     EXPECT_EQ(driver.PendingSteps(), 0);
 }
 
+// The text fields hold 20 bytes of code page 936: ten Chinese characters, not ten and a letter.
+TEST_F(UDFTest, AValueTooLongForItsFieldIsRefusedWholeWithOneMessage) {
+    const std::string ten = "洁净室洁净室洁净室洁";
+    TUDFFields rules;
+    Rule(rules, "UDF01", "at the limit");
+    Rule(rules, "UDF02", "one letter more");
+    Rule(rules, "TA005", "far too long");
+    Rule(rules, "UDF51", "no number");
+    Answers["at the limit"] = VarArrayOf({VarArrayOf({ten})});
+    Answers["one letter more"] = VarArrayOf({VarArrayOf({ten + "A"})});
+    Answers["far too long"] = VarArrayOf({VarArrayOf({std::string(300, 'x')})});
+    Answers["no number"] = VarArrayOf({VarArrayOf({"abc"})});
+    header->FieldByName("UDF02")->SetAsString("kept");
+    driver.AnswerDialog(mrOk);
+    LoadUDFValues(*broker, header.get(), rules);
+    EXPECT_EQ(header->FieldByName("UDF01")->AsString(), ten);
+    EXPECT_EQ(header->FieldByName("UDF02")->AsString(), "kept") << "nothing cut is written";
+    EXPECT_EQ(header->FieldByName("TA005")->AsString(), "S101");
+    ASSERT_EQ(driver.Dialogs().size(), 1u) << "one message for the call";
+    EXPECT_THAT(driver.Dialogs()[0].Text, HasSubstr("E000032"));
+    EXPECT_THAT(
+        driver.Dialogs()[0].Text,
+        HasSubstr("自定义栏位(UDF02)最多容纳20个字节，所选的值太长，没有写入：" + ten + "A"));
+    EXPECT_EQ(driver.PendingSteps(), 0);
+}
+
 TEST_F(UDFTest, AFailingOrEmptyAnswerLeavesTheFieldAlone) {
     TUDFFields rules;
     Rule(rules, "UDF01", "fails");
