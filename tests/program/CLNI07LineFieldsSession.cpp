@@ -1,7 +1,7 @@
 // The user-defined fields of an inspection's sampling points (its lines) in the line grid of
 // the inspection screen: the in-cell editor each column gets from the company's layout
 // document, on a fresh demo site of each engine, the screen hosted as the work center runs it.
-#include "data/ModuleSession.h"
+#include "InspectionLinesSession.h"
 
 #include "data/ClientCodePage.h"
 
@@ -22,13 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::string Repeated(const std::string& text, int times) {
-    std::string result;
-    for (int i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
 
 /// A line's text fields hold 255 bytes of code page 936: 127 Chinese characters and a letter
 /// fill one exactly, 128 Chinese characters are a byte too many.
@@ -55,13 +48,8 @@ std::string LineFieldsLayout(bool udf02Required) {
            "</gdBody1></MT_User>";
 }
 
-class InspectionLineFields : public TModuleSessionTest<TdmCLNI07> {
+class InspectionLineFields : public TInspectionLinesSession {
 protected:
-    void TearDown() override {
-        screens.clear();
-        TModuleSessionTest<TdmCLNI07>::TearDown();
-    }
-
     /// A fresh site with the layout and the look-up of the cycles; the screen of QC01 shown
     /// in the start mode.
     TfrmCLNI07& Shown(int startMode = 0, bool udf02Required = false,
@@ -86,35 +74,15 @@ protected:
         return screen;
     }
 
-    static TClientDataSet* Lines(TfrmCLNI07& screen) { return screen.Module()->cdsBody1; }
-    static TField* LineField(TfrmCLNI07& screen, const std::string& name) {
-        return Lines(screen)->FieldByName(name);
-    }
     template <class T> static T* Editor(TfrmCLNI07& screen, const std::string& field) {
         return dynamic_cast<T*>(screen.FindComponent("cbo" + field + "G_UDF"));
     }
 
-    /// An unapproved demo inspection with at least two lines is queried and changed; its
-    /// key goes into `key` as type, number and count.
+    /// The demo inspection changed, on its first line with the line grid focused.
     void ChangeInspectionWithLines(TfrmCLNI07& screen) {
-        const std::string joined =
-            Text("SELECT TZ001 || '/' || TZ002 || '/' || TZ003 FROM GMPTZ JOIN GMPTA ON "
-                 "TA001 = TZ001 AND TA002 = TZ002 AND TA027 = TZ003 WHERE TA012 = 'N' "
-                 "GROUP BY TZ001, TZ002, TZ003 HAVING COUNT(*) > 1 ORDER BY 1");
-        ASSERT_NE(joined, "<none>");
-        key.clear();
-        for (std::size_t start = 0, slash = 0; slash != std::string::npos; start = slash + 1) {
-            slash = joined.find('/', start);
-            key.push_back(joined.substr(start, slash - start));
-        }
-        ASSERT_EQ(key.size(), 3u);
-        screen.ApplyCondition(screen.Header(),
-                              "GMPTA.TA001 = '" + key[0] + "' AND GMPTA.TA002 = '" + key[1] +
-                                  "' AND GMPTA.TA027 = '" + key[2] + "'",
-                              "");
-        ASSERT_EQ(screen.Header()->RecordCount(), 1);
-        screen.SetActiveControl(nullptr);
-        ASSERT_TRUE(screen.EditRecord());
+        TInspectionLinesSession::ChangeInspectionWithLines(screen);
+        if (HasFatalFailure())
+            return;
         Lines(screen)->First();
         screen.FocusControl(screen.gdBody1);
     }
@@ -138,17 +106,6 @@ protected:
         grid->MouseDown(mbLeft, {}, cell.Left + 2, cell.Top + 2);
         grid->MouseUp(mbLeft, {}, cell.Left + 2, cell.Top + 2);
     }
-
-    std::vector<std::string> DialogTexts() const {
-        std::vector<std::string> texts;
-        for (const TDialogRecord& dialog : driver.Dialogs())
-            texts.push_back(dialog.Text);
-        return texts;
-    }
-
-    std::vector<InspectionScreenPtr> screens;
-    std::vector<std::string> key;
-    ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
 };
 
 TEST_P(InspectionLineFields, EachShownLineFieldGetsTheEditorItsLayoutColumnNames) {

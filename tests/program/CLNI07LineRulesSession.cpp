@@ -4,7 +4,7 @@
 // Beside them the default texts of the header's combo boxes, the lines' date editors and the
 // question before a document without lines is saved. On a fresh demo site of each engine, the
 // screen hosted as the work center runs it.
-#include "data/ModuleSession.h"
+#include "InspectionLinesSession.h"
 
 #include "program/InspectionScreenStart.h"
 
@@ -21,13 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::string Repeated(const std::string& text, int times) {
-    std::string result;
-    for (int i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
 
 /// A text field of 255 bytes of code page 936 holds 127 Chinese characters and a letter; the
 /// header's remark (TA014) too. The rule on it adds "号" (two bytes).
@@ -80,13 +73,8 @@ std::string RulesLayout() {
            fields + "</gdBody1></MT_User>";
 }
 
-class InspectionLineRules : public TModuleSessionTest<TdmCLNI07> {
+class InspectionLineRules : public TInspectionLinesSession {
 protected:
-    void TearDown() override {
-        screens.clear();
-        TModuleSessionTest<TdmCLNI07>::TearDown();
-    }
-
     /// A fresh site with the rules and the layout (for the first screen of a test); the screen
     /// of QC01 shown in the start mode.
     /// Line field UDF08 is a date column, as a program makes one: the module's date mask and
@@ -116,36 +104,6 @@ protected:
         return screen;
     }
 
-    static TClientDataSet* Lines(TfrmCLNI07& screen) { return screen.Module()->cdsBody1; }
-    static TField* LineField(TfrmCLNI07& screen, const std::string& name) {
-        return Lines(screen)->FieldByName(name);
-    }
-    static TField* HeadField(TfrmCLNI07& screen, const std::string& name) {
-        return screen.Header()->FieldByName(name);
-    }
-
-    /// An unapproved demo inspection with at least two lines is queried and changed.
-    void ChangeInspectionWithLines(TfrmCLNI07& screen) {
-        const std::string joined =
-            Text("SELECT TZ001 || '/' || TZ002 || '/' || TZ003 FROM GMPTZ JOIN GMPTA ON "
-                 "TA001 = TZ001 AND TA002 = TZ002 AND TA027 = TZ003 WHERE TA012 = 'N' "
-                 "GROUP BY TZ001, TZ002, TZ003 HAVING COUNT(*) > 1 ORDER BY 1");
-        ASSERT_NE(joined, "<none>");
-        key.clear();
-        for (std::size_t start = 0, slash = 0; slash != std::string::npos; start = slash + 1) {
-            slash = joined.find('/', start);
-            key.push_back(joined.substr(start, slash - start));
-        }
-        ASSERT_EQ(key.size(), 3u);
-        screen.ApplyCondition(screen.Header(),
-                              "GMPTA.TA001 = '" + key[0] + "' AND GMPTA.TA002 = '" + key[1] +
-                                  "' AND GMPTA.TA027 = '" + key[2] + "'",
-                              "");
-        ASSERT_EQ(screen.Header()->RecordCount(), 1);
-        screen.SetActiveControl(nullptr);
-        ASSERT_TRUE(screen.EditRecord());
-    }
-
     std::string Where() const {
         return " WHERE TZ001 = '" + key[0] + "' AND TZ002 = '" + key[1] + "' AND TZ003 = '" +
                key[2] + "'";
@@ -172,27 +130,6 @@ protected:
         lines->FreeBookmark(mark);
         return values;
     }
-
-    /// The texts of the messages shown, in order.
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const TDialogRecord& dialog : driver.Dialogs())
-            texts.push_back(dialog.Text);
-        return texts;
-    }
-    /// Whether the message `index` was shown and holds `part`.
-    ::testing::AssertionResult Said(std::size_t index, const std::string& part) const {
-        const std::vector<std::string> texts = Messages();
-        if (index >= texts.size())
-            return ::testing::AssertionFailure() << "only " << texts.size() << " messages";
-        if (texts[index].find(part) == std::string::npos)
-            return ::testing::AssertionFailure() << "message " << index << ": " << texts[index];
-        return ::testing::AssertionSuccess();
-    }
-
-    std::vector<InspectionScreenPtr> screens;
-    std::vector<std::string> key;
-    ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
 };
 
 TEST_P(InspectionLineRules, AChangedHeaderFieldAsksAndOKComputesEveryLineItFollows) {
@@ -209,11 +146,11 @@ TEST_P(InspectionLineRules, AChangedHeaderFieldAsksAndOKComputesEveryLineItFollo
     HeadField(screen, "TA014")->SetText("二号房");
     EXPECT_EQ(screen.BodyUDFPendingNames, "UDF04") << "each rule's field once";
     HeadField(screen, "TA014")->SetText(RemarkFits);
-    EXPECT_TRUE(Messages().empty()) << "nothing asked before the header is posted";
+    EXPECT_TRUE(DialogTexts().empty()) << "nothing asked before the header is posted";
 
     driver.AnswerDialog(mrOk);
     ASSERT_TRUE(screen.SaveRecord());
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "单头资料已更改，是否重新计算单身的自定义栏位"));
     // Every line took the 255 bytes whole; only the pending rule ran.
     const std::string expected = RemarkFits + "号";
@@ -228,7 +165,7 @@ TEST_P(InspectionLineRules, AChangedHeaderFieldAsksAndOKComputesEveryLineItFollo
     ASSERT_TRUE(screen.EditRecord());
     HeadField(screen, "TA032")->SetText("复检");
     ASSERT_TRUE(screen.SaveRecord());
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_EQ(driver.Problems(), "");
 }
 
@@ -241,7 +178,7 @@ TEST_P(InspectionLineRules, EnteringTheLineGridPostsTheHeaderAndAsksThen) {
     HeadField(screen, "TA014")->SetText("一号房");
     driver.AnswerDialog(mrOk);
     screen.FocusControl(screen.gdBody1);
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "单头资料已更改"));
     EXPECT_EQ(ShownColumn(screen, "UDF04"), std::vector<std::string>(count, "一号房号"));
     EXPECT_EQ(screen.Header()->State(), dsEdit) << "the document is still being changed";
@@ -256,7 +193,7 @@ TEST_P(InspectionLineRules, EnteringTheLineGridPostsTheHeaderAndAsksThen) {
     screen.SetActiveControl(nullptr);
     screen.FocusControl(screen.gdBody1);
     EXPECT_EQ(lines->State(), dsInsert);
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_EQ(driver.Problems(), "");
 }
 
@@ -270,7 +207,7 @@ TEST_P(InspectionLineRules, EnteringTheLinesOfANewDocumentWithoutItsTypeNamesThe
     } catch (const EAbort&) {
         // The header's check refused the post after saying why; the focus went to its field.
     }
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "不可空白"));
     EXPECT_EQ(screen.Header()->State(), dsInsert) << "the new document is kept";
     EXPECT_TRUE(lines->IsEmpty()) << "no line before the header is complete";
@@ -285,7 +222,7 @@ TEST_P(InspectionLineRules, CancelOnTheQuestionLeavesTheLinesAndStillSaves) {
     HeadField(screen, "TA014")->SetText("一号房");
     driver.AnswerDialog(mrCancel);
     ASSERT_TRUE(screen.SaveRecord());
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "单头资料已更改"));
     EXPECT_EQ(StoredColumn("UDF04"), before);
     EXPECT_EQ(Text("SELECT TA014 FROM GMPTA WHERE TA001 = '" + key[0] + "' AND TA002 = '" + key[1] +
@@ -305,7 +242,7 @@ TEST_P(InspectionLineRules, AValueTooLongForTheLineFieldIsRefusedWithItsReasonNo
     driver.AnswerDialog(mrOk).AnswerDialog(mrOk);
     ASSERT_TRUE(screen.SaveRecord());
     // One message for the pass, however many lines: the field, its size, the reason.
-    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(DialogTexts().size(), 2u);
     EXPECT_TRUE(Said(0, "单头资料已更改"));
     EXPECT_TRUE(Said(1, "自定义栏位(自定义项4)最多容纳255个字节，所选的值太长，没有写入：" +
                             RemarkTooLong + "号"));
@@ -323,7 +260,7 @@ TEST_P(InspectionLineRules, CancellingTheEditForgetsTheHeaderChangeTheLinesWereT
     ASSERT_TRUE(screen.EditRecord());
     HeadField(screen, "TA032")->SetText("复检");
     ASSERT_TRUE(screen.SaveRecord());
-    EXPECT_TRUE(Messages().empty()) << "no question for a change that was cancelled";
+    EXPECT_TRUE(DialogTexts().empty()) << "no question for a change that was cancelled";
     EXPECT_EQ(driver.Problems(), "");
 }
 
@@ -346,7 +283,7 @@ TEST_P(InspectionLineRules, ALineFieldsChangeComputesTheRulesFollowingItAtOnce) 
     EXPECT_EQ(lines->State(), dsEdit);
     EXPECT_EQ(LineField(screen, "UDF06")->AsString(), name);
     EXPECT_EQ(LineField(screen, "UDF51")->AsString(), number);
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "自定义栏位(尘粒数(>=0.5um))赋值错误"));
     EXPECT_FALSE(screen.BodyUDFPending) << "a line field is no header change";
 
@@ -372,7 +309,7 @@ TEST_P(InspectionLineRules, ANewLineTakesEveryRuleOfTheLines) {
               Text("SELECT ME002 FROM GMPME WHERE ME001 = '" + room + "'"));
     EXPECT_EQ(LineField(screen, "UDF04")->AsString(), RemarkFits + "号");
     EXPECT_EQ(LineField(screen, "UDF06")->AsString(), "") << "its line field is still empty";
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(DialogTexts().empty());
     lines->Cancel();
 
     // A value too long for a new line's field is refused with the reason.
@@ -380,7 +317,7 @@ TEST_P(InspectionLineRules, ANewLineTakesEveryRuleOfTheLines) {
     driver.AnswerDialog(mrOk);
     lines->Append();
     EXPECT_EQ(LineField(screen, "UDF04")->AsString(), "");
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "自定义栏位(自定义项4)最多容纳255个字节"));
     lines->Cancel();
     EXPECT_EQ(driver.Problems(), "");
@@ -440,7 +377,7 @@ TEST_P(InspectionLineRules, ALinesDateEditorChecksItsDateOnExitAndClearsAnEmptie
     // A date that does not exist is refused as the header's dates are; the editor stays.
     driver.AnswerDialog(mrOk);
     ASSERT_NO_FATAL_FAILURE(typeDate(shown("2024", "02", "30").c_str()));
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "日期格式错误"));
     EXPECT_EQ(grid->ShownCellControl(), date);
     EXPECT_EQ(LineField(screen, "UDF08")->AsString(), "");
@@ -464,7 +401,7 @@ TEST_P(InspectionLineRules, ALinesDateEditorChecksItsDateOnExitAndClearsAnEmptie
     EXPECT_EQ(LineField(screen, "UDF08")->AsString(), "");
     ASSERT_TRUE(screen.SaveRecord());
     EXPECT_EQ(Text(stored), "");
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_EQ(driver.Problems(), "");
 }
 
@@ -482,14 +419,14 @@ TEST_P(InspectionLineRules, ADocumentWithoutLinesIsSavedOnOKWhenTheProgramAsks) 
 
     driver.AnswerDialog(mrCancel);
     EXPECT_FALSE(screen.SaveRecord());
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "单身没有资料"));
     EXPECT_EQ(screen.Header()->State(), dsEdit) << "the document stays in edit";
     EXPECT_EQ(Text(count), before);
 
     driver.AnswerDialog(mrOk);
     EXPECT_TRUE(screen.SaveRecord());
-    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(DialogTexts().size(), 2u);
     EXPECT_EQ(Text(count), "0");
     EXPECT_EQ(driver.Problems(), "");
 }

@@ -4,7 +4,7 @@
 // edited is posted when the focus leaves the line grid (not when it goes into one of the grid's
 // cell editors), and a line its check refuses keeps its values and the focus. On a fresh demo
 // site of each engine, the screen hosted as the work center runs it.
-#include "data/ModuleSession.h"
+#include "InspectionLinesSession.h"
 
 #include "program/InspectionScreenStart.h"
 
@@ -23,13 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::string Repeated(const std::string& text, int times) {
-    std::string result;
-    for (int i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
 
 /// The header's text fields hold 255 bytes of code page 936: 127 Chinese characters and a
 /// letter, not 128 Chinese characters.
@@ -60,13 +53,8 @@ std::string Layout(const std::string& components, const std::string& lineFields)
            lineFields + "</gdBody1></MT_User>";
 }
 
-class InspectionRefusedValues : public TModuleSessionTest<TdmCLNI07> {
+class InspectionRefusedValues : public TInspectionLinesSession {
 protected:
-    void TearDown() override {
-        screens.clear();
-        TModuleSessionTest<TdmCLNI07>::TearDown();
-    }
-
     /// A fresh site prepared by `prepare` (for the first screen of a test) with the layout;
     /// the screen of QC01 shown.
     TfrmCLNI07& Shown(const std::function<void(TSqlConnection&)>& prepare = nullptr,
@@ -85,36 +73,6 @@ protected:
         return screen;
     }
 
-    static TClientDataSet* Lines(TfrmCLNI07& screen) { return screen.Module()->cdsBody1; }
-    static TField* LineField(TfrmCLNI07& screen, const std::string& name) {
-        return Lines(screen)->FieldByName(name);
-    }
-    static TField* HeadField(TfrmCLNI07& screen, const std::string& name) {
-        return screen.Header()->FieldByName(name);
-    }
-
-    /// An unapproved demo inspection with at least two lines is queried and changed.
-    void ChangeInspectionWithLines(TfrmCLNI07& screen) {
-        const std::string joined =
-            Text("SELECT TZ001 || '/' || TZ002 || '/' || TZ003 FROM GMPTZ JOIN GMPTA ON "
-                 "TA001 = TZ001 AND TA002 = TZ002 AND TA027 = TZ003 WHERE TA012 = 'N' "
-                 "GROUP BY TZ001, TZ002, TZ003 HAVING COUNT(*) > 1 ORDER BY 1");
-        ASSERT_NE(joined, "<none>");
-        key.clear();
-        for (std::size_t start = 0, slash = 0; slash != std::string::npos; start = slash + 1) {
-            slash = joined.find('/', start);
-            key.push_back(joined.substr(start, slash - start));
-        }
-        ASSERT_EQ(key.size(), 3u);
-        screen.ApplyCondition(screen.Header(),
-                              "GMPTA.TA001 = '" + key[0] + "' AND GMPTA.TA002 = '" + key[1] +
-                                  "' AND GMPTA.TA027 = '" + key[2] + "'",
-                              "");
-        ASSERT_EQ(screen.Header()->RecordCount(), 1);
-        screen.SetActiveControl(nullptr);
-        ASSERT_TRUE(screen.EditRecord());
-    }
-
     std::string HeaderWhere() const {
         return " FROM GMPTA WHERE TA001 = '" + key[0] + "' AND TA002 = '" + key[1] +
                "' AND TA027 = '" + key[2] + "'";
@@ -122,21 +80,6 @@ protected:
     std::string LineWhere() const {
         return " FROM GMPTZ WHERE TZ001 = '" + key[0] + "' AND TZ002 = '" + key[1] +
                "' AND TZ003 = '" + key[2] + "'";
-    }
-
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const TDialogRecord& dialog : driver.Dialogs())
-            texts.push_back(dialog.Text);
-        return texts;
-    }
-    ::testing::AssertionResult Said(std::size_t index, const std::string& part) const {
-        const std::vector<std::string> texts = Messages();
-        if (index >= texts.size())
-            return ::testing::AssertionFailure() << "only " << texts.size() << " messages";
-        if (texts[index].find(part) == std::string::npos)
-            return ::testing::AssertionFailure() << "message " << index << ": " << texts[index];
-        return ::testing::AssertionSuccess();
     }
 
     /// Opens the cell editor of the line field in the grid, as a click on its cell does.
@@ -149,10 +92,6 @@ protected:
         grid->MouseUp(mbLeft, {}, cell.Left + 2, cell.Top + 2);
         return grid->ShownCellControl();
     }
-
-    std::vector<InspectionScreenPtr> screens;
-    std::vector<std::string> key;
-    ScopedEnv systemCodePage{"CLN_SYSTEM_CODEPAGE", "936"};
 };
 
 // ---- header values the site's rules compute ----
@@ -169,13 +108,13 @@ TEST_P(InspectionRefusedValues, AHeaderRuleValueTooLongIsRefusedWithItsReasonNot
     ASSERT_EQ(CodePageByteLength(fits + "A", 936), 255u);
     EXPECT_EQ(HeadField(screen, "UDF04")->AsString(), fits + "A");
     EXPECT_EQ(HeadField(screen, "UDF05")->AsString(), fits + "A");
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(DialogTexts().empty());
 
     // The remark takes 255 bytes whole; the rules' value, one byte more, is refused.
     const std::string remark = Longest;
     driver.AnswerDialog(mrOk);
     HeadField(screen, "TA014")->SetText(remark);
-    ASSERT_EQ(Messages().size(), 1u);
+    ASSERT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "最多容纳255个字节，所选的值太长，没有写入：" + remark + "A"));
     EXPECT_EQ(HeadField(screen, "UDF04")->AsString(), fits + "A") << "the field keeps its value";
     EXPECT_EQ(HeadField(screen, "UDF05")->AsString(), fits + "A");
@@ -184,7 +123,7 @@ TEST_P(InspectionRefusedValues, AHeaderRuleValueTooLongIsRefusedWithItsReasonNot
     EXPECT_EQ(Text("SELECT TA014" + HeaderWhere()), remark);
     EXPECT_EQ(Text("SELECT UDF04" + HeaderWhere()), fits + "A") << "nothing cut was saved";
     EXPECT_EQ(Text("SELECT UDF05" + HeaderWhere()), fits + "A");
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_EQ(driver.Problems(), "");
 }
 
@@ -201,7 +140,7 @@ TEST_P(InspectionRefusedValues, ANewHeaderTakesRuleValuesWholeOrNotAtAll) {
         EXPECT_EQ(HeadField(screen, "UDF07")->AsString(), "") << "nothing cut is written";
         EXPECT_EQ(HeadField(screen, "UDF08")->AsString(), "");
         // One message for the new record's pass, naming the first field and its value.
-        ASSERT_EQ(Messages().size(), document + 1u);
+        ASSERT_EQ(DialogTexts().size(), document + 1u);
         EXPECT_TRUE(Said(document, "最多容纳255个字节，所选的值太长，没有写入：" + OneByteMore));
         ASSERT_TRUE(screen.CancelRecord(false));
     }
@@ -223,12 +162,12 @@ TEST_P(InspectionRefusedValues, ADefaultTextTooLongIsLeftOutAndToldOnce) {
     ASSERT_TRUE(screen.AddRecord(true));
     EXPECT_EQ(HeadField(screen, "UDF02")->AsString(), Longest);
     EXPECT_EQ(HeadField(screen, "UDF03")->AsString(), "");
-    ASSERT_EQ(Messages().size(), 1u);
+    ASSERT_EQ(DialogTexts().size(), 1u);
     EXPECT_TRUE(Said(0, "最多容纳255个字节，所选的值太长，没有写入：" + OneByteMore));
     TClientDataSet* lines = Lines(screen);
     lines->Append();
     EXPECT_EQ(LineField(screen, "UDF09")->AsString(), "");
-    ASSERT_EQ(Messages().size(), 2u) << "the line's field is told too";
+    ASSERT_EQ(DialogTexts().size(), 2u) << "the line's field is told too";
     lines->Cancel();
 
     // Told once: the next document and line are silent, and still take nothing cut.
@@ -238,7 +177,7 @@ TEST_P(InspectionRefusedValues, ADefaultTextTooLongIsLeftOutAndToldOnce) {
     lines->Append();
     EXPECT_EQ(LineField(screen, "UDF09")->AsString(), "");
     lines->Cancel();
-    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(DialogTexts().size(), 2u);
     ASSERT_TRUE(screen.CancelRecord(false));
     EXPECT_EQ(driver.Problems(), "");
 }
@@ -284,7 +223,7 @@ TEST_P(InspectionRefusedValues, LeavingTheGridPostsTheLineGoingIntoACellEditorDo
     screen.FocusControl(screen.edTA014);
     EXPECT_EQ(lines->State(), dsBrowse);
     EXPECT_EQ(LineField(screen, "UDF04")->AsString(), "西墙");
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(DialogTexts().empty());
     EXPECT_EQ(driver.Problems(), "");
 }
 
@@ -304,7 +243,7 @@ TEST_P(InspectionRefusedValues, ALineRefusedOnLeavingTheGridKeepsItsValuesAndThe
     } catch (const EAbort&) {
         // The line's check refused the post after saying why.
     }
-    ASSERT_EQ(Messages().size(), 1u) << "the check's own message, no second one";
+    ASSERT_EQ(DialogTexts().size(), 1u) << "the check's own message, no second one";
     EXPECT_TRUE(Said(0, "不可空白"));
     EXPECT_EQ(lines->State(), dsInsert);
     EXPECT_EQ(LineField(screen, "UDF04")->AsString(), Longest) << "the line keeps its values";
@@ -317,7 +256,7 @@ TEST_P(InspectionRefusedValues, ALineRefusedOnLeavingTheGridKeepsItsValuesAndThe
     EXPECT_EQ(lines->RecordCount(), count + 1);
     ASSERT_TRUE(screen.SaveRecord());
     EXPECT_EQ(Text("SELECT COUNT(*)" + LineWhere() + " AND UDF04 = '" + Longest + "'"), "1");
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(DialogTexts().size(), 1u);
     EXPECT_EQ(driver.Problems(), "");
 }
 
