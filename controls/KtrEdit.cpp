@@ -189,22 +189,6 @@ template <class C> void PublishButton(TClassBuilder<C>& c) {
     c.Event("OnDialog", &C::OnDialog);
 }
 
-/// The text an edit would hold once `typed` replaced its selection.
-std::string TextAfterTyping(const std::string& shown, int selStart, int selLength,
-                            const std::string& typed) {
-    std::u32string chars = Utf8ToChars(shown);
-    std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(selStart), chars.size());
-    std::size_t count =
-        std::min<std::size_t>(static_cast<std::size_t>(selLength), chars.size() - from);
-    std::string result;
-    for (std::size_t i = 0; i < from; ++i)
-        result += CharToUtf8(chars[i]);
-    result += typed;
-    for (std::size_t i = from + count; i < chars.size(); ++i)
-        result += CharToUtf8(chars[i]);
-    return result;
-}
-
 } // namespace
 
 const TClassInfo& TKtEdit::StaticClass() {

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -201,6 +202,21 @@ std::u32string Utf8ToChars(std::string_view text) {
         i += length;
     }
     return chars;
+}
+
+std::string TextAfterTyping(const std::string& shown, int selStart, int selLength,
+                            const std::string& typed) {
+    std::u32string chars = Utf8ToChars(shown);
+    std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(selStart), chars.size());
+    std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(selLength), chars.size() - from);
+    std::string result;
+    for (std::size_t i = 0; i < from; ++i)
+        result += CharToUtf8(chars[i]);
+    result += typed;
+    for (std::size_t i = from + count; i < chars.size(); ++i)
+        result += CharToUtf8(chars[i]);
+    return result;
 }
 
 std::string WithoutLastChar(const std::string& text) {

@@ -74,5 +74,8 @@ char32_t KeyToChar(Word key, TShiftState shift);
 std::string CharToUtf8(char32_t character);
 /// The characters of a UTF-8 text (what typing the text presses).
 std::u32string Utf8ToChars(std::string_view text);
+/// The text once `typed` replaced its selection of `selLength` characters from `selStart`.
+std::string TextAfterTyping(const std::string& shown, int selStart, int selLength,
+                            const std::string& typed);
 /// The text without its last character (what Backspace leaves).
 std::string WithoutLastChar(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include "platform/controls/AppDriver.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Keys.h"
 #include "platform/data/DBCommon.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
@@ -27,23 +28,6 @@ bool HoldsNoInput(const std::string& text) {
         auto byte = static_cast<unsigned char>(c);
         return byte < 0x80 && !std::isalnum(byte);
     });
-}
-
-/// The text after typing `typed` over the selection [start, start + length) (in characters).
-std::string TextAfterTyping(const std::string& text, int start, int length,
-                            const std::string& typed) {
-    std::u32string chars = Utf8ToChars(text);
-    std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(start), chars.size());
-    std::size_t count =
-        std::min<std::size_t>(static_cast<std::size_t>(length), chars.size() - from);
-    std::string result;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (i == from)
-            result += typed;
-        if (i < from || i >= from + count)
-            result += CharToUtf8(chars[i]);
-    }
-    return from == chars.size() ? result + typed : result;
 }
 
 std::size_t StoredBytes(const std::string& text) {
