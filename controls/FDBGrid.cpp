@@ -629,7 +629,7 @@ void TFDBGrid::DefaultKeyPress(char32_t key) {
                  ControlTypeOf(field->FieldName()).empty();
     if (typed) {
         std::string text = (EditorMode() ? EditText() : std::string()) + CharToUtf8(key);
-        if (!TextFitsField(field, text))
+        if (!FieldCanHold(field, text))
             return;
     }
     TDataGrid::DefaultKeyPress(key);

@@ -1,20 +1,11 @@
 #include "controls/KtrEdit.h"
 
 #include "platform/controls/Keys.h"
-#include "platform/data/DBCommon.h"
 #include "platform/datasets/Fields.h"
-#include "platform/rtl/CodePage.h"
 
 const TEnumInfo& TypeInfoOf(TLabelPosition) {
     static const TEnumInfo info{"TLabelPosition", {"lpAbove", "lpBelow", "lpLeft", "lpRight"}};
     return info;
-}
-
-bool TextFitsField(const TField* field, const std::string& text) {
-    if (!dynamic_cast<const TStringField*>(field))
-        return true;
-    return CodePageByteLength(text, DatabaseCodePage()) <=
-           static_cast<std::size_t>(std::max(field->Size(), 0));
 }
 
 // ---- the label and the button -------------------------------------------------------------
@@ -204,14 +195,6 @@ const TClassInfo& TKtDBEdit::StaticClass() {
 }
 REGISTER_CLASS(TKtDBEdit)
 
-bool TKtDBEdit::CanType(const std::string& text) const {
-    if (!TLabelledControl<TDBEdit>::CanType(text))
-        return false;
-    if (IsMasked())
-        return true; // the mask fixes the length
-    return TextFitsField(Field(), TextAfterTyping(ShownText(), SelStart(), SelLength(), text));
-}
-
 const TClassInfo& TKtComboBox::StaticClass() {
     return DescribeClass<TKtComboBox>([](TClassBuilder<TKtComboBox>& c) { PublishLabel(c); });
 }
@@ -228,7 +211,7 @@ REGISTER_CLASS(TKtDBComboBox)
 void TKtDBComboBox::KeyPress(char32_t& key) {
     // The edit part types at its end (see TCustomComboBox).
     bool editable = Style() == csDropDown || Style() == csSimple;
-    if (editable && key >= 0x20 && !TextFitsField(Field(), Text() + CharToUtf8(key)))
+    if (editable && key >= 0x20 && !FieldCanHold(Field(), Text() + CharToUtf8(key)))
         key = 0;
     TLabelledControl<TDataComboBox>::KeyPress(key);
 }

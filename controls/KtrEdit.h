@@ -13,6 +13,7 @@
 // bytes in the database code page, and a character that would not fit is refused whole.
 #include "controls/F2Button.h"
 #include "controls/GSpdBtn.h"
+#include "platform/dataaware/DBCtrls.h"
 #include "platform/dataaware/DataCombo.h"
 #include "platform/widgets/StdCtrls.h"
 
@@ -22,10 +23,6 @@ class TField;
 
 enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
 const TEnumInfo& TypeInfoOf(TLabelPosition);
-
-/// Whether the text fits the field: a string field's size in database code-page bytes; any
-/// other field (or none) takes every text.
-bool TextFitsField(const TField* field, const std::string& text);
 
 /// A control of class `Base` with a caption label and, for button edits, a look-up button.
 template <class Base> class TLabelledControl : public Base {
@@ -86,9 +83,6 @@ class TKtEdit : public TLabelledControl<TEdit> {
 class TKtDBEdit : public TLabelledControl<TDBEdit> {
     DECLARE_CLASS(TKtDBEdit, TDBEdit)
     explicit TKtDBEdit(TComponent* owner) : TLabelledControl<TDBEdit>(owner) {}
-
-protected:
-    bool CanType(const std::string& text) const override;
 };
 
 class TKtComboBox : public TLabelledControl<TComboBox> {

@@ -1,6 +1,7 @@
 #include "personal/MT_Doc.h"
 
 #include "localisation/CodeConverter.h"
+#include "platform/dataaware/DBCtrls.h"
 #include "platform/dataaware/DataCombo.h"
 #include "platform/dataaware/DataGrid.h"
 #include "platform/datasets/DB.h"
@@ -436,8 +437,8 @@ void TMT_Doc::ApplyGridComboDefaults(TDataGrid* grid) {
 }
 
 void TMT_Doc::WriteDefault(TField* field, const std::string& text, const std::string& owner) {
-    // A string field's own fitting cuts; a default it would cut is not written at all.
-    if (field->FitToField(text) == text) {
+    // A default the field cannot hold whole is not written at all (never cut).
+    if (FieldCanHold(field, text)) {
         AssignFieldText(field, text, true);
         return;
     }

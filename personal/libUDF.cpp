@@ -2,6 +2,7 @@
 
 #include "broker/Brokers.h"
 #include "localisation/LanguageController.h"
+#include "platform/dataaware/DBCtrls.h"
 #include "platform/datasets/DB.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -87,12 +88,6 @@ Variant FirstValue(const Variant& answer) {
     return row[VarArrayLowBound(row, 1)];
 }
 
-/// Whether the field takes the text whole: a string field's size counts bytes of the database
-/// code page, and its own fitting must leave the text as it is.
-bool FitsWhole(const TField* field, const std::string& text) {
-    return field->FitToField(text) == text;
-}
-
 std::string TooLongMessage(const TField* field, const std::string& text) {
     return Format(GetLangMessage(dtClient, "TfrmSingle", "sUDFTooLong",
                                  "自定义栏位(%s)最多容纳%d个字节，所选的值太长，没有写入：%s"),
@@ -127,7 +122,7 @@ void LoadUDFValues(TBrokers& broker, TDataSet* dataSet, const TUDFFields& rules)
             continue;
         const std::string text = VarToStr(value);
         // A value too long for its field is refused whole: a cut one would be saved unseen.
-        if (!FitsWhole(target, text)) {
+        if (!FieldCanHold(target, text)) {
             if (!reported)
                 broker.ShowMsg("E", "000032", {TooLongMessage(target, text)});
             reported = true;

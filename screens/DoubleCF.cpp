@@ -1003,7 +1003,7 @@ bool TfrmDouble::ApplyBodyUDFRule(const TUDFField& rule, bool& reported, bool ne
     if (computed && target->AsString() == value)
         return true;
     bool written = false;
-    if (computed && TextFitsField(target, value)) {
+    if (computed && FieldCanHold(target, value)) {
         try {
             TDataSet* body = target->DataSet();
             if (!IsEditingState(body))
@@ -1019,7 +1019,7 @@ bool TfrmDouble::ApplyBodyUDFRule(const TUDFField& rule, bool& reported, bool ne
     if (written || reported)
         return written;
     reported = true;
-    if (computed && !TextFitsField(target, value)) {
+    if (computed && !FieldCanHold(target, value)) {
         CheckUDFValueFits(target, value);
     } else {
         std::string pattern;

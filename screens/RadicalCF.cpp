@@ -3,12 +3,10 @@
 #include "data/RadicalCD.h"
 #include "data/SocketConnection.h"
 #include "platform/controls/AppDriver.h"
-#include "platform/data/DBCommon.h"
 #include "platform/dataaware/DBCtrls.h"
 #include "platform/dataaware/DataGrid.h"
 #include "platform/datasets/DB.h"
 #include "platform/datasets/Fields.h"
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/FileUtils.h"
@@ -677,9 +675,7 @@ void TfrmRadical::LookupPhrase(TField* field) {
         return;
     // A phrase the field cannot hold is refused whole, never cut to fit.
     if (!FieldCanHold(field, answer)) {
-        const auto bytes = CodePageByteLength(answer, DatabaseCodePage());
-        ShowMsg("E", "000032",
-                {FieldTooLongText(field->DisplayLabel(), field->Size(), static_cast<int>(bytes))});
+        ShowMsg("E", "000032", {FieldTooLongMessage(field, answer)});
         return;
     }
     AssignFieldText(field, answer, false);

@@ -1498,7 +1498,7 @@ void TfrmSingle::RunUDFLookup(TDataSet* dataSet, TField* field,
 }
 
 bool TfrmSingle::CheckUDFValueFits(TField* field, const std::string& value) {
-    if (TextFitsField(field, value))
+    if (FieldCanHold(field, value))
         return true;
     std::string pattern;
     GetLangText("TfrmSingle", "sUDFTooLong", pattern, true,
@@ -1589,7 +1589,7 @@ void TfrmSingle::FetchUDFData(const TUDFField& rule,
 
 bool TfrmSingle::WriteUDFValue(TField* target, const std::string& value) {
     // Never cut to fit: a value the field cannot hold whole is not written.
-    if (!TextFitsField(target, value))
+    if (!FieldCanHold(target, value))
         return false;
     try {
         AssignFieldText(target, value, false);
@@ -1653,7 +1653,7 @@ void TfrmSingle::ApplyUDFRule(const TUDFField& rule, TField* target, bool& repor
     if (written || reported)
         return;
     reported = true;
-    if (computed && target && !TextFitsField(target, value)) {
+    if (computed && target && !FieldCanHold(target, value)) {
         CheckUDFValueFits(target, value);
         return;
     }

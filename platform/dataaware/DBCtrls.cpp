@@ -51,15 +51,17 @@ void SetFieldTooLongText(TFieldTooLongText text) {
     TooLongText() = std::move(text);
 }
 
-void CheckFieldCanHold(const TField* field, const std::string& text) {
-    if (FieldCanHold(field, text))
-        return;
+std::string FieldTooLongMessage(const TField* field, const std::string& text) {
     const int bytes = static_cast<int>(StoredBytes(text));
     if (TooLongText())
-        throw EDatabaseError(TooLongText()(field->DisplayName(), field->Size(), bytes));
-    throw EDatabaseError("\"" + field->DisplayName() + "\" holds at most " +
-                         IntToStr(field->Size()) + " bytes, the text entered has " +
-                         IntToStr(bytes) + ": it was not written; shorten it");
+        return TooLongText()(field->DisplayName(), field->Size(), bytes);
+    return "\"" + field->DisplayName() + "\" holds at most " + IntToStr(field->Size()) +
+           " bytes, the text entered has " + IntToStr(bytes) + ": it was not written; shorten it";
+}
+
+void CheckFieldCanHold(const TField* field, const std::string& text) {
+    if (!FieldCanHold(field, text))
+        throw EDatabaseError(FieldTooLongMessage(field, text));
 }
 
 bool IsListedValue(const std::string& values, const std::string& text) {

@@ -36,8 +36,10 @@ void SetFieldTooLongText(TFieldTooLongText text);
 /// Whether the field can hold the text: a string field its Size in database code-page bytes;
 /// any other field (or none) takes every text.
 bool FieldCanHold(const TField* field, const std::string& text);
-/// Raises EDatabaseError naming the field when it cannot hold the text (nothing is written),
-/// with the installed refusal text.
+/// The refusal of a text too long for the field, naming it: the installed text, else English.
+std::string FieldTooLongMessage(const TField* field, const std::string& text);
+/// Raises EDatabaseError with FieldTooLongMessage when the field cannot hold the text
+/// (nothing is written).
 void CheckFieldCanHold(const TField* field, const std::string& text);
 
 /// The link of a data-aware control to one field. Controls derive from it beside their

@@ -231,7 +231,7 @@ TEST_F(KtrDataEditTest, NumberFieldsAndUnboundEditsAreNotLimitedByBytes) {
     qty->SetFocus();
     Application->TypeText("123456789012");
     EXPECT_EQ(qty->Text(), "123456789012");
-    EXPECT_TRUE(TextFitsField(nullptr, std::string(100, 'x')));
+    EXPECT_TRUE(FieldCanHold(nullptr, std::string(100, 'x')));
 }
 
 TEST_F(KtrDataEditTest, AComboBoxTakesOnlyWhatItsFieldHolds) {
